@@ -1,0 +1,8 @@
+// kivo-criar-demo: creates the demonstration database.
+#include <QCoreApplication>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    return 0;
+}

@@ -1,0 +1,296 @@
+#include "db/conexao.h"
+
+#include "db/erro.h"
+#include "db/ini.h"
+
+#include <QAtomicInt>
+#include <QHash>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+QHash<QString, QString> partesConexao(const QString& texto)
+{
+    // "Chave=valor;Chave=valor": keys matched without regard to case.
+    QHash<QString, QString> partes;
+    for (const QString& item : texto.split(u';', Qt::SkipEmptyParts)) {
+        const int igual = item.indexOf(u'=');
+        if (igual < 0)
+            continue;
+        partes.insert(item.left(igual).trimmed().toLower(), item.mid(igual + 1));
+    }
+    return partes;
+}
+
+// An ODBC attribute value, braced when it holds characters that would end it.
+QString valorOdbc(const QString& v)
+{
+    if (v.contains(u';') || v.contains(u'{') || v.contains(u'}') || v.contains(u'=')
+        || v.startsWith(u' ') || v.endsWith(u' ')) {
+        QString e = v;
+        e.replace(QStringLiteral("}"), QStringLiteral("}}"));
+        return u'{' + e + u'}';
+    }
+    return v;
+}
+
+QString nomeDriver(const QString& escolhido, const char* padrao)
+{
+    return escolhido.trimmed().isEmpty() ? QString::fromLatin1(padrao) : escolhido.trimmed();
+}
+
+} // namespace
+
+ConexaoBanco::ConexaoBanco()
+{
+    static QAtomicInt contador;
+    m_nome = QStringLiteral("kivo_conexao_%1").arg(contador.fetchAndAddRelaxed(1));
+}
+
+ConexaoBanco::~ConexaoBanco()
+{
+    fechar();
+    if (QSqlDatabase::contains(m_nome))
+        QSqlDatabase::removeDatabase(m_nome);
+}
+
+QSqlDatabase ConexaoBanco::banco() const
+{
+    return QSqlDatabase::database(m_nome, false);
+}
+
+ConexaoBanco::Destino ConexaoBanco::traduzir(const QString& s, Produto produto, const QString& driverOdbc)
+{
+    const auto p = partesConexao(s);
+    const QString provedor = p.value(QStringLiteral("provider")).trimmed().toUpper();
+    Destino d;
+    if (produto == Produto::Sqlite || provedor == u"SQLITE") {
+        d.driver = QStringLiteral("QSQLITE");
+        d.nomeBanco = p.value(QStringLiteral("data source"));
+        d.valido = !d.nomeBanco.isEmpty();
+        return d;
+    }
+    d.driver = QStringLiteral("QODBC");
+    QStringList odbc;
+    if (provedor == u"SQLOLEDB.1") {
+        odbc << QStringLiteral("DRIVER={%1}").arg(nomeDriver(driverOdbc, "FreeTDS"))
+             << QStringLiteral("SERVER=") + valorOdbc(p.value(QStringLiteral("data source")))
+             << QStringLiteral("DATABASE=") + valorOdbc(p.value(QStringLiteral("initial catalog")))
+             << QStringLiteral("UID=") + valorOdbc(p.value(QStringLiteral("user id")))
+             << QStringLiteral("PWD=") + valorOdbc(p.value(QStringLiteral("pwd")));
+    } else if (provedor == u"ORAOLEDB.ORACLE.1") {
+        odbc << QStringLiteral("DRIVER={%1}").arg(nomeDriver(driverOdbc, "Oracle"))
+             << QStringLiteral("DBQ=") + valorOdbc(p.value(QStringLiteral("data source")))
+             << QStringLiteral("UID=") + valorOdbc(p.value(QStringLiteral("user id")))
+             << QStringLiteral("PWD=") + valorOdbc(p.value(QStringLiteral("password")));
+    } else if (provedor == u"MSDASQL.1") {
+        odbc << QStringLiteral("DSN=") + valorOdbc(p.value(QStringLiteral("data source")));
+        if (p.contains(QStringLiteral("user id")))
+            odbc << QStringLiteral("UID=") + valorOdbc(p.value(QStringLiteral("user id")));
+        if (p.contains(QStringLiteral("password")))
+            odbc << QStringLiteral("PWD=") + valorOdbc(p.value(QStringLiteral("password")));
+    } else {
+        return d;
+    }
+    d.nomeBanco = odbc.join(u';') + u';';
+    d.valido = true;
+    return d;
+}
+
+bool ConexaoBanco::abrir(const QString& stringConexao, Produto produto)
+{
+    const Destino d = traduzir(stringConexao, produto, m_driverOdbc);
+    if (!d.valido) {
+        Err().definir(CodigoErro::FalhaGenerica, QStringLiteral("Conexao"),
+                      QStringLiteral("Cadeia de conexão sem provedor reconhecido."));
+        return false;
+    }
+    if (QSqlDatabase::contains(m_nome)) {
+        QSqlDatabase antigo = QSqlDatabase::database(m_nome, false);
+        if (antigo.driverName() != d.driver) {
+            antigo = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_nome);
+        }
+    }
+    QSqlDatabase db = QSqlDatabase::contains(m_nome) ? QSqlDatabase::database(m_nome, false)
+                                                      : QSqlDatabase::addDatabase(d.driver, m_nome);
+    if (!db.isValid()) {
+        Err().definir(CodigoErro::FalhaGenerica, d.driver,
+                      QStringLiteral("Driver de banco de dados %1 não disponível.").arg(d.driver));
+        return false;
+    }
+    db.setDatabaseName(d.nomeBanco);
+    if (d.driver == u"QSQLITE")
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+    else
+        db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=30"));
+    m_dialeto = Dialeto(produto);
+    m_emTransacao = false;
+    m_tempoLimiteAplicado = -1;
+    if (!db.open()) {
+        registrarFalha(db.lastError(), true);
+        return false;
+    }
+    if (d.driver == u"QSQLITE") {
+        // The write-ahead journal lets readers and the importer work at the
+        // same time; NORMAL synchronisation is safe with it and avoids one
+        // disk flush per committed line.
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        q.finish();
+        q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        q.finish();
+    }
+    return true;
+}
+
+bool ConexaoBanco::estaAberta() const
+{
+    return QSqlDatabase::contains(m_nome) && banco().isOpen();
+}
+
+void ConexaoBanco::fechar()
+{
+    if (QSqlDatabase::contains(m_nome)) {
+        QSqlDatabase db = banco();
+        if (db.isOpen())
+            db.close();
+    }
+    m_emTransacao = false;
+    m_tempoLimiteAplicado = -1;
+}
+
+void ConexaoBanco::registrarFalha(const QSqlError& erro, bool naAbertura)
+{
+    const QString codigo = erro.nativeErrorCode();
+    QString texto = erro.text().trimmed();
+    if (texto.isEmpty())
+        texto = QStringLiteral("Falha sem descrição do banco de dados.");
+    // SQLSTATE class 08 is a connection exception; psqlODBC and FreeTDS also
+    // report a dropped server with these texts.
+    const QString t = texto.toLower();
+    const bool conexaoPerdida = naAbertura || erro.type() == QSqlError::ConnectionError || !estaAberta()
+        || codigo.startsWith(QStringLiteral("08")) || codigo.contains(QStringLiteral(";08"))
+        || t.contains(QStringLiteral("server closed the connection")) || t.contains(QStringLiteral("no connection to the server"))
+        || t.contains(QStringLiteral("communication link failure")) || t.contains(QStringLiteral("could not connect"))
+        || t.contains(QStringLiteral("connection refused")) || t.contains(QStringLiteral("terminating connection"));
+    const QString origem = banco().driverName().isEmpty() ? QStringLiteral("Conexao") : banco().driverName();
+    Err().definir(conexaoPerdida ? CodigoErro::FalhaGenerica : CodigoErro::ComandoRejeitado, origem, texto);
+}
+
+bool ConexaoBanco::prepararComando()
+{
+    if (!estaAberta()) {
+        Err().definir(CodigoErro::FalhaGenerica, QStringLiteral("Conexao"),
+                      QStringLiteral("A conexão com o banco de dados não está aberta."));
+        return false;
+    }
+    if (m_tempoLimite != m_tempoLimiteAplicado && produto() == Produto::PostgreSql) {
+        QSqlQuery q(banco());
+        if (!q.exec(QStringLiteral("SET statement_timeout = %1").arg(qint64(m_tempoLimite) * 1000))) {
+            registrarFalha(q.lastError());
+            return false;
+        }
+        m_tempoLimiteAplicado = m_tempoLimite;
+    }
+    return true;
+}
+
+bool ConexaoBanco::executar(const QString& sql)
+{
+    if (!prepararComando())
+        return false;
+    QSqlQuery q(banco());
+    q.setForwardOnly(true);
+    if (!q.exec(sql)) {
+        registrarFalha(q.lastError());
+        return false;
+    }
+    q.finish();
+    return true;
+}
+
+bool ConexaoBanco::consultar(const QString& sql, Registros& saida)
+{
+    saida.limpar();
+    if (!prepararComando())
+        return false;
+    QSqlQuery q(banco());
+    q.setForwardOnly(true);
+    if (!q.exec(sql)) {
+        registrarFalha(q.lastError());
+        return false;
+    }
+    const QSqlRecord rec = q.record();
+    QStringList campos;
+    for (int i = 0; i < rec.count(); ++i)
+        campos << rec.fieldName(i);
+    QList<QVariantList> linhas;
+    while (q.next()) {
+        QVariantList linha;
+        linha.reserve(rec.count());
+        for (int i = 0; i < rec.count(); ++i)
+            linha << q.value(i);
+        linhas << std::move(linha);
+    }
+    if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError) {
+        registrarFalha(q.lastError());
+        return false;
+    }
+    q.finish();
+    saida.definir(std::move(campos), std::move(linhas));
+    return true;
+}
+
+bool ConexaoBanco::consultarValor(const QString& sql, QVariant& valor)
+{
+    valor = QVariant();
+    if (!prepararComando())
+        return false;
+    QSqlQuery q(banco());
+    q.setForwardOnly(true);
+    if (!q.exec(sql)) {
+        registrarFalha(q.lastError());
+        return false;
+    }
+    if (q.next())
+        valor = q.value(0);
+    q.finish();
+    return true;
+}
+
+bool ConexaoBanco::iniciarTransacao()
+{
+    if (!prepararComando())
+        return false;
+    QSqlDatabase db = banco();
+    if (!db.transaction()) {
+        registrarFalha(db.lastError());
+        return false;
+    }
+    m_emTransacao = true;
+    return true;
+}
+
+bool ConexaoBanco::confirmarTransacao()
+{
+    QSqlDatabase db = banco();
+    const bool ok = db.commit();
+    m_emTransacao = false;
+    if (!ok)
+        registrarFalha(db.lastError());
+    return ok;
+}
+
+bool ConexaoBanco::desfazerTransacao()
+{
+    QSqlDatabase db = banco();
+    const bool ok = db.rollback();
+    m_emTransacao = false;
+    if (!ok)
+        registrarFalha(db.lastError());
+    return ok;
+}

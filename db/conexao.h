@@ -1,0 +1,74 @@
+#pragma once
+// The application's single database connection. It runs SQL text, reads
+// results to their end, keeps the command timeout, and turns every failure
+// into the pending failure (Err()) with the number the rest of the system
+// understands: a statement the database rejects is ComandoRejeitado, a
+// connection that is gone or unreachable is FalhaGenerica.
+
+#include "db/dialeto.h"
+#include "db/registros.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+class ConexaoBanco {
+public:
+    ConexaoBanco();
+    ~ConexaoBanco();
+    ConexaoBanco(const ConexaoBanco&) = delete;
+    ConexaoBanco& operator=(const ConexaoBanco&) = delete;
+
+    // Opens the connection described by an OLE DB style connection string
+    // (what Conectar builds). Returns false with the failure in Err().
+    bool abrir(const QString& stringConexao, Produto produto);
+    bool estaAberta() const;
+    void fechar();
+
+    Produto produto() const { return m_dialeto.produto(); }
+    const Dialeto& dialeto() const { return m_dialeto; }
+
+    // Runs a statement that returns no rows.
+    bool executar(const QString& sql);
+    // Runs a statement and reads all its rows into `saida`.
+    bool consultar(const QString& sql, Registros& saida);
+    // Runs a statement and keeps only the first column of the first row
+    // (invalid QVariant when there is none).
+    bool consultarValor(const QString& sql, QVariant& valor);
+
+    bool iniciarTransacao();
+    bool confirmarTransacao();
+    bool desfazerTransacao();
+    bool emTransacao() const { return m_emTransacao; }
+
+    // Command timeout in seconds; 0 means no limit. Applied on the server
+    // before the next statement, where the product allows it.
+    void definirTempoLimite(int segundos) { m_tempoLimite = segundos; }
+    int tempoLimite() const { return m_tempoLimite; }
+
+    // For tests and tools that need Qt's handle (schema loading).
+    QSqlDatabase banco() const;
+    QString nomeConexao() const { return m_nome; }
+
+    // The translation of the OLE DB style string to what Qt's drivers take:
+    // the driver name ("QODBC" or "QSQLITE") and the database name argument.
+    struct Destino {
+        QString driver;
+        QString nomeBanco;
+        bool valido = false;
+    };
+    // `driverOdbc` names the ODBC driver that stands in for the SQL Server or
+    // Oracle native provider; empty takes the default ("FreeTDS", "Oracle").
+    static Destino traduzir(const QString& stringConexao, Produto produto, const QString& driverOdbc = {});
+    void definirDriverOdbc(const QString& nome) { m_driverOdbc = nome; }
+
+private:
+    bool prepararComando();
+    void registrarFalha(const class QSqlError& erro, bool naAbertura = false);
+
+    QString m_nome;
+    QString m_driverOdbc;
+    Dialeto m_dialeto;
+    bool m_emTransacao = false;
+    int m_tempoLimite = 0;
+    int m_tempoLimiteAplicado = -1;
+};

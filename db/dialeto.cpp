@@ -1,0 +1,158 @@
+#include "db/dialeto.h"
+
+Produto ProdutoDoTipo(const QString& tipoBanco)
+{
+    const QString t = tipoBanco.toUpper();
+    if (t == u"SQL SERVER")
+        return Produto::SqlServer;
+    if (t == u"ORACLE")
+        return Produto::Oracle;
+    if (t == u"POSTGRESQL")
+        return Produto::PostgreSql;
+    if (t == u"SQLITE")
+        return Produto::Sqlite;
+    return Produto::Desconhecido;
+}
+
+QString Dialeto::tabelaTemporaria(const QString& nome) const
+{
+    return m_produto == Produto::SqlServer ? u'#' + nome : nome;
+}
+
+QString Dialeto::criarTabelaTemporaria(const QString& nome, const QString& colunas) const
+{
+    switch (m_produto) {
+    case Produto::PostgreSql:
+    case Produto::Sqlite:
+        return QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(nome, colunas);
+    case Produto::Oracle:
+        return QStringLiteral("CREATE GLOBAL TEMPORARY TABLE %1 (%2) ON COMMIT PRESERVE ROWS").arg(nome, colunas);
+    default:
+        return QStringLiteral("CREATE TABLE #%1 (%2)").arg(nome, colunas);
+    }
+}
+
+QString Dialeto::excluirTabelaTemporaria(const QString& nome) const
+{
+    switch (m_produto) {
+    case Produto::Sqlite:
+        return QStringLiteral("DROP TABLE temp.%1").arg(nome);
+    case Produto::PostgreSql:
+        return QStringLiteral("DROP TABLE pg_temp.%1").arg(nome);
+    default:
+        return QStringLiteral("DROP TABLE ") + tabelaTemporaria(nome);
+    }
+}
+
+QString Dialeto::excluirTabelaTemporariaSeExistir(const QString& nome) const
+{
+    switch (m_produto) {
+    case Produto::Sqlite:
+        return QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(nome);
+    case Produto::PostgreSql:
+        return QStringLiteral("DROP TABLE IF EXISTS pg_temp.%1").arg(nome);
+    default:
+        return QStringLiteral("IF OBJECT_ID('tempdb..#%1') IS NOT NULL DROP TABLE #%1").arg(nome);
+    }
+}
+
+QString Dialeto::isNull(const QString& expressao, const QString& padrao) const
+{
+    if (m_produto == Produto::SqlServer)
+        return QStringLiteral("ISNULL(%1,%2)").arg(expressao, padrao);
+    return QStringLiteral("COALESCE(%1,%2)").arg(expressao, padrao);
+}
+
+QString Dialeto::dataHoraAtual() const
+{
+    switch (m_produto) {
+    case Produto::PostgreSql: return QStringLiteral("LOCALTIMESTAMP(0)");
+    case Produto::Sqlite: return QStringLiteral("datetime('now','localtime')");
+    case Produto::Oracle: return QStringLiteral("SYSDATE");
+    default: return QStringLiteral("GETDATE()");
+    }
+}
+
+QString Dialeto::preencherZerosEsquerda(const QString& x, int n) const
+{
+    switch (m_produto) {
+    case Produto::PostgreSql:
+        // REPEAT of a negative count is '' and CONCAT skips nulls, as on SQL Server.
+        return QStringLiteral("CONCAT(REPEAT('0',%1-LENGTH(%2)),%2)").arg(n).arg(x);
+    case Produto::Sqlite:
+        return QStringLiteral("(CASE WHEN %2 IS NULL THEN '' ELSE substr('%3',1,max(%1-length(%2),0))||%2 END)")
+            .arg(n).arg(x, QString(n, u'0'));
+    case Produto::Oracle:
+        return QStringLiteral("(CASE WHEN LENGTH(%2) >= %1 THEN %2 ELSE LPAD(%2,%1,'0') END)").arg(n).arg(x);
+    default:
+        return QStringLiteral("CONCAT(REPLICATE('0',%1-LEN(%2)),%2)").arg(n).arg(x);
+    }
+}
+
+QString Dialeto::top1(const QString& campos) const
+{
+    return m_produto == Produto::SqlServer ? QStringLiteral("TOP 1 ") + campos : campos;
+}
+
+QString Dialeto::limite1() const
+{
+    switch (m_produto) {
+    case Produto::PostgreSql:
+    case Produto::Sqlite: return QStringLiteral(" LIMIT 1");
+    case Produto::Oracle: return QStringLiteral(" AND ROWNUM = 1");
+    default: return {};
+    }
+}
+
+QString Dialeto::dataMenosDias(int dias) const
+{
+    switch (m_produto) {
+    case Produto::PostgreSql: return QStringLiteral("(CURRENT_DATE - %1)").arg(dias);
+    case Produto::Sqlite: return QStringLiteral("date('now','localtime','-%1 day')").arg(dias);
+    case Produto::Oracle: return QStringLiteral("TRUNC(SYSDATE - %1)").arg(dias);
+    default: return QStringLiteral("CONVERT(VARCHAR(10), GETDATE() - %1, 101)").arg(dias);
+    }
+}
+
+QString Dialeto::updateComJuncao(const QString& tabela, const QString& atribuicoes,
+                                 const QString& tabelaJuncao, const QString& condicaoJuncao,
+                                 const QString& condicao) const
+{
+    const QString where = condicao.trimmed().isEmpty() ? QString() : QStringLiteral(" Where ") + condicao;
+    switch (m_produto) {
+    case Produto::PostgreSql:
+    case Produto::Sqlite: {
+        QString w = QStringLiteral(" Where ") + condicaoJuncao;
+        if (!condicao.trimmed().isEmpty())
+            w += QStringLiteral(" AND (") + condicao + u')';
+        return QStringLiteral("UPDATE %1 SET %2 FROM %3%4").arg(tabela, atribuicoes, tabelaJuncao, w);
+    }
+    case Produto::Oracle: {
+        QString w = condicaoJuncao;
+        if (!condicao.trimmed().isEmpty())
+            w += QStringLiteral(" AND (") + condicao + u')';
+        return QStringLiteral("UPDATE %1 SET %2 WHERE EXISTS (SELECT 1 FROM %3 WHERE %4)")
+            .arg(tabela, atribuicoes, tabelaJuncao, w);
+    }
+    default:
+        return QStringLiteral("UPDATE %1 SET %2 FROM %1 INNER JOIN %3 ON %4%5")
+            .arg(tabela, atribuicoes, tabelaJuncao, condicaoJuncao, where);
+    }
+}
+
+QString Dialeto::textoLeituraSuja(const QString& select) const
+{
+    if (m_produto == Produto::SqlServer)
+        return QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED BEGIN TRAN;") + select + QStringLiteral(";COMMIT;");
+    return select;
+}
+
+QStringList Dialeto::comandosLeituraSuja(const QString& select) const
+{
+    // The ODBC driver returns the first result of a batch; the same work is
+    // sent as separate statements so that the SELECT's rows come back.
+    if (m_produto == Produto::SqlServer)
+        return {QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED"), QStringLiteral("BEGIN TRAN"),
+                select, QStringLiteral("COMMIT")};
+    return {select};
+}

@@ -1,0 +1,7 @@
+#include "db/erro.h"
+
+ErroPendente& Err()
+{
+    static ErroPendente erro;
+    return erro;
+}

@@ -1,0 +1,163 @@
+#include "db/logsistema.h"
+
+#include "db/estado.h"
+#include "db/configuracao.h"
+#include "db/ini.h"
+#include "db/operador.h"
+#include "db/sql.h"
+#include "jobs/cp1252.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QSysInfo>
+
+namespace {
+
+// The switch is re-read only when the configuration file changed, which
+// gives the same effect as reading it for every statement at a fraction of
+// the cost on long imports.
+bool logLigado()
+{
+    static QString arquivo;
+    static QDateTime modificado;
+    static qint64 tamanho = -1;
+    static bool ligado = false;
+    const QString ini = Global().ArquivoIni;
+    const QFileInfo info(ini);
+    const QDateTime m = info.exists() ? info.lastModified() : QDateTime();
+    const qint64 t = info.exists() ? info.size() : -1;
+    if (ini != arquivo || m != modificado || t != tamanho) {
+        arquivo = ini;
+        modificado = m;
+        tamanho = t;
+        ligado = !ini.isEmpty() && ValorNumericoInicial(LerIni(Ini::SecaoOutros, Ini::GerarLogConsulta, ini)) != 0;
+    }
+    return ligado;
+}
+
+bool pastaGravavel(const QString& pasta)
+{
+    if (pasta.isEmpty())
+        return false;
+    const QFileInfo info(pasta);
+    return info.isDir() && info.isWritable();
+}
+
+} // namespace
+
+QString PastaAplicacao()
+{
+    const QString env = qEnvironmentVariable("KIVO_APP_DIR");
+    if (!env.isEmpty()) {
+        QDir().mkpath(env);
+        return QDir(env).absolutePath();
+    }
+    const QString exe = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+    if (pastaGravavel(exe))
+        return exe;
+    QString dados = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (dados.isEmpty())
+        dados = QDir::homePath() + QStringLiteral("/.local/share");
+    const QString pasta = dados + QStringLiteral("/importa-conveniado");
+    QDir().mkpath(pasta);
+    return pasta;
+}
+
+bool CriaPastaLogs()
+{
+    const QString pasta = PastaAplicacao() + QStringLiteral("/Logs");
+    return QFileInfo(pasta).isDir() || QDir().mkpath(pasta);
+}
+
+QString ArquivoLogSistema(const QDate& dia)
+{
+    return PastaAplicacao() + QStringLiteral("/Logs/Gestao-") + TituloLogSistema() + u'-'
+        + dia.toString(QStringLiteral("ddMMyyyy")) + QStringLiteral(".log");
+}
+
+void GravaLogSistema(const QString& sql)
+{
+    if (!logLigado())
+        return;
+    const QDateTime agora = QDateTime::currentDateTime();
+    QString falha;
+    int numero = 0;
+    if (!CriaPastaLogs()) {
+        numero = 76;
+        falha = QStringLiteral("Caminho não encontrado");
+    } else {
+        QFile f(ArquivoLogSistema(agora.date()));
+        if (!f.open(QIODevice::Append)) {
+            numero = 75;
+            falha = f.errorString();
+        } else {
+            const QString entrada = QString(100, u'-') + QStringLiteral("\r\n")
+                + agora.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + QStringLiteral(" - ") + sql + QStringLiteral("\r\n");
+            const QByteArray bytes = CodificarCp1252(entrada);
+            if (f.write(bytes) != bytes.size()) {
+                numero = 61;
+                falha = f.errorString();
+            }
+            f.close();
+        }
+    }
+    if (numero != 0)
+        MsgInconsistencia(QStringLiteral("Erro ao registrar o log do Sistema.") + QStringLiteral("\r\n") + QStringLiteral("Erro : ")
+                          + QString::number(numero) + u'-' + falha);
+}
+
+QString NomeComputador()
+{
+    return QSysInfo::machineHostName().left(255);
+}
+
+QString NomeProprio(const QString& texto)
+{
+    static const QStringList particulas = {QStringLiteral("de"), QStringLiteral("da"), QStringLiteral("do"),
+                                           QStringLiteral("das"), QStringLiteral("dos"), QStringLiteral("a"),
+                                           QStringLiteral("e"), QStringLiteral("para")};
+    const QString t = texto.toLower() + u' ';
+    QString r;
+    qsizetype inicio = 0;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (t[i] != u' ')
+            continue;
+        QString palavra = t.mid(inicio, i - inicio);
+        if (!particulas.contains(palavra) && !palavra.isEmpty())
+            palavra = palavra.left(1).toUpper() + palavra.mid(1);
+        r += u' ' + palavra;
+        inicio = i + 1;
+    }
+    return r.trimmed();
+}
+
+QString MontarBanner(const QString& estacao, const QString& usuario, const QString& ambiente,
+                     const QString& versaoBanco, int maior, int menor, int revisao)
+{
+    return QStringLiteral("Estação: ") + estacao + QStringLiteral("      | Usuário....: ") + usuario
+        + QStringLiteral("      | Ambiente: ") + ambiente + QStringLiteral(" | Versão BD: ") + versaoBanco
+        + QStringLiteral("           | Versão sistema: ") + QStringLiteral("%1.%2.%3")
+              .arg(maior, 2, 10, QLatin1Char('0'))
+              .arg(menor, 2, 10, QLatin1Char('0'))
+              .arg(revisao, 4, 10, QLatin1Char('0'));
+}
+
+QString TextoBarraStatus(bool somenteEstacao)
+{
+    const QString estacao = NomeProprio(NomeComputador());
+    if (somenteEstacao)
+        return estacao;
+    const EstadoGlobal& g = Global();
+    const VersaoAplicacao v = Versao();
+    return MontarBanner(estacao, NomeProprio(g.NomeUsuario), g.Ambiente, g.VersaoBanco, v.maior, v.menor, v.revisao);
+}
+
+void LerVersaoBanco()
+{
+    const QVariant v = SelecionaValor(QStringLiteral("DSYNC_CH_VERSION"), QStringLiteral("MAX(VERSION) AS VERSAO"), QString());
+    Global().VersaoBanco = EhNulo(v) ? QString() : v.toString();
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The daily query log, the status-bar banner and proper-name capitals.
+
+#include <QString>
+
+// The application's folder: $KIVO_APP_DIR when set; else the executable's
+// folder when it can be written; else the user's application-data folder.
+// Occurrence logs and the query log live here.
+QString PastaAplicacao();
+
+// Short title of the application in the query log's file name.
+inline QString TituloLogSistema() { return QStringLiteral("ImportaConveniado"); }
+
+// Appends the statement to Logs/Gestao-ImportaConveniado-ddmmyyyy.log when
+// "Gerar Log Consulta" is on. Never stops the caller.
+void GravaLogSistema(const QString& sql);
+// Creates the Logs folder of the application's folder; false when it fails.
+bool CriaPastaLogs();
+// Path of the query log for a day.
+QString ArquivoLogSistema(const class QDate& dia);
+
+// The computer's network name ("" when it cannot be read).
+QString NomeComputador();
+// "Estação: ...      | Usuário....: ...      | Ambiente: ... | Versão BD: ...           | Versão sistema: 02.00.0007"
+QString TextoBarraStatus(bool somenteEstacao = false);
+// The same banner for explicit values (what TextoBarraStatus assembles).
+QString MontarBanner(const QString& estacao, const QString& usuario, const QString& ambiente,
+                     const QString& versaoBanco, int maior, int menor, int revisao);
+QString NomeProprio(const QString& texto);
+
+// VersaoBanco = MAX(VERSION) of DSYNC_CH_VERSION ("" when empty or failing).
+void LerVersaoBanco();

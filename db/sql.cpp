@@ -1,0 +1,328 @@
+#include "db/sql.h"
+
+#include "db/erro.h"
+#include "db/estado.h"
+#include "db/logsistema.h"
+#include "db/operador.h"
+#include "services/trataerro.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QThread>
+
+namespace {
+int g_tentativas = 10;
+double g_pausa = 1.0;
+
+bool valorOmitido(const QString& v)
+{
+    return v.isEmpty() || v == u"NULL" || v == u"##" || v == u"''";
+}
+
+// VB-style date format ("mm/dd/yyyy") to Qt's ("MM/dd/yyyy").
+QString formatoQt(const QString& formato)
+{
+    QString f = formato;
+    f.replace(QStringLiteral("mm"), QStringLiteral("MM"));
+    return f;
+}
+
+QDate comoData(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QDate: return v.toDate();
+    case QMetaType::QDateTime: return v.toDateTime().date();
+    default: break;
+    }
+    const QString t = v.toString().trimmed();
+    QDate d = LerData(t.left(10));
+    if (!d.isValid())
+        d = LerData(t.section(u' ', 0, 0));
+    return d;
+}
+
+QTime comoHora(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QTime: return v.toTime();
+    case QMetaType::QDateTime: return v.toDateTime().time();
+    default: break;
+    }
+    const QString t = v.toString().trimmed();
+    QTime h = QTime::fromString(t, QStringLiteral("H:mm:ss"));
+    if (!h.isValid())
+        h = QTime::fromString(t, QStringLiteral("H:mm"));
+    return h;
+}
+
+QString textoData(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+    const QDate d = comoData(v);
+    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : v.toString();
+}
+} // namespace
+
+void DefinirTentativasFalhaGenerica(int tentativas, double pausaSegundos)
+{
+    g_tentativas = tentativas;
+    g_pausa = pausaSegundos;
+}
+
+QString TextoSql(const QString& texto)
+{
+    QString r = texto;
+    r.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + r + u'\'';
+}
+
+QString NumeroSql(qint64 valor)
+{
+    return QString::number(valor);
+}
+
+QString NumeroSql(double valor)
+{
+    if (valor == qint64(valor) && qAbs(valor) < 1e15)
+        return QString::number(qint64(valor));
+    QString t = QString::number(valor, 'f', 10);
+    while (t.endsWith(u'0'))
+        t.chop(1);
+    if (t.endsWith(u'.'))
+        t.chop(1);
+    if (t == u"-0")
+        t = QStringLiteral("0");
+    return t;
+}
+
+bool Inserir(const QString& tabela, const QStringList& campos, const QStringList& valores)
+{
+    QString colunas = QStringLiteral("Insert Into ") + tabela + u'(' + campos.value(0);
+    QString vals = QStringLiteral(") Values (") + valores.value(0);
+    for (qsizetype i = 1; i < campos.size(); ++i) {
+        const QString v = valores.value(i);
+        if (valorOmitido(v))
+            continue;
+        colunas += u',' + campos[i];
+        vals += u',' + v;
+    }
+    const QString sql = colunas + vals + u')';
+    Global().UltimoSql = sql;
+    GravaLogSistema(sql);
+    Err().limpar();
+    return Global().Conexao.executar(sql);
+}
+
+bool Alterar(const QString& tabela, const QStringList& campos, const QStringList& valores, const QString& condicao)
+{
+    QString sql = QStringLiteral("UPDATE ") + tabela + QStringLiteral(" SET ") + campos.value(0) + QStringLiteral(" = ") + valores.value(0);
+    for (qsizetype i = 1; i < campos.size(); ++i)
+        sql += u',' + campos[i] + QStringLiteral(" = ") + valores.value(i);
+    if (!condicao.isEmpty())
+        sql += QStringLiteral(" Where ") + condicao;
+    Global().UltimoSql = sql;
+    GravaLogSistema(sql);
+    for (;;) {
+        Err().limpar();
+        if (Global().Conexao.executar(sql))
+            return true;
+        if (!TrataErro(true, true, false))
+            return false;
+    }
+}
+
+bool Selecionar(Registros& rs, const QString& tabela, const QString& campos, const QString& condicao,
+                const QString& ordem, bool leituraSuja, bool semTempoLimite)
+{
+    ConexaoBanco& c = Global().Conexao;
+    QString select = QStringLiteral(" Select ") + campos + u' ' + QStringLiteral("From ") + tabela;
+    if (!condicao.isEmpty())
+        select += QStringLiteral(" Where ") + condicao;
+    if (!ordem.isEmpty())
+        select += QStringLiteral(" Order By ") + ordem;
+    const QString sql = leituraSuja ? c.dialeto().textoLeituraSuja(select) : select;
+    const QStringList comandos = leituraSuja ? c.dialeto().comandosLeituraSuja(select) : QStringList{select};
+
+    int falhasGenericas = 0;
+    for (;;) {
+        c.definirTempoLimite(semTempoLimite ? 0 : 500);
+        Global().UltimoSql = sql;
+        GravaLogSistema(sql);
+        Err().limpar();
+        bool ok = true;
+        for (const QString& comando : comandos) {
+            ok = comando == select ? c.consultar(comando, rs) : c.executar(comando);
+            if (!ok)
+                break;
+        }
+        c.definirTempoLimite(60);
+        if (ok)
+            return !rs.eof();
+        rs.limpar();
+        if (Err().numero == CodigoErro::FalhaGenerica && falhasGenericas < g_tentativas) {
+            ++falhasGenericas;
+            Aguarda(g_pausa);
+            continue;
+        }
+        if (!TrataErro(true, false, false))
+            return false;
+        falhasGenericas = 0;
+    }
+}
+
+QVariant SelecionaValor(const QString& tabela, const QString& campo, const QString& condicao)
+{
+    QString sql = QStringLiteral("Select ") + campo + QStringLiteral(" From ") + tabela;
+    if (!condicao.trimmed().isEmpty())
+        sql += QStringLiteral(" Where ") + condicao;
+    Global().UltimoSql = sql;
+    GravaLogSistema(sql);
+    QVariant valor;
+    if (!Global().Conexao.consultarValor(sql, valor)) {
+        Err().limpar();
+        return {};
+    }
+    if (EhNulo(valor))
+        return {};
+    return valor;
+}
+
+QString ProximoCodigo(const QString& tabela, const QString& coluna, const QString& condicao, bool* ok)
+{
+    QString sql = QStringLiteral("SELECT Max(") + coluna + QStringLiteral(") as UltCod FROM ") + tabela;
+    if (!condicao.isEmpty())
+        sql += QStringLiteral(" WHERE ") + condicao;
+    Global().UltimoSql = sql;
+    QVariant valor;
+    Err().limpar();
+    if (!Global().Conexao.consultarValor(sql, valor)) {
+        if (ok)
+            *ok = false;
+        return {};
+    }
+    if (ok)
+        *ok = true;
+    if (EhNulo(valor))
+        return QStringLiteral("1");
+    return QString::number(qint64(ValorNumerico(valor)) + 1);
+}
+
+QDate LerData(const QString& texto)
+{
+    static const QRegularExpression diaPrimeiro(QStringLiteral("^(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{4})$"));
+    static const QRegularExpression anoPrimeiro(QStringLiteral("^(\\d{4})[/-](\\d{1,2})[/-](\\d{1,2})$"));
+    const QString t = texto.trimmed();
+    if (auto m = diaPrimeiro.match(t); m.hasMatch())
+        return QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+    if (auto m = anoPrimeiro.match(t); m.hasMatch())
+        return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    return {};
+}
+
+QString DataBanco(QVariant* data, bool somenteValor, bool* ok)
+{
+    if (ok)
+        *ok = true;
+    EstadoGlobal& g = Global();
+    const QString tipo = g.TipoBanco.toUpper();
+    const QString fmt = formatoQt(g.FormatoData);
+    QVariant local = data ? *data : QVariant();
+    const bool semData = EhNulo(local) || local.toString().trimmed().isEmpty();
+
+    auto lerServidor = [&](const QString& sql, bool gravarUltimo) -> bool {
+        if (gravarUltimo)
+            g.UltimoSql = sql;
+        QVariant v;
+        Err().limpar();
+        if (!g.Conexao.consultarValor(sql, v)) {
+            if (ok)
+                *ok = false;
+            return false;
+        }
+        local = v;
+        if (data)
+            *data = v;
+        return true;
+    };
+
+    if (tipo == u"ORACLE") {
+        if (semData && !lerServidor(QStringLiteral("Select TO_CHAR(SYSDATE, '") + g.FormatoData + QStringLiteral("') FROM DUAL"), true))
+            return {};
+        if (somenteValor)
+            return textoData(local);
+        QDate d = comoData(local);
+        if (!d.isValid())
+            d = QDate::fromString(local.toString(), fmt);
+        return QStringLiteral("TO_DATE('") + d.toString(fmt) + QStringLiteral("','") + g.FormatoData + QStringLiteral("')");
+    }
+    if (tipo == u"POSTGRESQL" || tipo == u"SQL SERVER") {
+        if (semData) {
+            if (!lerServidor(tipo == u"POSTGRESQL" ? QStringLiteral("SELECT Current_Date") : QStringLiteral("SELECT GETDATE()"), false))
+                return {};
+            if (somenteValor)
+                return textoData(local);
+        }
+        return u'\'' + comoData(local).toString(fmt) + u'\'';
+    }
+    // Any other product (SQLite included): local date.
+    if (data && data->isValid() && data->isNull())
+        return {};
+    if (semData) {
+        local = QDateTime::currentDateTime();
+        if (data)
+            *data = local;
+    }
+    if (somenteValor)
+        return textoData(local);
+    return u'\'' + comoData(local).toString(fmt.isEmpty() ? QStringLiteral("yyyy-MM-dd") : fmt) + u'\'';
+}
+
+QString HoraBanco(const QVariant& hora, bool* ok)
+{
+    if (ok)
+        *ok = true;
+    EstadoGlobal& g = Global();
+    const QString tipo = g.TipoBanco.toUpper();
+    const bool semHora = EhNulo(hora) || hora.toString().trimmed().isEmpty();
+    const QTime h = semHora ? QTime::currentTime() : comoHora(hora);
+    if (tipo.left(6) == u"ORACLE") {
+        if (!semHora)
+            return QStringLiteral("TO_DATE('") + QDate::currentDate().toString(formatoQt(g.FormatoData)) + u' '
+                + h.toString(QStringLiteral("hh:mm:ss")) + QStringLiteral("','dd/mm/yyyy hh24:mI:ss')");
+        const QString sql = QStringLiteral("Select TO_CHAR(SYSDATE, 'dd/mm/yyyy hh24:mI:ss') FROM DUAL");
+        g.UltimoSql = sql;
+        QVariant v;
+        if (!g.Conexao.consultarValor(sql, v)) {
+            if (ok)
+                *ok = false;
+            return {};
+        }
+        if (EhNulo(v))
+            return {};
+        return QStringLiteral("TO_DATE('") + v.toString() + QStringLiteral("','dd/mm/yyyy hh24:mI:ss')");
+    }
+    if (tipo.left(10) == u"SQL SERVER")
+        return u'\'' + h.toString(QStringLiteral("hh:mm:ss")) + u'\'';
+    if (tipo.left(6) == u"DB2")
+        return u'\'' + h.toString(QStringLiteral("hh.mm.ss")) + u'\'';
+    if (tipo.left(6) == u"ACCESS")
+        return u'\'' + QTime::currentTime().toString(QStringLiteral("hh.mm.ss")) + u'\'';
+    if (tipo == u"POSTGRESQL" || tipo == u"SQLITE")
+        return u'\'' + h.toString(QStringLiteral("HH:mm:ss")) + u'\'';
+    return {};
+}
+
+void Aguarda(double segundos)
+{
+    QElapsedTimer relogio;
+    relogio.start();
+    const qint64 alvo = qint64(segundos * 1000);
+    while (relogio.elapsed() < alvo) {
+        ProcessarEventos();
+        const qint64 resta = alvo - relogio.elapsed();
+        if (resta > 0)
+            QThread::msleep(quint64(qMin<qint64>(resta, 20)));
+    }
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The statement helpers through which all database work of the system runs.
+// Each builds one statement as text, records it in UltimoSql, hands it to the
+// query log and runs it on the shared connection. Values arrive already
+// written as SQL literals: use TextoSql / NumeroSql / DataBanco for them.
+
+#include "db/registros.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+#include <QVariant>
+
+// A text literal: single quotes, every quote inside doubled. This is the one
+// routine through which outside text enters SQL.
+QString TextoSql(const QString& texto);
+// Number literals with "." as decimal point whatever the locale, never in
+// exponent form.
+QString NumeroSql(double valor);
+QString NumeroSql(qint64 valor);
+inline QString NumeroSql(int valor) { return NumeroSql(qint64(valor)); }
+
+// INSERT; columns whose value is "NULL", "##", "''" or empty are left out
+// (the first column always goes). False with Err() set when it failed.
+bool Inserir(const QString& tabela, const QStringList& campos, const QStringList& valores);
+// UPDATE of every column; on failure asks TrataErro (cancel, repeat).
+bool Alterar(const QString& tabela, const QStringList& campos, const QStringList& valores, const QString& condicao);
+// SELECT into `rs`; true when at least one row came back. The generic
+// failure is retried once a second for a bounded number of times, then
+// handed to TrataErro like any other failure (cancel, no repeat).
+bool Selecionar(Registros& rs, const QString& tabela, const QString& campos, const QString& condicao,
+                const QString& ordem, bool leituraSuja = false, bool semTempoLimite = false);
+// First column of the first row, or an invalid QVariant (also on failure,
+// which shows nothing).
+QVariant SelecionaValor(const QString& tabela, const QString& campo, const QString& condicao);
+// The column's maximum plus one as text, "1" when there is none. On failure
+// returns an empty text with *ok false and Err() set.
+QString ProximoCodigo(const QString& tabela, const QString& coluna, const QString& condicao, bool* ok = nullptr);
+
+// Date literal of the configured product for `data` (QDate, QDateTime or a
+// day-first text such as 20/05/2024; also yyyy-mm-dd). Without a date the
+// server's (or for SQLite, the local) date is used and handed back through
+// `data`. With `somenteValor` the date's own text is returned instead.
+// Sets *ok false (with Err()) when the server date could not be read.
+QString DataBanco(QVariant* data = nullptr, bool somenteValor = false, bool* ok = nullptr);
+inline QString DataBanco(const QDate& data)
+{
+    QVariant v(data);
+    return DataBanco(&v);
+}
+// Time literal of the configured product; without a time, the current one.
+QString HoraBanco(const QVariant& hora = {}, bool* ok = nullptr);
+
+// Waits the given seconds on a monotonic clock, letting the window repaint.
+void Aguarda(double segundos);
+
+// Reads a date written day first (20/05/2024, 5/11/2008, 20-05-2024) or as
+// yyyy-mm-dd; invalid QDate when the text is not a calendar date.
+QDate LerData(const QString& texto);
+
+// How many times Selecionar retries the generic failure before it reports
+// it, and the pause between tries (tests shorten both).
+void DefinirTentativasFalhaGenerica(int tentativas, double pausaSegundos = 1.0);

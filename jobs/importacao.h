@@ -1,0 +1,92 @@
+#pragma once
+// What an import job needs from the place that started it (the main window,
+// the command-line runner or a test) and what it reports back.
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+enum class TipoImportacao { Conveniados, Fidelidade, FidelidadeParcial, Pontos, PontosAvulso, Mensagens };
+
+// The main window's options as a job reads them.
+struct OpcoesImportacao {
+    QString pasta;               // folder of the file list
+    QStringList arquivos;        // selected file names, in list order
+    bool importarCartaoTerceiros = false; // ChkImportarCartaoTerceiros: comma layout
+    bool desativar = false;      // ChkDesat
+    bool corrigirVinculo = false; // CHK_CORRIGE_VINC
+    bool sobrepor = false;       // CHK_SOBREPOR
+    bool modoCartao = false;     // Opt_Fidelidade selected (Opt_Matricula otherwise)
+    bool validarCartaoExiste = false; // chkValidaCartaoExiste
+};
+
+// The run state: owned by the main window, written by the jobs. The five
+// marks outlive a run; GerouLog is cleared by the dispatcher for each run.
+struct EstadoExecucao {
+    QString ArquivoLog;
+    bool GerouLog = false;
+    bool GerouLogPontos = false;
+    bool GerouLogPontosAvulso = false;
+    bool GerouLogConvenio = false;
+    bool GerouLogMensagem = false;
+    bool GerouLogFidelidade = false;
+};
+
+enum class CorLinhaGrade { Existente, Tentativa };
+
+// The labels, the progress bar and the inconsistency grid of the window.
+class PainelImportacao {
+public:
+    virtual ~PainelImportacao() = default;
+    virtual void definirInfo(const QString& texto) = 0;         // LBL_INF
+    virtual void definirLinha(const QString& texto) = 0;        // LBL_OCORRENCIA_ARQUIVOS
+    virtual void definirProgressoMaximo(qint64 maximo) = 0;
+    virtual void definirProgressoValor(qint64 valor) = 0;
+    virtual qint64 progressoValor() const = 0;
+    // Inconsistency grid (member import only).
+    virtual void limparGrade() {}
+    virtual void adicionarLinhaGrade(const QStringList& celulas, CorLinhaGrade cor) { Q_UNUSED(celulas) Q_UNUSED(cor) }
+    virtual int linhasGrade() const { return 0; }
+    virtual void mostrarPainelInconsistencia() {}
+};
+
+class TrabalhoImportacao {
+public:
+    virtual ~TrabalhoImportacao() = default;
+    virtual void executar(const OpcoesImportacao& opcoes, EstadoExecucao& estado, PainelImportacao& painel) = 0;
+};
+
+// The job for a kind of import; nullptr while that kind is not available.
+std::unique_ptr<TrabalhoImportacao> CriarTrabalho(TipoImportacao tipo);
+
+// The ticked job boxes of the main window.
+struct CaixasTipoImportacao {
+    bool fidelidade = false;        // ChkCargaFideli
+    bool fidelidadeParcial = false; // ChkCargaFideliParcial
+    bool pontos = false;            // ChkCargapontos
+    bool pontosAvulso = false;      // ChkCargapontosAvulso
+    bool mensagens = false;         // ChkMsgConveniado
+};
+
+// Dispatch order: loyalty, partial loyalty, points, loose points, messages;
+// no box ticked runs the member import.
+TipoImportacao EscolherTrabalho(const CaixasTipoImportacao& caixas);
+// The "Layout arquivo" text for the ticked boxes (its own order).
+QString TextoAjudaLayout(const CaixasTipoImportacao& caixas);
+// Log files whose mark is set, in summary order, each as the application's
+// folder + file name + one blank.
+QString ListaLogsGerados(const EstadoExecucao& estado, const QString& pastaAplicacao);
+// The warning shown after a run that logged.
+QString TextoAdvertenciaResumo(const QString& listaLogs);
+// The text shown when the kind's job is not available yet.
+QString TextoTrabalhoIndisponivel(TipoImportacao tipo);
+QString NomeTipoImportacao(TipoImportacao tipo);
+
+// Occurrence log file names (relative to the application's folder).
+namespace ArquivosLog {
+inline const QString Pontos = QStringLiteral("LogPontos.txt");
+inline const QString PontosAvulso = QStringLiteral("LogCargaPontosAvulso.txt");
+inline const QString Convenio = QStringLiteral("LogConvenio.txt");
+inline const QString Mensagem = QStringLiteral("LogMensagem.txt");
+inline const QString Fidelidade = QStringLiteral("LogFidelidade.txt");
+}

@@ -1,0 +1,37 @@
+#include "operadorteste.h"
+
+OperadorTeste::OperadorTeste()
+{
+    DefinirOperador(this);
+    DefinirEncerramento([](int codigo) { throw EncerramentoSolicitado(codigo); });
+}
+
+OperadorTeste::~OperadorTeste()
+{
+    DefinirOperador(nullptr);
+    DefinirEncerramento({});
+}
+
+void OperadorTeste::mostrarMensagem(TipoMensagem tipo, const QString& texto, const QString& titulo)
+{
+    mensagens.append({tipo, texto, titulo});
+}
+
+QString OperadorTeste::dialogoErro(const DadosErroDialogo& dados)
+{
+    dialogos.append(dados);
+    return respostas.isEmpty() ? QStringLiteral("CANCELAR") : respostas.takeFirst();
+}
+
+void OperadorTeste::ponteiroOcupado(bool o)
+{
+    ocupado = o;
+}
+
+void OperadorTeste::limpar()
+{
+    mensagens.clear();
+    dialogos.clear();
+    respostas.clear();
+    eventosProcessados = 0;
+}

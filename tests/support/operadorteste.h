@@ -1,0 +1,40 @@
+#pragma once
+// An operator for tests: records every message and error dialog, answers
+// the dialog from a queue ("CANCELAR" when empty), and turns the request to
+// end the program into an exception the test can catch.
+
+#include "db/operador.h"
+
+#include <QList>
+#include <QStringList>
+#include <stdexcept>
+
+struct EncerramentoSolicitado : std::runtime_error {
+    explicit EncerramentoSolicitado(int c) : std::runtime_error("encerramento solicitado"), codigo(c) {}
+    int codigo;
+};
+
+class OperadorTeste : public InterfaceOperador {
+public:
+    struct Mensagem {
+        TipoMensagem tipo;
+        QString texto;
+        QString titulo;
+    };
+
+    OperadorTeste();  // installs itself and the exception-throwing end
+    ~OperadorTeste() override;
+
+    void mostrarMensagem(TipoMensagem tipo, const QString& texto, const QString& titulo) override;
+    QString dialogoErro(const DadosErroDialogo& dados) override;
+    void ponteiroOcupado(bool ocupado) override;
+    void processarEventos() override { ++eventosProcessados; }
+
+    QList<Mensagem> mensagens;
+    QList<DadosErroDialogo> dialogos;
+    QStringList respostas;      // consumed front first
+    bool ocupado = false;
+    int eventosProcessados = 0;
+
+    void limpar();
+};

@@ -114,7 +114,7 @@ bool BancoTeste::criarPostgres()
     return true;
 }
 
-bool BancoTeste::criar(const QString& produto)
+bool BancoTeste::criar(const QString& produto, bool carregarEsquema)
 {
     destruir();
     m_produto = produto;
@@ -145,7 +145,7 @@ bool BancoTeste::criar(const QString& produto)
         return false;
     }
     QString falho;
-    if (!CarregarEsquema(Global().Conexao, ArquivoEsquema(pastaEsquema(), produto), &falho)) {
+    if (carregarEsquema && !CarregarEsquema(Global().Conexao, ArquivoEsquema(pastaEsquema(), produto), &falho)) {
         m_erro = QStringLiteral("Esquema: %1\n%2").arg(Err().descricao, falho);
         return false;
     }

@@ -21,7 +21,7 @@ public:
 
     // "SQLITE" or "POSTGRESQL". Loads schema/<product>.sql. Returns false
     // (with the reason in erro()) when the database could not be made.
-    bool criar(const QString& produto);
+    bool criar(const QString& produto, bool carregarEsquema = true);
     // Closes the shared connection and removes the database.
     void destruir();
 

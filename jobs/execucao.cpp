@@ -1,0 +1,340 @@
+#include "jobs/execucao.h"
+
+#include "db/erro.h"
+#include "db/logsistema.h"
+#include "db/operador.h"
+#include "jobs/cp1252.h"
+#include "jobs/logocorrencia.h"
+#include "services/trataerro.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+constexpr qsizetype TamanhoBloco = 256 * 1024;
+}
+
+// ---------------------------------------------------------------------------
+// LeitorLinhas
+
+bool LeitorLinhas::abrir(const QString& caminho)
+{
+    fechar();
+    m_caminho = caminho;
+    m_arquivo.setFileName(caminho);
+    if (!m_arquivo.open(QIODevice::ReadOnly)) {
+        Err().definir(CodigoErro::FalhaArquivo, QStringLiteral("Arquivo de importação"),
+                      QStringLiteral("Não foi possível abrir o arquivo %1: %2").arg(caminho, m_arquivo.errorString()));
+        m_falhou = true;
+        return false;
+    }
+    return true;
+}
+
+void LeitorLinhas::fechar()
+{
+    if (m_arquivo.isOpen())
+        m_arquivo.close();
+    m_buffer.clear();
+    m_pos = 0;
+    m_fimArquivo = false;
+    m_falhou = false;
+}
+
+bool LeitorLinhas::encher()
+{
+    // Keep the unread tail and append the next block after it.
+    if (m_pos > 0) {
+        m_buffer.remove(0, m_pos);
+        m_pos = 0;
+    }
+    const qsizetype antes = m_buffer.size();
+    m_buffer.resize(antes + TamanhoBloco);
+    const qint64 lidos = m_arquivo.read(m_buffer.data() + antes, TamanhoBloco);
+    if (lidos < 0) {
+        m_buffer.resize(antes);
+        m_falhou = true;
+        m_fimArquivo = true;
+        Err().definir(CodigoErro::FalhaArquivo, QStringLiteral("Arquivo de importação"),
+                      QStringLiteral("Falha ao ler o arquivo %1: %2").arg(m_caminho, m_arquivo.errorString()));
+        return false;
+    }
+    m_buffer.resize(antes + lidos);
+    if (lidos == 0)
+        m_fimArquivo = true;
+    return lidos > 0;
+}
+
+bool LeitorLinhas::proximoTrecho(const char*& inicio, qsizetype& tamanho)
+{
+    if (m_falhou || !m_arquivo.isOpen())
+        return false;
+    qsizetype busca = m_pos;
+    for (;;) {
+        const char* dados = m_buffer.constData();
+        const qsizetype fim = m_buffer.size();
+        qsizetype i = busca;
+        while (i < fim && dados[i] != '\r' && dados[i] != '\n')
+            ++i;
+        if (i < fim) {
+            // A CR at the very end of the block may be the first half of a
+            // CR LF: read on before deciding.
+            if (dados[i] == '\r' && i + 1 == fim && !m_fimArquivo) {
+                const qsizetype desloc = m_pos;
+                encher();
+                if (m_falhou)
+                    return false;
+                busca = i - desloc;
+                continue;
+            }
+            inicio = dados + m_pos;
+            tamanho = i - m_pos;
+            qsizetype proximo = i + 1;
+            if (dados[i] == '\r' && proximo < fim && dados[proximo] == '\n')
+                ++proximo;
+            m_pos = proximo;
+            return true;
+        }
+        if (m_fimArquivo) {
+            if (m_pos < fim) {
+                inicio = dados + m_pos;
+                tamanho = fim - m_pos;
+                m_pos = fim;
+                return true;
+            }
+            return false;
+        }
+        const qsizetype desloc = m_pos;
+        encher();
+        if (m_falhou)
+            return false;
+        busca = fim - desloc;
+    }
+}
+
+bool LeitorLinhas::proxima(QString& linha)
+{
+    const char* inicio = nullptr;
+    qsizetype tamanho = 0;
+    if (!proximoTrecho(inicio, tamanho))
+        return false;
+    linha = DecodificarCp1252(QByteArray::fromRawData(inicio, tamanho));
+    return true;
+}
+
+bool LeitorLinhas::pular()
+{
+    const char* inicio = nullptr;
+    qsizetype tamanho = 0;
+    return proximoTrecho(inicio, tamanho);
+}
+
+qint64 ContarLinhas(const QString& caminho)
+{
+    LeitorLinhas leitor;
+    if (!leitor.abrir(caminho))
+        return -1;
+    qint64 n = 0;
+    while (leitor.pular())
+        ++n;
+    if (leitor.falhou())
+        return -1;
+    return n;
+}
+
+// ---------------------------------------------------------------------------
+// Labels
+
+QString TextoLinha(qint64 numero)
+{
+    return QStringLiteral("Linha: ") + QString::number(numero).rightJustified(2, u'0');
+}
+
+QString TextoArquivo(int concluidos, int total, const QString& nome)
+{
+    return QStringLiteral("Arquivo ") + QString::number(concluidos) + QStringLiteral(" de ") + QString::number(total)
+        + QStringLiteral(" Arq:") + nome;
+}
+
+// ---------------------------------------------------------------------------
+// ExecucaoImportacao
+
+ExecucaoImportacao::ExecucaoImportacao(const OpcoesImportacao& opcoes, EstadoExecucao& estado, PainelImportacao& painel,
+                                       Configuracao configuracao)
+    : m_opcoes(opcoes), m_estado(estado), m_painel(painel),
+      m_acompanhamento(dynamic_cast<AcompanhamentoExecucao*>(&painel)), m_cfg(std::move(configuracao))
+{
+}
+
+QString ExecucaoImportacao::limpar(const QString& linha, LimpezaLinha limpeza)
+{
+    if (limpeza == LimpezaLinha::Nenhuma)
+        return linha;
+    // Only blanks are trimmed here, not tabs: a tab before a blank at the
+    // start of a line leaves that blank once the tabs are deleted.
+    qsizetype ini = 0;
+    qsizetype fim = linha.size();
+    while (ini < fim && linha[ini] == u' ')
+        ++ini;
+    while (fim > ini && linha[fim - 1] == u' ')
+        --fim;
+    QString r = linha.mid(ini, fim - ini);
+    if (limpeza == LimpezaLinha::AparaRemoveTabulacoes) {
+        if (r.contains(u'\t'))
+            r.remove(u'\t');
+    } else if (r.contains(QStringLiteral("  "))) {
+        r.replace(QStringLiteral("  "), QString());
+    }
+    return r;
+}
+
+QString ExecucaoImportacao::caminhoArquivo(const QString& nome) const
+{
+    if (QDir::isAbsolutePath(nome) || m_opcoes.pasta.isEmpty())
+        return nome;
+    QString pasta = m_opcoes.pasta;
+    if (pasta.endsWith(u'/') || pasta.endsWith(u'\\'))
+        pasta.chop(1);
+    return pasta + u'/' + nome;
+}
+
+void ExecucaoImportacao::mostrarLinha(qint64 numero)
+{
+    m_painel.definirLinha(TextoLinha(numero));
+    ProcessarEventos();
+}
+
+bool ExecucaoImportacao::iniciar()
+{
+    MouseOcupado();
+    m_caminhoLog = PastaAplicacao() + u'/' + m_cfg.arquivoLog;
+    if (m_cfg.gravarArquivoLog)
+        m_estado.ArquivoLog = m_caminhoLog;
+    if (QFileInfo::exists(m_caminhoLog) && !QFile::remove(m_caminhoLog)) {
+        Err().definir(CodigoErro::FalhaArquivo, QStringLiteral("Log de ocorrências"),
+                      QStringLiteral("Não foi possível apagar o log de ocorrências %1").arg(m_caminhoLog));
+        return false;
+    }
+    m_maximo = 0;
+    m_valor = 0;
+    if (m_cfg.progresso == ProgressoExecucao::PorArquivo) {
+        m_maximo = m_opcoes.arquivos.size();
+        m_painel.definirProgressoMaximo(m_maximo);
+    }
+    m_painel.definirProgressoValor(0);
+    return true;
+}
+
+bool ExecucaoImportacao::executar(const AoLerLinha& aoLerLinha)
+{
+    m_resumo = {};
+    m_encerrada = false;
+    m_ocorrenciasInicio = OcorrenciasGravadas();
+    if (!iniciar()) {
+        falhar();
+        return false;
+    }
+    for (int i = 0; i < m_opcoes.arquivos.size(); ++i) {
+        if (!processarArquivo(i, aoLerLinha)) {
+            falhar();
+            return false;
+        }
+    }
+    encerrar(false);
+    return true;
+}
+
+bool ExecucaoImportacao::processarArquivo(int indice, const AoLerLinha& aoLerLinha)
+{
+    const QString nome = m_opcoes.arquivos[indice];
+    const QString caminho = caminhoArquivo(nome);
+    const int total = int(m_opcoes.arquivos.size());
+    LeitorLinhas leitor;
+    if (!leitor.abrir(caminho))
+        return false;
+    ++m_resumo.arquivos;
+    m_painel.definirInfo(TextoArquivo(indice, total, QFileInfo(nome).fileName()));
+    if (m_acompanhamento)
+        m_acompanhamento->arquivoIniciado(indice, total, caminho);
+
+    if (m_cfg.progresso == ProgressoExecucao::PorLinha) {
+        // The bar's maximum covers the lines of every file opened so far.
+        leitor.fechar();
+        const qint64 linhas = ContarLinhas(caminho);
+        if (linhas < 0)
+            return false;
+        m_maximo += linhas;
+        m_painel.definirProgressoMaximo(m_maximo);
+        if (!leitor.abrir(caminho))
+            return false;
+    }
+    if (m_aoIniciarArquivo && !m_aoIniciarArquivo(nome))
+        return false;
+
+    const bool porLinha = m_cfg.progresso == ProgressoExecucao::PorLinha;
+    LinhaEntrada linha;
+    linha.arquivo = nome;
+    linha.indiceArquivo = indice;
+    QString bruta;
+    while (leitor.proxima(bruta)) {
+        linha.texto = limpar(bruta, m_cfg.limpeza);
+        ++linha.numero;
+        ++m_resumo.linhas;
+        if (m_acompanhamento)
+            m_acompanhamento->linhaLida(linha.numero);
+        if (m_cfg.linhasVaziasAoTrabalho) {
+            linha.campos = linha.texto.split(m_cfg.separador);
+            if (!aoLerLinha(linha))
+                return false;
+            ProcessarEventos();
+        } else if (!linha.texto.isEmpty()) {
+            mostrarLinha(linha.numero);
+            linha.campos = linha.texto.split(m_cfg.separador);
+            if (!aoLerLinha(linha))
+                return false;
+        }
+        if (porLinha)
+            m_painel.definirProgressoValor(++m_valor);
+    }
+    if (leitor.falhou())
+        return false;
+    if (m_aoConcluirArquivo && !m_aoConcluirArquivo(nome))
+        return false;
+    if (!porLinha)
+        m_painel.definirProgressoValor(++m_valor);
+    ProcessarEventos();
+    leitor.fechar();
+    if (m_acompanhamento)
+        m_acompanhamento->arquivoConcluido(indice, linha.numero);
+    return true;
+}
+
+void ExecucaoImportacao::falhar()
+{
+    if (m_encerrada)
+        return;
+    // The label keeps the file it was on and the bar its value, so the
+    // operator sees where the run stopped.
+    TrataErro(true, false, false);
+    encerrar(true);
+}
+
+void ExecucaoImportacao::encerrar(bool interrompida)
+{
+    m_encerrada = true;
+    if (!interrompida) {
+        if (m_cfg.painelInconsistencia && m_painel.linhasGrade() > 0) {
+            m_painel.mostrarPainelInconsistencia();
+            Operador().bip();
+        } else {
+            m_painel.definirInfo(TextoProcessoConcluido());
+            m_painel.definirLinha(QString());
+        }
+        m_painel.definirProgressoValor(0);
+    }
+    MouseNormal();
+    m_resumo.ocorrencias = OcorrenciasGravadas() - m_ocorrenciasInicio;
+    m_resumo.interrompida = interrompida;
+    if (m_acompanhamento)
+        m_acompanhamento->execucaoEncerrada(m_resumo);
+}

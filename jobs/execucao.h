@@ -1,0 +1,164 @@
+#pragma once
+// The frame every import job runs in: the selected files in list order, read
+// line by line as Windows-1252 text, the file and line labels, the progress
+// bar (per file or per line), the occurrence log deleted at the start, and
+// the end of the run — "Processo concluído." after the last file, or the
+// error handler when something the job cannot absorb goes wrong.
+//
+// Files are streamed: only the current line is held in memory, whatever the
+// size of the file.
+
+#include "jobs/importacao.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// Reads a file line by line. A line ends at CR LF, at a CR alone or at a LF
+// alone; a last line without an end still counts, and a file that ends with
+// a line end has no empty line after it.
+class LeitorLinhas {
+public:
+    // False with the failure in Err() when the file cannot be opened.
+    bool abrir(const QString& caminho);
+    void fechar();
+    // The next line (Windows-1252 decoded, without its end); false at the
+    // end of the file or when reading failed (then falhou() and Err()).
+    bool proxima(QString& linha);
+    // The same without decoding, for counting.
+    bool pular();
+    bool falhou() const { return m_falhou; }
+
+private:
+    bool proximoTrecho(const char*& inicio, qsizetype& tamanho);
+    bool encher();
+
+    QFile m_arquivo;
+    QByteArray m_buffer;
+    qsizetype m_pos = 0;
+    bool m_fimArquivo = false;
+    bool m_falhou = false;
+    QString m_caminho;
+};
+
+// Number of lines of a file as LeitorLinhas reads them; -1 with Err() set
+// when it cannot be read.
+qint64 ContarLinhas(const QString& caminho);
+
+enum class ProgressoExecucao {
+    PorArquivo, // member import, member messages: one step per file
+    PorLinha    // loyalty loads, points, loose points: one step per line
+};
+
+enum class LimpezaLinha {
+    Nenhuma,               // member import, member messages: the line as read
+    AparaRemoveTabulacoes, // points, loose points: blanks trimmed, every tab deleted
+    AparaRemoveEspacosDuplos // loyalty loads: blanks trimmed, every pair of blanks deleted
+};
+
+// One line handed to the job.
+struct LinhaEntrada {
+    QString texto;        // after cleaning
+    QStringList campos;   // split at the separator, numbered from 0
+    qint64 numero = 0;    // line number within its file, blank lines counted
+    QString arquivo;      // the file's name as selected
+    int indiceArquivo = 0;
+};
+
+// What a run did, for the command line's summary.
+struct ResumoExecucao {
+    int arquivos = 0;          // files opened
+    qint64 linhas = 0;         // lines read, blank ones included
+    qint64 ocorrencias = 0;    // occurrence lines written
+    bool interrompida = false; // ended through the error handler
+};
+
+// Optional: a panel that also implements this hears about the run in more
+// detail than the window's labels carry (the command line's progress).
+class AcompanhamentoExecucao {
+public:
+    virtual ~AcompanhamentoExecucao() = default;
+    virtual void arquivoIniciado(int indice, int total, const QString& caminho) { Q_UNUSED(indice) Q_UNUSED(total) Q_UNUSED(caminho) }
+    virtual void linhaLida(qint64 linhasNoArquivo) { Q_UNUSED(linhasNoArquivo) }
+    virtual void arquivoConcluido(int indice, qint64 linhas) { Q_UNUSED(indice) Q_UNUSED(linhas) }
+    virtual void execucaoEncerrada(const ResumoExecucao& resumo) { Q_UNUSED(resumo) }
+};
+
+class ExecucaoImportacao {
+public:
+    struct Configuracao {
+        QString arquivoLog;                 // a name of ArquivosLog
+        bool gravarArquivoLog = false;      // the job writes through estado.ArquivoLog
+        ProgressoExecucao progresso = ProgressoExecucao::PorLinha;
+        LimpezaLinha limpeza = LimpezaLinha::Nenhuma;
+        QChar separador = u'#';
+        // Blank lines go to the job too, and the job shows the line label
+        // itself (mostrarLinha) once it has checked the number of fields.
+        bool linhasVaziasAoTrabalho = false;
+        // At the end, a grid with rows is shown instead of "Processo concluído.".
+        bool painelInconsistencia = false;
+    };
+
+    // False: an unexpected failure is pending in Err(); the run ends through
+    // TrataErro.
+    using AoLerLinha = std::function<bool(LinhaEntrada& linha)>;
+    using AoArquivo = std::function<bool(const QString& arquivo)>;
+
+    ExecucaoImportacao(const OpcoesImportacao& opcoes, EstadoExecucao& estado, PainelImportacao& painel,
+                       Configuracao configuracao);
+
+    // Called after a file is opened and labelled, before its first line.
+    void aoIniciarArquivo(AoArquivo f) { m_aoIniciarArquivo = std::move(f); }
+    // Called after a file's last line, before its progress step.
+    void aoConcluirArquivo(AoArquivo f) { m_aoConcluirArquivo = std::move(f); }
+
+    // Runs the whole frame. True when it reached the end of the last file.
+    bool executar(const AoLerLinha& aoLerLinha);
+
+    // "Linha: 07" and a chance for the window to repaint.
+    void mostrarLinha(qint64 numero);
+    // Ends the run through the error handler with the failure in Err()
+    // (cancel allowed, no repeat, no roll back). Used by executar when a
+    // step reports false; public for jobs that fail outside a line.
+    void falhar();
+
+    const QString& caminhoLog() const { return m_caminhoLog; }
+    EstadoExecucao& estado() { return m_estado; }
+    PainelImportacao& painel() { return m_painel; }
+    const OpcoesImportacao& opcoes() const { return m_opcoes; }
+    const ResumoExecucao& resumo() const { return m_resumo; }
+
+    // The file's path: the folder of the list + "/" + name (a name that is
+    // already an absolute path stays as it is).
+    QString caminhoArquivo(const QString& nome) const;
+
+    // The cleaning rule applied to a raw line.
+    static QString limpar(const QString& linha, LimpezaLinha limpeza);
+
+private:
+    bool iniciar();
+    bool processarArquivo(int indice, const AoLerLinha& aoLerLinha);
+    void encerrar(bool interrompida);
+
+    const OpcoesImportacao& m_opcoes;
+    EstadoExecucao& m_estado;
+    PainelImportacao& m_painel;
+    AcompanhamentoExecucao* m_acompanhamento = nullptr;
+    Configuracao m_cfg;
+    AoArquivo m_aoIniciarArquivo;
+    AoArquivo m_aoConcluirArquivo;
+    QString m_caminhoLog;
+    qint64 m_maximo = 0;
+    qint64 m_valor = 0;
+    qint64 m_ocorrenciasInicio = 0;
+    ResumoExecucao m_resumo;
+    bool m_encerrada = false;
+};
+
+// "Linha: " + the number with at least two digits.
+QString TextoLinha(qint64 numero);
+// "Arquivo d de n Arq:name".
+QString TextoArquivo(int concluidos, int total, const QString& nome);
+inline QString TextoProcessoConcluido() { return QStringLiteral("Processo concluído."); }

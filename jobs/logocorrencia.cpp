@@ -1,0 +1,128 @@
+#include "jobs/logocorrencia.h"
+
+#include "db/erro.h"
+#include "jobs/cp1252.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+qint64 g_ocorrencias = 0;
+
+const QString Tab = QStringLiteral("\t");
+
+// A line break inside a text (a database's multi-line failure description)
+// would split one occurrence over two log lines and shift every column after
+// it; the text keeps its words, joined by blanks.
+QString umaLinha(QString texto)
+{
+    if (texto.contains(u'\r') || texto.contains(u'\n')) {
+        texto.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        texto.replace(u'\r', u' ');
+        texto.replace(u'\n', u' ');
+    }
+    return texto;
+}
+
+QString camposComTab(const QStringList& campos, int quantidade)
+{
+    QString r;
+    for (int i = 0; i < quantidade; ++i)
+        r += umaLinha(campos.value(i)) + Tab;
+    return r;
+}
+
+bool gravar(const QString& caminho, const QString& cabecalho, const QString& linha)
+{
+    const bool novo = !QFileInfo::exists(caminho);
+    QFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        Err().definir(CodigoErro::FalhaArquivo, QStringLiteral("Log de ocorrências"),
+                      QStringLiteral("Não foi possível abrir o log de ocorrências %1: %2").arg(caminho, f.errorString()));
+        return false;
+    }
+    QString texto;
+    if (novo)
+        texto = cabecalho + QStringLiteral("\r\n");
+    texto += linha + QStringLiteral("\r\n");
+    const QByteArray bytes = CodificarCp1252(texto);
+    const bool escrito = f.write(bytes) == bytes.size() && f.flush();
+    const QString erro = f.errorString();
+    f.close();
+    if (!escrito) {
+        Err().definir(CodigoErro::FalhaArquivo, QStringLiteral("Log de ocorrências"),
+                      QStringLiteral("Não foi possível gravar o log de ocorrências %1: %2").arg(caminho, erro));
+        return false;
+    }
+    ++g_ocorrencias;
+    return true;
+}
+
+} // namespace
+
+QString CabecalhoLogPontos()
+{
+    return QStringLiteral("Filial\tcnpj\tcartao\tData\tvalor\tcupom\tOcorrencia");
+}
+
+QString CabecalhoLogPontosAvulso()
+{
+    return QStringLiteral("num cartao\tnum controle\tpontos\tdata\tmotibo\tOcorrencia");
+}
+
+QString CabecalhoLogConvenio()
+{
+    return QStringLiteral("CNPJ        \tLinha\tOcorrência                \tNome do arquivo");
+}
+
+QString CabecalhoLogFidelidade()
+{
+    return QStringLiteral("Linha\tNr. Cartão\tOcorrência\tNome do arquivo");
+}
+
+bool GravaLogPontos(const QString& caminhoLog, const QString& ocorrencia, const QStringList& campos,
+                    EstadoExecucao& estado)
+{
+    if (!gravar(caminhoLog, CabecalhoLogPontos(), camposComTab(campos, 6) + umaLinha(ocorrencia)))
+        return false;
+    estado.GerouLog = true;
+    estado.GerouLogPontos = true;
+    return true;
+}
+
+bool GravaLogPontosAvulso(const QString& caminhoLog, const QString& ocorrencia, const QStringList& campos,
+                          EstadoExecucao& estado)
+{
+    if (!gravar(caminhoLog, CabecalhoLogPontosAvulso(), camposComTab(campos, 5) + umaLinha(ocorrencia)))
+        return false;
+    estado.GerouLog = true;
+    estado.GerouLogPontosAvulso = true;
+    return true;
+}
+
+bool GravaLogConvenio(const QString& linha, EstadoExecucao& estado)
+{
+    if (!gravar(estado.ArquivoLog, CabecalhoLogConvenio(), umaLinha(linha)))
+        return false;
+    estado.GerouLog = true;
+    if (QFileInfo(estado.ArquivoLog).fileName().compare(ArquivosLog::Mensagem, Qt::CaseInsensitive) == 0)
+        estado.GerouLogMensagem = true;
+    else
+        estado.GerouLogConvenio = true;
+    return true;
+}
+
+bool GravaLogFidelidade(const QString& linha, EstadoExecucao& estado)
+{
+    if (!gravar(estado.ArquivoLog, CabecalhoLogFidelidade(), umaLinha(linha)))
+        return false;
+    estado.GerouLog = true;
+    estado.GerouLogFidelidade = true;
+    return true;
+}
+
+qint64 OcorrenciasGravadas()
+{
+    return g_ocorrencias;
+}

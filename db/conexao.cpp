@@ -37,6 +37,19 @@ QString valorOdbc(const QString& v)
     return v;
 }
 
+// Qt's ODBC driver puts "DSN=" in front of any name that does not look like
+// a full connection string (no DRIVER=, SERVER= or file DSN), which would turn
+// "DSN=x;UID=y;" into "DSN=DSN=x;...": such a name is handed over without it.
+QString nomeParaQodbc(const QString& s)
+{
+    const bool completa = s.contains(QStringLiteral(".dsn"), Qt::CaseInsensitive)
+        || s.contains(QStringLiteral("DRIVER="), Qt::CaseInsensitive)
+        || s.contains(QStringLiteral("SERVER="), Qt::CaseInsensitive);
+    if (!completa && s.startsWith(QStringLiteral("DSN="), Qt::CaseInsensitive))
+        return s.mid(4);
+    return s;
+}
+
 QString nomeDriver(const QString& escolhido, const char* padrao)
 {
     return escolhido.trimmed().isEmpty() ? QString::fromLatin1(padrao) : escolhido.trimmed();
@@ -122,7 +135,7 @@ bool ConexaoBanco::abrir(const QString& stringConexao, Produto produto)
                       QStringLiteral("Driver de banco de dados %1 não disponível.").arg(d.driver));
         return false;
     }
-    db.setDatabaseName(d.nomeBanco);
+    db.setDatabaseName(d.driver == u"QODBC" ? nomeParaQodbc(d.nomeBanco) : d.nomeBanco);
     if (d.driver == u"QSQLITE")
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
     else

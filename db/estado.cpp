@@ -1,7 +1,14 @@
 #include "db/estado.h"
 
+#include <QSqlDatabase>
+
 EstadoGlobal& Global()
 {
+    // Qt's registry of connections is a static of its own, and the shared
+    // connection still looks itself up there when it is destroyed at exit:
+    // created first, the registry is destroyed after it.
+    static const bool registroCriado = (QSqlDatabase::contains(QString()), true);
+    Q_UNUSED(registroCriado);
     static EstadoGlobal estado;
     return estado;
 }

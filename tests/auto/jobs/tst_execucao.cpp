@@ -1,0 +1,520 @@
+// The frame every job runs in: reading the partners' files, the labels and
+// the progress bar, the occurrence logs and the end of a run that fails.
+
+#include "apoiotrabalhos.h"
+
+#include "db/erro.h"
+#include "jobs/execucao.h"
+#include "jobs/logocorrencia.h"
+#include "support/operadorteste.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Lida {
+    qint64 numero;
+    QString texto;
+    QStringList campos;
+    QString arquivo;
+};
+
+ExecucaoImportacao::Configuracao configuracao(ProgressoExecucao progresso,
+                                              LimpezaLinha limpeza = LimpezaLinha::AparaRemoveTabulacoes)
+{
+    ExecucaoImportacao::Configuracao c;
+    c.arquivoLog = ArquivosLog::PontosAvulso;
+    c.progresso = progresso;
+    c.limpeza = limpeza;
+    return c;
+}
+
+} // namespace
+
+class TestExecucao : public QObject {
+    Q_OBJECT
+
+private:
+    QString pastaEntrada() const { return m_dir->path() + QStringLiteral("/entrada"); }
+    QString pastaAplicacao() const { return m_dir->path() + QStringLiteral("/app"); }
+    QString logAvulso() const { return pastaAplicacao() + u'/' + ArquivosLog::PontosAvulso; }
+
+    // Runs the frame over `arquivos` and returns every line the job saw.
+    QList<Lida> executar(const QStringList& arquivos, const ExecucaoImportacao::Configuracao& cfg, PainelTeste& painel,
+                         EstadoExecucao& estado, bool* concluiu = nullptr)
+    {
+        OpcoesImportacao opcoes;
+        opcoes.pasta = pastaEntrada();
+        opcoes.arquivos = arquivos;
+        ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
+        QList<Lida> vistas;
+        const bool ok = execucao.executar([&](LinhaEntrada& l) {
+            vistas.append({l.numero, l.texto, l.campos, l.arquivo});
+            return true;
+        });
+        if (concluiu)
+            *concluiu = ok;
+        return vistas;
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        qputenv("KIVO_APP_DIR", pastaAplicacao().toLocal8Bit());
+        Err().limpar();
+    }
+
+    void leitura_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("esperado");
+        QTest::newRow("cr lf") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"};
+        QTest::newRow("cr sozinho") << QByteArray("a\rb\r") << QStringList{"a", "b"};
+        QTest::newRow("lf sozinho") << QByteArray("a\nb\n") << QStringList{"a", "b"};
+        QTest::newRow("misturados") << QByteArray("a\r\n\r\nb\rc\nd") << QStringList{"a", "", "b", "c", "d"};
+        QTest::newRow("lf antes de cr sao dois fins") << QByteArray("a\n\rb") << QStringList{"a", "", "b"};
+        QTest::newRow("ultima sem fim de linha") << QByteArray("a\r\nb") << QStringList{"a", "b"};
+        QTest::newRow("arquivo vazio") << QByteArray() << QStringList{};
+        QTest::newRow("so um fim de linha") << QByteArray("\r\n") << QStringList{""};
+        QTest::newRow("linhas em branco no fim") << QByteArray("a\r\n\r\n\r\n") << QStringList{"a", "", ""};
+        QTest::newRow("windows-1252") << QByteArray("Jo\xe3o \x80 \x93x\x94 \xc7\xc3O")
+                                      << QStringList{QStringLiteral("João € “x” ÇÃO")};
+        QTest::newRow("nul e tab ficam") << QByteArray("a\tb\0c", 5) << QStringList{QString::fromUtf16(u"a\tb\0c", 5)};
+    }
+
+    void leitura()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, esperado);
+        const QString caminho = GravarBytes(pastaEntrada(), QStringLiteral("x.txt"), bytes);
+        LeitorLinhas leitor;
+        QVERIFY(leitor.abrir(caminho));
+        QStringList lidas;
+        QString l;
+        while (leitor.proxima(l))
+            lidas << l;
+        QVERIFY(!leitor.falhou());
+        QCOMPARE(lidas, esperado);
+        QCOMPARE(ContarLinhas(caminho), qint64(esperado.size()));
+    }
+
+    // Long lines and line ends that fall on the edge of whatever block the
+    // reader fills: a CR LF split across two reads is still one line end.
+    void leituraLinhasLongas_data()
+    {
+        QTest::addColumn<int>("tamanho");
+        QTest::addColumn<QByteArray>("fim");
+        for (int t : {4095, 4096, 65535, 65536, 65537, 262143, 262144, 262145, 1048575, 1048576}) {
+            QTest::addRow("%d cr lf", t) << t << QByteArray("\r\n");
+            QTest::addRow("%d cr", t) << t << QByteArray("\r");
+        }
+        QTest::newRow("3 MB numa linha") << 3 * 1024 * 1024 << QByteArray("\r\n");
+    }
+
+    void leituraLinhasLongas()
+    {
+        QFETCH(int, tamanho);
+        QFETCH(QByteArray, fim);
+        QByteArray bytes(tamanho, 'x');
+        bytes += fim + "y" + fim + fim + "z";
+        const QString caminho = GravarBytes(pastaEntrada(), QStringLiteral("longa.txt"), bytes);
+        LeitorLinhas leitor;
+        QVERIFY(leitor.abrir(caminho));
+        QStringList lidas;
+        QString l;
+        while (leitor.proxima(l))
+            lidas << l;
+        QCOMPARE(lidas.size(), 4);
+        QCOMPARE(lidas[0].size(), tamanho);
+        QVERIFY(lidas[0].count(u'x') == tamanho);
+        QCOMPARE(lidas.mid(1), (QStringList{"y", "", "z"}));
+        QCOMPARE(ContarLinhas(caminho), qint64(4));
+    }
+
+    void limpeza_data()
+    {
+        QTest::addColumn<int>("limpeza");
+        QTest::addColumn<QString>("entrada");
+        QTest::addColumn<QString>("esperado");
+        const int tabs = int(LimpezaLinha::AparaRemoveTabulacoes);
+        const int duplos = int(LimpezaLinha::AparaRemoveEspacosDuplos);
+        const int nada = int(LimpezaLinha::Nenhuma);
+        QTest::newRow("pontos: brancos e tabs") << tabs << QStringLiteral("  1#2\t3#4  ") << QStringLiteral("1#23#4");
+        // Only blanks are trimmed: a tab ahead of a blank leaves the blank.
+        QTest::newRow("pontos: tab antes de branco") << tabs << QStringLiteral("\t 1#2 \t") << QStringLiteral(" 1#2 ");
+        QTest::newRow("pontos: so tabs fica vazia") << tabs << QStringLiteral("\t\t") << QString();
+        QTest::newRow("pontos: brancos internos ficam") << tabs << QStringLiteral("a  b") << QStringLiteral("a  b");
+        QTest::newRow("fidelidade: pares de brancos saem") << duplos << QStringLiteral("  JOSE  DA   SILVA  ")
+                                                            << QStringLiteral("JOSEDA SILVA");
+        QTest::newRow("fidelidade: tabs ficam") << duplos << QStringLiteral("a\tb") << QStringLiteral("a\tb");
+        QTest::newRow("conveniados: como lida") << nada << QStringLiteral("  a\t#b  ") << QStringLiteral("  a\t#b  ");
+    }
+
+    void limpeza()
+    {
+        QFETCH(int, limpeza);
+        QFETCH(QString, entrada);
+        QFETCH(QString, esperado);
+        QCOMPARE(ExecucaoImportacao::limpar(entrada, LimpezaLinha(limpeza)), esperado);
+    }
+
+    void linhasEmBrancoContam()
+    {
+        OperadorTeste op;
+        GravarEntrada(pastaEntrada(), QStringLiteral("x.txt"),
+                      {QStringLiteral("a#1"), QString(), QStringLiteral("   "), QStringLiteral("b#2#"), QStringLiteral("\t"),
+                       QStringLiteral(" c#3 ")});
+        PainelTeste painel;
+        EstadoExecucao estado;
+        bool concluiu = false;
+        const QList<Lida> vistas =
+            executar({QStringLiteral("x.txt")}, configuracao(ProgressoExecucao::PorLinha), painel, estado, &concluiu);
+        QVERIFY(concluiu);
+        QCOMPARE(vistas.size(), 3);
+        QCOMPARE(vistas[0].numero, 1);
+        QCOMPARE(vistas[1].numero, 4);
+        QCOMPARE(vistas[2].numero, 6);
+        QCOMPARE(vistas[1].campos, (QStringList{"b", "2", ""}));
+        QCOMPARE(vistas[2].texto, QStringLiteral("c#3"));
+        QCOMPARE(painel.linhas, (QStringList{"Linha: 01", "Linha: 04", "Linha: 06", ""}));
+        QCOMPARE(painel.infos, (QStringList{"Arquivo 0 de 1 Arq:x.txt", "Processo concluído."}));
+        // Blank lines advance the bar too, so it reaches its maximum.
+        QCOMPARE(painel.maximos, (QList<qint64>{6}));
+        QCOMPARE(painel.valores, (QList<qint64>{0, 1, 2, 3, 4, 5, 6, 0}));
+        // The window repaints after each non-blank line and after the file.
+        QVERIFY(op.eventosProcessados >= 4);
+        QVERIFY(!op.ocupado);
+        QVERIFY(!QFile::exists(logAvulso()));
+    }
+
+    void rotuloDaLinhaComTresDigitos()
+    {
+        QStringList linhas;
+        for (int i = 1; i <= 101; ++i)
+            linhas << QStringLiteral("%1#x").arg(i);
+        GravarEntrada(pastaEntrada(), QStringLiteral("x.txt"), linhas);
+        OperadorTeste op;
+        PainelTeste painel;
+        EstadoExecucao estado;
+        executar({QStringLiteral("x.txt")}, configuracao(ProgressoExecucao::PorLinha), painel, estado);
+        QCOMPARE(painel.linhas.value(6), QStringLiteral("Linha: 07"));
+        QCOMPARE(painel.linhas.value(99), QStringLiteral("Linha: 100"));
+        QCOMPARE(painel.linhas.value(100), QStringLiteral("Linha: 101"));
+    }
+
+    void doisArquivosProgressoPorLinha()
+    {
+        OperadorTeste op;
+        GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"), {"1", "2", "3"});
+        GravarEntrada(pastaEntrada(), QStringLiteral("b.txt"), {"4", "", "6", "7"});
+        PainelTeste painel;
+        EstadoExecucao estado;
+        const QList<Lida> vistas = executar({QStringLiteral("a.txt"), QStringLiteral("b.txt")},
+                                            configuracao(ProgressoExecucao::PorLinha), painel, estado);
+        QCOMPARE(vistas.size(), 6);
+        QCOMPARE(vistas[3].arquivo, QStringLiteral("b.txt"));
+        QCOMPARE(vistas[3].numero, 1); // numbering starts again in each file
+        // The maximum grows by the second file's lines when it is opened and
+        // the value goes on from where the first file ended.
+        QCOMPARE(painel.eventos,
+                 (QStringList{"val:0", "info:Arquivo 0 de 2 Arq:a.txt", "max:3", "val:1", "val:2", "val:3",
+                              "info:Arquivo 1 de 2 Arq:b.txt", "max:7", "val:4", "val:5", "val:6", "val:7",
+                              "info:Processo concluído.", "val:0"}));
+    }
+
+    void doisArquivosProgressoPorArquivo()
+    {
+        OperadorTeste op;
+        GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"), {"1", "2", "3"});
+        GravarEntrada(pastaEntrada(), QStringLiteral("b.txt"), {"4"});
+        PainelTeste painel;
+        EstadoExecucao estado;
+        executar({QStringLiteral("a.txt"), QStringLiteral("b.txt")}, configuracao(ProgressoExecucao::PorArquivo), painel,
+                 estado);
+        QCOMPARE(painel.eventos,
+                 (QStringList{"max:2", "val:0", "info:Arquivo 0 de 2 Arq:a.txt", "val:1",
+                              "info:Arquivo 1 de 2 Arq:b.txt", "val:2", "info:Processo concluído.", "val:0"}));
+    }
+
+    void semArquivoSelecionado()
+    {
+        OperadorTeste op;
+        // A log left by an earlier run goes, even when nothing is read.
+        GravarBytes(pastaAplicacao(), ArquivosLog::PontosAvulso, "antigo\r\n");
+        PainelTeste painel;
+        EstadoExecucao estado;
+        bool concluiu = false;
+        const QList<Lida> vistas = executar({}, configuracao(ProgressoExecucao::PorLinha), painel, estado, &concluiu);
+        QVERIFY(concluiu);
+        QVERIFY(vistas.isEmpty());
+        QCOMPARE(painel.infos, QStringList{QStringLiteral("Processo concluído.")});
+        QVERIFY(!QFile::exists(logAvulso()));
+        QVERIFY(!estado.GerouLog);
+        QVERIFY(op.dialogos.isEmpty());
+    }
+
+    void linhasVaziasAoTrabalho()
+    {
+        OperadorTeste op;
+        GravarEntrada(pastaEntrada(), QStringLiteral("c.txt"), {QStringLiteral("1,2"), QString(), QStringLiteral(" 3 ")});
+        PainelTeste painel;
+        EstadoExecucao estado;
+        ExecucaoImportacao::Configuracao cfg = configuracao(ProgressoExecucao::PorArquivo, LimpezaLinha::Nenhuma);
+        cfg.arquivoLog = ArquivosLog::Convenio;
+        cfg.gravarArquivoLog = true;
+        cfg.linhasVaziasAoTrabalho = true;
+        cfg.separador = u',';
+        const QList<Lida> vistas = executar({QStringLiteral("c.txt")}, cfg, painel, estado);
+        QCOMPARE(vistas.size(), 3);
+        QCOMPARE(vistas[0].campos, (QStringList{"1", "2"}));
+        QCOMPARE(vistas[1].campos, QStringList{QString()});
+        QCOMPARE(vistas[2].texto, QStringLiteral(" 3 "));
+        // The job shows the line label itself once it has checked the line.
+        QCOMPARE(painel.linhas, QStringList{QString()});
+        QCOMPARE(estado.ArquivoLog, pastaAplicacao() + QStringLiteral("/LogConvenio.txt"));
+    }
+
+    void falhaEncerraOTrabalho()
+    {
+        OperadorTeste op;
+        GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"), {"1", "2", "3"});
+        GravarEntrada(pastaEntrada(), QStringLiteral("b.txt"), {"4"});
+        PainelTeste painel;
+        EstadoExecucao estado;
+        OpcoesImportacao opcoes;
+        opcoes.pasta = pastaEntrada();
+        opcoes.arquivos = QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")};
+        ExecucaoImportacao execucao(opcoes, estado, painel, configuracao(ProgressoExecucao::PorLinha));
+        QStringList vistas;
+        const bool ok = execucao.executar([&](LinhaEntrada& l) {
+            vistas << l.texto;
+            if (l.texto == u"2") {
+                Err().definir(CodigoErro::CampoNulo, QStringLiteral("teste"), QStringLiteral("nulo"));
+                return false;
+            }
+            return true;
+        });
+        QVERIFY(!ok);
+        QCOMPARE(vistas, (QStringList{"1", "2"}));
+        QCOMPARE(op.dialogos.size(), 1);
+        QVERIFY(op.dialogos[0].cancelarPermitido);
+        QVERIFY(!op.dialogos[0].repetirPermitido);
+        QVERIFY(op.dialogos[0].mensagem.contains(QStringLiteral("Campo no banco de dados se encontra nulo.")));
+        QCOMPARE(op.dialogos[0].detalhe, QStringLiteral("94 - nulo"));
+        // No "Processo concluído.", and the bar keeps where it stopped.
+        QVERIFY(!painel.infos.contains(QStringLiteral("Processo concluído.")));
+        QCOMPARE(painel.valor, 1);
+        QVERIFY(execucao.resumo().interrompida);
+        QVERIFY(!op.ocupado);
+        QVERIFY(!Err().existe());
+    }
+
+    // The operator's "Repetir" cannot restart a job: the job ends all the same.
+    void falhaComRespostaRepetirTambemEncerra()
+    {
+        OperadorTeste op;
+        op.respostas << QStringLiteral("REPETIR");
+        GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"), {"1", "2"});
+        PainelTeste painel;
+        EstadoExecucao estado;
+        OpcoesImportacao opcoes;
+        opcoes.pasta = pastaEntrada();
+        opcoes.arquivos = QStringList{QStringLiteral("a.txt")};
+        ExecucaoImportacao execucao(opcoes, estado, painel, configuracao(ProgressoExecucao::PorLinha));
+        int chamadas = 0;
+        QVERIFY(!execucao.executar([&](LinhaEntrada&) {
+            ++chamadas;
+            Err().definir(5, QStringLiteral("teste"), QStringLiteral("x"));
+            return false;
+        }));
+        QCOMPARE(chamadas, 1);
+        QCOMPARE(op.dialogos.size(), 1);
+    }
+
+    void arquivoQueNaoAbre()
+    {
+        OperadorTeste op;
+        GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"), {"1"});
+        PainelTeste painel;
+        EstadoExecucao estado;
+        bool concluiu = true;
+        const QList<Lida> vistas = executar({QStringLiteral("a.txt"), QStringLiteral("sumiu.txt")},
+                                            configuracao(ProgressoExecucao::PorLinha), painel, estado, &concluiu);
+        QVERIFY(!concluiu);
+        QCOMPARE(vistas.size(), 1);
+        QCOMPARE(op.dialogos.size(), 1);
+        QVERIFY(op.dialogos[0].detalhe.contains(QStringLiteral("sumiu.txt")));
+        QVERIFY(!painel.infos.contains(QStringLiteral("Processo concluído.")));
+    }
+
+    void arquivoComCaminhoCompleto()
+    {
+        OperadorTeste op;
+        const QString outro = m_dir->path() + QStringLiteral("/outra pasta");
+        const QString caminho = GravarEntrada(outro, QStringLiteral("z.txt"), {"1"});
+        PainelTeste painel;
+        EstadoExecucao estado;
+        const QList<Lida> vistas = executar({caminho}, configuracao(ProgressoExecucao::PorLinha), painel, estado);
+        QCOMPARE(vistas.size(), 1);
+        QCOMPARE(painel.infos.value(0), QStringLiteral("Arquivo 0 de 1 Arq:z.txt"));
+    }
+
+    void cabecalhosELinhasDosLogs_data()
+    {
+        QTest::addColumn<QString>("escritor");
+        QTest::addColumn<QString>("arquivo");
+        QTest::addColumn<QByteArray>("esperado");
+        QTest::addColumn<QString>("marca");
+        QTest::newRow("pontos") << "pontos" << ArquivosLog::Pontos
+                                << QByteArray("Filial\tcnpj\tcartao\tData\tvalor\tcupom\tOcorrencia\r\n"
+                                              "12\t0\t777\t05/11/2008\t0\t\tQuantidade de Dados insufici\xeante\r\n"
+                                              "1\t2\t3\t4\t5\t6\tCliente n\xe3o encontrado\r\n")
+                                << "pontos";
+        QTest::newRow("avulso") << "avulso" << ArquivosLog::PontosAvulso
+                                << QByteArray("num cartao\tnum controle\tpontos\tdata\tmotibo\tOcorrencia\r\n"
+                                              "12\t0\t777\t05/11/2008\t0\tQuantidade de Dados insufici\xeante\r\n"
+                                              "1\t2\t3\t4\t5\tCliente n\xe3o encontrado\r\n")
+                                << "avulso";
+        QTest::newRow("convenio") << "convenio" << ArquivosLog::Convenio
+                                  << QByteArray("CNPJ        \tLinha\tOcorr\xeancia                \tNome do arquivo\r\n"
+                                                "12\t0\t777\t05/11/2008\r\n"
+                                                "1\t2\t3\t4\r\n")
+                                  << "convenio";
+        QTest::newRow("mensagem") << "convenio" << ArquivosLog::Mensagem
+                                  << QByteArray("CNPJ        \tLinha\tOcorr\xeancia                \tNome do arquivo\r\n"
+                                                "12\t0\t777\t05/11/2008\r\n"
+                                                "1\t2\t3\t4\r\n")
+                                  << "mensagem";
+        QTest::newRow("fidelidade") << "fidelidade" << ArquivosLog::Fidelidade
+                                    << QByteArray("Linha\tNr. Cart\xe3o\tOcorr\xeancia\tNome do arquivo\r\n"
+                                                  "12\t0\t777\t05/11/2008\r\n"
+                                                  "1\t2\t3\t4\r\n")
+                                    << "fidelidade";
+    }
+
+    void cabecalhosELinhasDosLogs()
+    {
+        QFETCH(QString, escritor);
+        QFETCH(QString, arquivo);
+        QFETCH(QByteArray, esperado);
+        QFETCH(QString, marca);
+        EstadoExecucao estado;
+        const QString caminho = pastaAplicacao() + u'/' + arquivo;
+        QDir().mkpath(pastaAplicacao());
+        estado.ArquivoLog = caminho;
+        // A short line first (its missing fields become empty columns), then
+        // a full one.
+        const QStringList curta{"12", "0", "777", "05/11/2008", "0"};
+        const QStringList cheia{"1", "2", "3", "4", "5", "6", "7"};
+        const qint64 antes = OcorrenciasGravadas();
+        if (escritor == u"pontos") {
+            QVERIFY(GravaLogPontos(caminho, QStringLiteral("Quantidade de Dados insuficiênte"), curta, estado));
+            QVERIFY(GravaLogPontos(caminho, QStringLiteral("Cliente não encontrado"), cheia, estado));
+        } else if (escritor == u"avulso") {
+            QVERIFY(GravaLogPontosAvulso(caminho, QStringLiteral("Quantidade de Dados insuficiênte"), curta, estado));
+            QVERIFY(GravaLogPontosAvulso(caminho, QStringLiteral("Cliente não encontrado"), cheia, estado));
+        } else if (escritor == u"convenio") {
+            QVERIFY(GravaLogConvenio(curta.mid(0, 4).join(u'\t'), estado));
+            QVERIFY(GravaLogConvenio(cheia.mid(0, 4).join(u'\t'), estado));
+        } else {
+            QVERIFY(GravaLogFidelidade(curta.mid(0, 4).join(u'\t'), estado));
+            QVERIFY(GravaLogFidelidade(cheia.mid(0, 4).join(u'\t'), estado));
+        }
+        QCOMPARE(LerBytes(caminho), esperado);
+        QCOMPARE(OcorrenciasGravadas() - antes, qint64(2));
+        QVERIFY(estado.GerouLog);
+        QCOMPARE(estado.GerouLogPontos, marca == u"pontos");
+        QCOMPARE(estado.GerouLogPontosAvulso, marca == u"avulso");
+        QCOMPARE(estado.GerouLogConvenio, marca == u"convenio");
+        QCOMPARE(estado.GerouLogMensagem, marca == u"mensagem");
+        QCOMPARE(estado.GerouLogFidelidade, marca == u"fidelidade");
+    }
+
+    void ocorrenciaDeVariasLinhasFicaNumaSo()
+    {
+        EstadoExecucao estado;
+        QDir().mkpath(pastaAplicacao());
+        QVERIFY(GravaLogPontosAvulso(logAvulso(), QStringLiteral("Erro: ERRO 1\nDETALHE\r\nfim\rx"), {"1"}, estado));
+        QCOMPARE(LinhasLog(logAvulso()), QStringList{QStringLiteral("1\t\t\t\t\tErro: ERRO 1 DETALHE fim x")});
+    }
+
+    void logQueNaoPodeSerGravado()
+    {
+        EstadoExecucao estado;
+        const QString caminho = m_dir->path() + QStringLiteral("/nao/existe/LogPontos.txt");
+        QVERIFY(!GravaLogPontos(caminho, QStringLiteral("x"), {"1"}, estado));
+        QCOMPARE(Err().numero, CodigoErro::FalhaArquivo);
+        QVERIFY(Err().descricao.contains(caminho));
+        QVERIFY(!estado.GerouLog);
+        QVERIFY(!estado.GerouLogPontos);
+    }
+
+    void logQueNaoPodeSerGravadoEncerraOTrabalho_data()
+    {
+        QTest::addColumn<bool>("pastaNoLugar");
+        QTest::addColumn<int>("linhasVistas");
+        // A folder where the log should be: it cannot be deleted at the start.
+        QTest::newRow("log que nao se apaga") << true << 0;
+        // A link to a folder that does not exist: the first write fails.
+        QTest::newRow("log que nao se abre") << false << 1;
+    }
+
+    void logQueNaoPodeSerGravadoEncerraOTrabalho()
+    {
+        QFETCH(bool, pastaNoLugar);
+        QFETCH(int, linhasVistas);
+        OperadorTeste op;
+        GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"), {"1", "2"});
+        QDir().mkpath(pastaAplicacao());
+        if (pastaNoLugar)
+            QVERIFY(QDir().mkpath(logAvulso() + QStringLiteral("/x")));
+        else
+            QVERIFY(QFile::link(m_dir->path() + QStringLiteral("/nao/existe/log.txt"), logAvulso()));
+        PainelTeste painel;
+        EstadoExecucao estado;
+        OpcoesImportacao opcoes;
+        opcoes.pasta = pastaEntrada();
+        opcoes.arquivos = QStringList{QStringLiteral("a.txt")};
+        ExecucaoImportacao execucao(opcoes, estado, painel, configuracao(ProgressoExecucao::PorLinha));
+        int chamadas = 0;
+        QVERIFY(!execucao.executar([&](LinhaEntrada& l) {
+            ++chamadas;
+            return GravaLogPontosAvulso(execucao.caminhoLog(), QStringLiteral("x"), l.campos, estado);
+        }));
+        QCOMPARE(chamadas, linhasVistas);
+        QCOMPARE(op.dialogos.size(), 1);
+        QVERIFY(op.dialogos[0].detalhe.contains(QStringLiteral("LogCargaPontosAvulso.txt")));
+        QVERIFY(!painel.infos.contains(QStringLiteral("Processo concluído.")));
+        QVERIFY(!estado.GerouLog);
+    }
+
+    void segundaExecucaoComLogNovo()
+    {
+        OperadorTeste op;
+        for (const QString& rodada : {QStringLiteral("primeira"), QStringLiteral("segunda")}) {
+            GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"), {rodada + QStringLiteral("#1"), rodada + QStringLiteral("#2")});
+            PainelTeste painel;
+            EstadoExecucao estado;
+            OpcoesImportacao opcoes;
+            opcoes.pasta = pastaEntrada();
+            opcoes.arquivos = QStringList{QStringLiteral("a.txt")};
+            ExecucaoImportacao execucao(opcoes, estado, painel, configuracao(ProgressoExecucao::PorLinha));
+            QVERIFY(execucao.executar([&](LinhaEntrada& l) {
+                return GravaLogPontosAvulso(execucao.caminhoLog(), QStringLiteral("ocorrência"), l.campos, estado);
+            }));
+            QCOMPARE(execucao.resumo().ocorrencias, qint64(2));
+        }
+        const QByteArray bytes = LerBytes(logAvulso());
+        QCOMPARE(bytes.count("num cartao"), 1);
+        QCOMPARE(LinhasLog(logAvulso()),
+                 (QStringList{"segunda\t1\t\t\t\tocorrência", "segunda\t2\t\t\t\tocorrência"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestExecucao)
+#include "tst_execucao.moc"

@@ -1,0 +1,64 @@
+#include "shell/operadorjanelas.h"
+
+#include "services/janelas/glb_err_sist.h"
+
+#include <QApplication>
+
+OperadorJanelas::~OperadorJanelas()
+{
+    if (m_ocupado)
+        ponteiroOcupado(false);
+}
+
+QMessageBox::Icon OperadorJanelas::IconeMensagem(TipoMensagem tipo)
+{
+    switch (tipo) {
+    case TipoMensagem::Inconsistencia:
+    case TipoMensagem::FalhaGeral:
+        return QMessageBox::Critical;
+    case TipoMensagem::Advertencia:
+        return QMessageBox::Warning;
+    case TipoMensagem::Informacao:
+        return QMessageBox::Information;
+    case TipoMensagem::Simples:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+void OperadorJanelas::mostrarMensagem(TipoMensagem tipo, const QString& texto, const QString& titulo)
+{
+    QString exibido = texto;
+    exibido.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QMessageBox caixa(IconeMensagem(tipo), titulo, exibido, QMessageBox::Ok, QApplication::activeWindow());
+    caixa.setTextFormat(Qt::PlainText);
+    caixa.exec();
+}
+
+QString OperadorJanelas::dialogoErro(const DadosErroDialogo& dados)
+{
+    return GLB_ERR_SIST::perguntar(dados, QApplication::activeWindow());
+}
+
+void OperadorJanelas::ponteiroOcupado(bool ocupado)
+{
+    // The pointer is a state of the whole application, not a stack: any
+    // number of "busy" calls is undone by one "normal".
+    if (ocupado == m_ocupado)
+        return;
+    m_ocupado = ocupado;
+    if (ocupado)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void OperadorJanelas::processarEventos()
+{
+    QCoreApplication::processEvents();
+}
+
+void OperadorJanelas::bip()
+{
+    QApplication::beep();
+}

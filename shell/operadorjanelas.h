@@ -1,0 +1,28 @@
+#pragma once
+// The operator of the windowed program: the three message boxes, the error
+// dialog GLB_ERR_SIST, the application-wide hourglass, repainting during
+// long work and the beep.
+
+#include "db/operador.h"
+
+#include <QMessageBox>
+
+class OperadorJanelas : public InterfaceOperador {
+public:
+    OperadorJanelas() = default;
+    ~OperadorJanelas() override;
+
+    void mostrarMensagem(TipoMensagem tipo, const QString& texto, const QString& titulo) override;
+    QString dialogoErro(const DadosErroDialogo& dados) override;
+    void ponteiroOcupado(bool ocupado) override;
+    void processarEventos() override;
+    void bip() override;
+
+    bool ocupado() const { return m_ocupado; }
+
+    // The icon of each kind of box.
+    static QMessageBox::Icon IconeMensagem(TipoMensagem tipo);
+
+private:
+    bool m_ocupado = false;
+};

@@ -1,9 +1,17 @@
 #include "jobs/importacao.h"
 
+// Each job's source defines its factory.
+std::unique_ptr<TrabalhoImportacao> CriarCargaPontos();
+std::unique_ptr<TrabalhoImportacao> CriarCargaPontosAvulso();
+
 // One entry per job as it becomes available.
 std::unique_ptr<TrabalhoImportacao> CriarTrabalho(TipoImportacao tipo)
 {
     switch (tipo) {
+    case TipoImportacao::Pontos:
+        return CriarCargaPontos();
+    case TipoImportacao::PontosAvulso:
+        return CriarCargaPontosAvulso();
     default:
         return nullptr;
     }

@@ -1,0 +1,104 @@
+// CargaPontosAvulso: loyalty points credited to a card directly, one line
+// per credit: card#control#points#date#reason#.
+
+#include "db/erro.h"
+#include "db/estado.h"
+#include "db/registros.h"
+#include "db/sql.h"
+#include "jobs/campos.h"
+#include "jobs/execucao.h"
+#include "jobs/importacao.h"
+#include "jobs/logocorrencia.h"
+
+#include <memory>
+
+namespace {
+
+enum CampoAvulso { Cartao = 0, Controle = 1, Pontos = 2, Data = 3, Motivo = 4 };
+constexpr int CamposMinimos = 5;
+
+class CargaPontosAvulso final : public TrabalhoImportacao {
+public:
+    void executar(const OpcoesImportacao& opcoes, EstadoExecucao& estado, PainelImportacao& painel) override
+    {
+        ExecucaoImportacao::Configuracao cfg;
+        cfg.arquivoLog = ArquivosLog::PontosAvulso;
+        cfg.progresso = ProgressoExecucao::PorLinha;
+        cfg.limpeza = LimpezaLinha::AparaRemoveTabulacoes;
+        ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
+        m_execucao = &execucao;
+        // The columns never change; only the values are filled per line.
+        m_campos = QStringList{QStringLiteral("CD_EMP"), QStringLiteral("CD_CLI"), QStringLiteral("QTDE_PONTOS"),
+                               QStringLiteral("DT_CAD"), QStringLiteral("CD_USU"), QStringLiteral("CD_MT_PONTO")};
+        execucao.executar([this](LinhaEntrada& linha) { return processar(linha); });
+        m_execucao = nullptr;
+    }
+
+private:
+    bool ocorrencia(const LinhaEntrada& linha, const QString& texto)
+    {
+        return GravaLogPontosAvulso(m_execucao->caminhoLog(), texto, linha.campos, m_execucao->estado());
+    }
+
+    // The customer that owns the card: old card number, current card number,
+    // then control number; 0 when none. A field without digits is not looked
+    // up at all, so it can neither match an empty stored number nor make the
+    // statement invalid.
+    static qint64 buscarCliente(const QString& cartao, const QString& controle)
+    {
+        if (!cartao.isEmpty()) {
+            const QString literal = TextoSql(cartao);
+            qint64 cliente = qint64(ValorNumerico(SelecionaValor(QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI"),
+                                                                 QStringLiteral("NR_CARTAO_ANTIGO = ") + literal)));
+            if (cliente != 0)
+                return cliente;
+            cliente = qint64(ValorNumerico(SelecionaValor(QStringLiteral("RC_CLI_FIDELI_CARTAO"), QStringLiteral("CD_CLI"),
+                                                          QStringLiteral("NR_CARTAO = ") + literal)));
+            if (cliente != 0)
+                return cliente;
+        }
+        if (!controle.isEmpty())
+            return qint64(ValorNumerico(SelecionaValor(QStringLiteral("RC_CLI_FIDELI_CARTAO"), QStringLiteral("CD_CLI"),
+                                                       QStringLiteral("NR_CONTROLE_CARTAO = ") + controle)));
+        return 0;
+    }
+
+    bool processar(LinhaEntrada& linha)
+    {
+        QStringList& campos = linha.campos;
+        if (campos.size() < CamposMinimos)
+            return ocorrencia(linha, QStringLiteral("Quantidade de Dados insuficiênte"));
+
+        const QDate data = LerData(campos[Data]);
+        if (!data.isValid())
+            return ocorrencia(linha, QStringLiteral("Data inválida"));
+        campos[Data] = data.toString(QStringLiteral("dd/MM/yyyy"));
+
+        const qint64 cliente = buscarCliente(ExtraiDigitos(campos[Cartao]), ExtraiDigitos(campos[Controle]));
+        if (cliente <= 0)
+            return ocorrencia(linha, QStringLiteral("Cliente não encontrado"));
+
+        EstadoGlobal& g = Global();
+        const double pontos = ValorNumerico(campos[Pontos]);
+        // A non-negative number goes with a blank in front, as the credits
+        // have always been written.
+        const QString textoPontos = (pontos >= 0 ? QStringLiteral(" ") : QString()) + NumeroSql(pontos);
+        g.CamposSql = m_campos;
+        g.ValoresSql = QStringList{QStringLiteral("1"), NumeroSql(cliente), textoPontos, DataBanco(data),
+                                   NumeroSql(qint64(g.CodigoUsuario)), NumeroSql(ValorNumerico(campos[Motivo]))};
+        if (!Inserir(QStringLiteral("RC_CLI_FIDELI_PONTOS_CREDITO"), g.CamposSql, g.ValoresSql))
+            return ocorrencia(linha, QStringLiteral("Erro ao inserir pontos. Erro: ") + QString::number(Err().numero)
+                                         + QStringLiteral(" - ") + Err().descricao);
+        return true;
+    }
+
+    ExecucaoImportacao* m_execucao = nullptr;
+    QStringList m_campos;
+};
+
+} // namespace
+
+std::unique_ptr<TrabalhoImportacao> CriarCargaPontosAvulso()
+{
+    return std::make_unique<CargaPontosAvulso>();
+}

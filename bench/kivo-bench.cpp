@@ -58,7 +58,7 @@ QDate dataDaVenda(qint64 v) { return QDate(2008, 1, 1).addDays(v % 1500); }
 bool vendaTransferivel(qint64 v) { return v % 3 == 0; } // sold to customer 1
 qint64 clienteDaVenda(qint64 v, qint64 clientes) { return vendaTransferivel(v) ? 1 : PrimeiroClienteComum + (v * 7919) % clientes; }
 bool vendaCancelada(qint64 v) { return v % 50 == 7; }
-QString cartaoDoCliente(qint64 c) { return QStringLiteral("639273%1000").arg(c, 10, 10, QLatin1Char('0')); }
+QString cartaoDoCliente(qint64 c) { return QStringLiteral("639273") + QStringLiteral("%1").arg(c, 10, 10, QLatin1Char('0')) + QStringLiteral("000"); }
 
 struct Banco {
     QString produto;
@@ -144,8 +144,8 @@ void preparar(const QString& produto, const QString& pasta, qint64 clientes, qin
     QElapsedTimer t;
     t.start();
     const bool pg = produto == u"POSTGRESQL";
-    const QString card = pg ? QStringLiteral("'639273' || lpad(g::text,10,'0') || '000'") : QStringLiteral("printf('639273%010d000', g)");
-    const QString cpf = pg ? QStringLiteral("lpad(g::text,11,'0')") : QStringLiteral("printf('%011d', g)");
+    const QString card = pg ? QStringLiteral("'639273' || lpad(g::text,10,'0') || '000'") : QStringLiteral("'639273' || substr('0000000000' || g, -10, 10) || '000'");
+    const QString cpf = pg ? QStringLiteral("lpad(g::text,11,'0')") : QStringLiteral("substr('00000000000' || g, -11, 11)");
     const QString dia = pg ? QStringLiteral("(DATE '2008-01-01' + (g % 1500))") : QStringLiteral("date('2008-01-01', '+' || (g % 1500) || ' day')");
     b.exec(QStringLiteral("BEGIN"));
     b.exec(QStringLiteral("INSERT INTO GLB_USU (CD_USU, NM_USU, SENHA) VALUES (7, 'OPERADOR DE TESTE', %1)")

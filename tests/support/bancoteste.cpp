@@ -96,6 +96,7 @@ bool BancoTeste::criarPostgres()
         m_nomeBancoPg.clear();
         return false;
     }
+    m_nomeDsn = m_nomeBancoPg;
     // A user data source for this test only, as an administrator would set
     // one up in odbc.ini (the password lives there, not in KIVO2.INI).
     const QString odbcIni = m_dir->path() + QStringLiteral("/odbc.ini");

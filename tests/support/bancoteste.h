@@ -41,7 +41,10 @@ public:
     int contar(const QString& tabela, const QString& condicao = {});
 
     // The data source name written for PostgreSQL (for tests of Conectar).
-    static QString nomeDsn() { return QStringLiteral("kivo_teste"); }
+    // Each database gets its own: unixODBC keeps the data sources it has
+    // read for the life of the process, so a name used again would still
+    // lead to the previous test's (dropped) database.
+    QString nomeDsn() const { return m_nomeDsn; }
 
     // Whether PostgreSQL tests must run (false only with KIVO_TESTE_SEM_PG=1).
     static bool postgresExigido();
@@ -51,6 +54,7 @@ private:
     QString m_produto;
     QString m_erro;
     QString m_nomeBancoPg;
+    QString m_nomeDsn;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 

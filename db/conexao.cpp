@@ -183,13 +183,25 @@ void ConexaoBanco::registrarFalha(const QSqlError& erro, bool naAbertura)
     if (texto.isEmpty())
         texto = QStringLiteral("Falha sem descrição do banco de dados.");
     // SQLSTATE class 08 is a connection exception; psqlODBC and FreeTDS also
-    // report a dropped server with these texts.
+    // report a dropped server with these texts (psqlODBC says "terminating
+    // connection" once, then "...unable due to the connection lost").
     const QString t = texto.toLower();
-    const bool conexaoPerdida = naAbertura || erro.type() == QSqlError::ConnectionError || !estaAberta()
-        || codigo.startsWith(QStringLiteral("08")) || codigo.contains(QStringLiteral(";08"))
-        || t.contains(QStringLiteral("server closed the connection")) || t.contains(QStringLiteral("no connection to the server"))
-        || t.contains(QStringLiteral("communication link failure")) || t.contains(QStringLiteral("could not connect"))
-        || t.contains(QStringLiteral("connection refused")) || t.contains(QStringLiteral("terminating connection"));
+    bool conexaoPerdida = naAbertura || !estaAberta();
+    if (banco().driverName() == u"QSQLITE") {
+        // Qt files every failure of a running SQLite statement, a broken
+        // constraint included, as a connection error; the result code tells
+        // the truth: busy, locked, I/O error, cannot open, not a database.
+        const int primario = codigo.toInt() & 0xFF;
+        conexaoPerdida = conexaoPerdida || primario == 5 || primario == 6 || primario == 10 || primario == 14 || primario == 26;
+    } else {
+        conexaoPerdida = conexaoPerdida || erro.type() == QSqlError::ConnectionError
+            || codigo.startsWith(QStringLiteral("08")) || codigo.contains(QStringLiteral(";08"))
+            || t.contains(QStringLiteral("server closed the connection")) || t.contains(QStringLiteral("no connection to the server"))
+            || t.contains(QStringLiteral("communication link failure")) || t.contains(QStringLiteral("could not connect"))
+            || t.contains(QStringLiteral("connection refused")) || t.contains(QStringLiteral("terminating connection"))
+            || t.contains(QStringLiteral("connection lost")) || t.contains(QStringLiteral("connection was lost"))
+            || t.contains(QStringLiteral("connection dead")) || t.contains(QStringLiteral("could not send"));
+    }
     const QString origem = banco().driverName().isEmpty() ? QStringLiteral("Conexao") : banco().driverName();
     Err().definir(conexaoPerdida ? CodigoErro::FalhaGenerica : CodigoErro::ComandoRejeitado, origem, texto);
 }

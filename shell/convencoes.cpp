@@ -135,6 +135,9 @@ bool TratadorTeclas::eventFilter(QObject* objeto, QEvent* evento)
     if (m_especial && m_especial(controle, tecla))
         return true;
 
+    // Tab is how the focus moves (the Enter of TrataTecla arrives as one).
+    if (tecla->key() == Qt::Key_Tab || tecla->key() == Qt::Key_Backtab)
+        return false;
     const QString texto = tecla->text();
     if (texto.size() != 1)
         return false;
@@ -142,9 +145,12 @@ bool TratadorTeclas::eventFilter(QObject* objeto, QEvent* evento)
     const int original = codigo;
 
     if (m_previsao) {
-        // A button keeps its Enter: pressing it is what the operator meant.
-        const bool botao = qobject_cast<QAbstractButton*>(controle) != nullptr;
-        if (m_excluidos.contains(objeto) || (botao && codigo == Tecla::Enter))
+        // Enter on a button presses it: that is what the operator meant.
+        if (auto* botao = qobject_cast<QAbstractButton*>(controle); botao && codigo == Tecla::Enter) {
+            botao->click();
+            return true;
+        }
+        if (m_excluidos.contains(objeto))
             codigo = QChar(char16_t(codigo)).toUpper().unicode();
         else
             TrataTecla(codigo, false);

@@ -1,21 +1,23 @@
 // importa-conveniado-lote: the import jobs without a window.
-#include "db/configuracao.h"
-#include "db/estado.h"
-#include "db/logsistema.h"
+#include "jobs/lote.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <cstdio>
+#include <unistd.h>
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QTextStream out(stdout);
-    if (!Conectar(Global().Conexao)) {
-        QTextStream(stderr) << "Falha na configuração ou na conexão com o banco de dados." << Qt::endl;
-        return 3;
-    }
-    Global().Conexao.definirTempoLimite(500);
-    LerVersaoBanco();
-    out << TextoBarraStatus() << Qt::endl;
-    return 0;
+    QTextStream saida(stdout);
+    QTextStream erro(stderr);
+    AmbienteLote ambiente;
+    ambiente.saida = &saida;
+    ambiente.erro = &erro;
+    ambiente.terminal = ::isatty(STDERR_FILENO) == 1;
+    const int codigo = ExecutarLote(app.arguments(), ambiente);
+    saida.flush();
+    erro.flush();
+    return codigo;
 }

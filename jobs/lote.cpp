@@ -1,0 +1,447 @@
+#include "jobs/lote.h"
+
+#include "db/configuracao.h"
+#include "db/estado.h"
+#include "db/logsistema.h"
+#include "db/operador.h"
+#include "jobs/execucao.h"
+#include "jobs/importacao.h"
+#include "services/login.h"
+
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+struct TipoLote {
+    const char* nome;
+    TipoImportacao tipo;
+};
+
+constexpr TipoLote Tipos[] = {
+    {"conveniados", TipoImportacao::Conveniados},
+    {"fidelidade", TipoImportacao::Fidelidade},
+    {"fidelidade-parcial", TipoImportacao::FidelidadeParcial},
+    {"pontos", TipoImportacao::Pontos},
+    {"pontos-avulso", TipoImportacao::PontosAvulso},
+    {"mensagens", TipoImportacao::Mensagens},
+};
+
+std::optional<TipoImportacao> tipoPorNome(const QString& nome)
+{
+    for (const TipoLote& t : Tipos)
+        if (nome == QLatin1String(t.nome))
+            return t.tipo;
+    return std::nullopt;
+}
+
+QString duracao(double segundos)
+{
+    const qint64 s = qint64(segundos + 0.5);
+    if (s >= 3600)
+        return QStringLiteral("%1:%2:%3").arg(s / 3600).arg((s / 60) % 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+// The operator, the window's labels and the progress, all on stderr.
+class SessaoLote final : public InterfaceOperador, public PainelImportacao, public AcompanhamentoExecucao {
+public:
+    SessaoLote(QTextStream& erro, bool terminal) : m_erro(erro), m_terminal(terminal) {}
+
+    // --- InterfaceOperador
+    void mostrarMensagem(TipoMensagem, const QString& texto, const QString& titulo) override
+    {
+        limparBarra();
+        m_erro << '[' << titulo << "] " << QString(texto).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) << Qt::endl;
+    }
+    QString dialogoErro(const DadosErroDialogo& dados) override
+    {
+        limparBarra();
+        ++dialogosErro;
+        m_erro << '[' << (dados.titulo.isEmpty() ? TituloAplicacao() : dados.titulo) << "] "
+               << QString(dados.mensagem).replace(QStringLiteral("\r\n"), QStringLiteral(" ")) << Qt::endl
+               << "  " << dados.detalhe << Qt::endl;
+        if (!dados.ultimoSql.isEmpty())
+            m_erro << "  SQL: " << dados.ultimoSql << Qt::endl;
+        return QStringLiteral("CANCELAR");
+    }
+    void ponteiroOcupado(bool) override {}
+
+    // --- PainelImportacao
+    void definirInfo(const QString& texto) override
+    {
+        limparBarra();
+        m_erro << texto << Qt::endl;
+    }
+    void definirLinha(const QString&) override {}
+    void definirProgressoMaximo(qint64) override {}
+    void definirProgressoValor(qint64 valor) override { m_valor = valor; }
+    qint64 progressoValor() const override { return m_valor; }
+    void limparGrade() override { grade.clear(); }
+    void adicionarLinhaGrade(const QStringList& celulas, CorLinhaGrade) override { grade << celulas; }
+    int linhasGrade() const override { return int(grade.size()); }
+    void mostrarPainelInconsistencia() override
+    {
+        limparBarra();
+        m_erro << "Dados inconsistentes: " << grade.size() << " linha(s), listadas no resumo." << Qt::endl;
+    }
+
+    // --- AcompanhamentoExecucao
+    void arquivoIniciado(int, int, const QString&) override
+    {
+        m_linhasArquivo = 0;
+        m_ultimoRelato.start();
+    }
+    void linhaLida(qint64 linhasNoArquivo) override
+    {
+        m_linhasArquivo = linhasNoArquivo;
+        ++m_linhasRun;
+        // One clock read per line; the screen is touched a few times a second.
+        if (m_terminal) {
+            if (!m_ultimoDesenho.isValid() || m_ultimoDesenho.elapsed() >= 100) {
+                desenharBarra();
+                m_ultimoDesenho.start();
+            }
+        } else if (m_ultimoRelato.elapsed() >= 5000) {
+            m_erro << "  " << m_linhasArquivo << " linhas lidas neste arquivo (" << qint64(taxa()) << " linhas/s)"
+                   << Qt::endl;
+            m_ultimoRelato.start();
+        }
+    }
+    void arquivoConcluido(int, qint64 linhas) override
+    {
+        if (m_terminal)
+            desenharBarra();
+        limparBarra();
+        m_erro << "  " << linhas << " linhas lidas" << Qt::endl;
+    }
+    void execucaoEncerrada(const ResumoExecucao& r) override
+    {
+        limparBarra();
+        resumo = r;
+        encerrada = true;
+    }
+
+    void iniciarRelogio(qint64 totalLinhas)
+    {
+        m_totalLinhas = totalLinhas;
+        m_relogio.start();
+    }
+    double segundos() const { return m_relogio.isValid() ? m_relogio.elapsed() / 1000.0 : 0; }
+    double taxa() const
+    {
+        const double s = segundos();
+        return s > 0 ? m_linhasRun / s : 0;
+    }
+
+    int dialogosErro = 0;
+    QList<QStringList> grade;
+    ResumoExecucao resumo;
+    bool encerrada = false;
+
+private:
+    void desenharBarra()
+    {
+        constexpr int Largura = 30;
+        const double fracao = m_totalLinhas > 0 ? qMin(1.0, double(m_linhasRun) / double(m_totalLinhas)) : 0;
+        const int cheios = int(fracao * Largura);
+        const double t = taxa();
+        QString resta;
+        if (t > 0 && m_totalLinhas > m_linhasRun)
+            resta = QStringLiteral("  resta ") + duracao((m_totalLinhas - m_linhasRun) / t);
+        m_erro << "\r[" << QString(cheios, u'#') << QString(Largura - cheios, u'.') << "] "
+               << QString::number(int(fracao * 100)).rightJustified(3) << "%  " << m_linhasRun << '/' << m_totalLinhas
+               << " linhas  " << qint64(t) << " linhas/s" << resta << "\x1b[K" << Qt::flush;
+        m_barraNaTela = true;
+    }
+    void limparBarra()
+    {
+        if (m_barraNaTela) {
+            m_erro << "\r\x1b[K" << Qt::flush;
+            m_barraNaTela = false;
+        }
+    }
+
+    QTextStream& m_erro;
+    bool m_terminal;
+    bool m_barraNaTela = false;
+    qint64 m_valor = 0;
+    qint64 m_totalLinhas = 0;
+    qint64 m_linhasRun = 0;
+    qint64 m_linhasArquivo = 0;
+    QElapsedTimer m_relogio;
+    QElapsedTimer m_ultimoDesenho;
+    QElapsedTimer m_ultimoRelato;
+};
+
+// Puts the previous operator back however the run ends.
+struct OperadorInstalado {
+    explicit OperadorInstalado(InterfaceOperador* op) : anterior(&Operador()) { DefinirOperador(op); }
+    ~OperadorInstalado() { DefinirOperador(anterior); }
+    InterfaceOperador* anterior;
+};
+
+// The logs whose mark is set, in the window's summary order.
+QStringList logsGerados(const EstadoExecucao& e, const QString& pasta)
+{
+    QStringList r;
+    const auto incluir = [&](bool marca, const QString& nome) {
+        if (marca)
+            r << pasta + u'/' + nome;
+    };
+    incluir(e.GerouLogPontos, ArquivosLog::Pontos);
+    incluir(e.GerouLogPontosAvulso, ArquivosLog::PontosAvulso);
+    incluir(e.GerouLogConvenio, ArquivosLog::Convenio);
+    incluir(e.GerouLogMensagem, ArquivosLog::Mensagem);
+    incluir(e.GerouLogFidelidade, ArquivosLog::Fidelidade);
+    return r;
+}
+
+} // namespace
+
+QString TextoAjudaLote()
+{
+    return QStringLiteral(
+        "Uso: importa-conveniado-lote --usuario CODIGO --tipo TIPO [opções] ARQUIVO...\n"
+        "\n"
+        "Executa, sem janela, as mesmas importações do \"Importa conveniado\": entra com\n"
+        "um usuário da gestão, processa os arquivos na ordem dada (cada um na sua\n"
+        "pasta) e grava as linhas que não puderam ser carregadas no log de ocorrências\n"
+        "da pasta da aplicação, como a janela faz.\n"
+        "\n"
+        "Tipos (--tipo):\n"
+        "  conveniados          conveniados de convênios (layout \"#\" ou, com\n"
+        "                       --cartao-terceiros, o layout separado por vírgulas)\n"
+        "  fidelidade           carga de cliente fidelidade\n"
+        "  fidelidade-parcial   carga de cliente fidelidade parcial\n"
+        "  pontos               carga de pontos de vendas\n"
+        "  pontos-avulso        carga de pontos avulso\n"
+        "  mensagens            mensagem do conveniado\n"
+        "\n"
+        "Opções:\n"
+        "  --usuario CODIGO     código do usuário da gestão (GLB_USU). A senha vem da\n"
+        "                       variável de ambiente KIVO_SENHA (vazia é senha vazia);\n"
+        "                       sem ela, é pedida no terminal, sem eco. A senha nunca\n"
+        "                       é passada como argumento.\n"
+        "  --tipo TIPO          o tipo de importação (acima).\n"
+        "  --cartao-fidelidade  valida o conveniado pelo cartão fidelidade (\"Cartão\n"
+        "                       Fidelidade\"); sem ela, pela matrícula (\"Nr. Matricula\").\n"
+        "  --corrigir-vinculo   \"Corrigir vinculo\" dos conveniados já cadastrados.\n"
+        "  --desativar          \"Desativar convêniado se não encontrar\" (não combina\n"
+        "                       com --cartao-terceiros).\n"
+        "  --cartao-terceiros   \"Importar cartão Ardeo (Quintela)\": layout por vírgulas.\n"
+        "  --validar-cartao     \"Validar se cartão existe\" (cargas fidelidade).\n"
+        "  -h, --help           mostra esta ajuda.\n"
+        "\n"
+        "Configuração: KIVO2.INI na pasta de $KIVO_DIR (padrão /etc/kivo). Os logs de\n"
+        "ocorrências ficam na pasta da aplicação ($KIVO_APP_DIR quando definida).\n"
+        "\n"
+        "O progresso sai em stderr (uma barra quando stderr é um terminal; senão uma\n"
+        "linha por arquivo e outra a cada poucos segundos). Ao final, o resumo sai em\n"
+        "stdout: arquivos, linhas lidas, ocorrências gravadas e o caminho de cada log.\n"
+        "\n"
+        "Situação de saída:\n"
+        "  0  nenhuma ocorrência gravada\n"
+        "  1  houve ocorrências (linhas gravadas em log ou dados inconsistentes)\n"
+        "  2  a importação parou numa falha, ou o tipo ainda não está disponível\n"
+        "  3  falha de argumentos, de configuração, de conexão ou de login\n"
+        "\n"
+        "Exemplo:\n"
+        "  KIVO_SENHA=1234 importa-conveniado-lote --usuario 7 --tipo pontos-avulso pontos.txt\n");
+}
+
+std::optional<QString> LerSenhaTerminal(const QString& pergunta)
+{
+    const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    const QByteArray p = pergunta.toLocal8Bit();
+    [[maybe_unused]] ssize_t w = ::write(fd, p.constData(), size_t(p.size()));
+    termios antes{};
+    const bool temTermios = ::tcgetattr(fd, &antes) == 0;
+    if (temTermios) {
+        termios sem = antes;
+        sem.c_lflag &= ~tcflag_t(ECHO);
+        sem.c_lflag |= ICANON;
+        ::tcsetattr(fd, TCSAFLUSH, &sem);
+    }
+    QByteArray lido;
+    char c = 0;
+    bool fim = false;
+    for (;;) {
+        const ssize_t n = ::read(fd, &c, 1);
+        if (n <= 0) {
+            fim = lido.isEmpty();
+            break;
+        }
+        if (c == '\n' || c == '\r')
+            break;
+        lido.append(c);
+    }
+    if (temTermios)
+        ::tcsetattr(fd, TCSAFLUSH, &antes);
+    w = ::write(fd, "\n", 1);
+    ::close(fd);
+    if (fim)
+        return std::nullopt;
+    return QString::fromLocal8Bit(lido);
+}
+
+int ExecutarLote(const QStringList& argumentos, AmbienteLote& amb)
+{
+    QTextStream& out = *amb.saida;
+    QTextStream& err = *amb.erro;
+
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption optAjuda({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Mostra a ajuda."));
+    const QCommandLineOption optUsuario(QStringLiteral("usuario"), QStringLiteral("Código do usuário."), QStringLiteral("codigo"));
+    const QCommandLineOption optTipo(QStringLiteral("tipo"), QStringLiteral("Tipo de importação."), QStringLiteral("tipo"));
+    const QCommandLineOption optCartao(QStringLiteral("cartao-fidelidade"), QStringLiteral("Cartão Fidelidade."));
+    const QCommandLineOption optCorrigir(QStringLiteral("corrigir-vinculo"), QStringLiteral("Corrigir vinculo."));
+    const QCommandLineOption optDesativar(QStringLiteral("desativar"), QStringLiteral("Desativar convêniado."));
+    const QCommandLineOption optTerceiros(QStringLiteral("cartao-terceiros"), QStringLiteral("Importar cartão Ardeo."));
+    const QCommandLineOption optValidar(QStringLiteral("validar-cartao"), QStringLiteral("Validar se cartão existe."));
+    parser.addOptions({optAjuda, optUsuario, optTipo, optCartao, optCorrigir, optDesativar, optTerceiros, optValidar});
+    parser.addPositionalArgument(QStringLiteral("arquivos"), QStringLiteral("Arquivos a importar."));
+
+    const auto uso = [&](const QString& problema) {
+        err << problema << Qt::endl << "Use --help para ver as opções." << Qt::endl;
+        return SaidaLote::Configuracao;
+    };
+
+    if (!parser.parse(argumentos)) {
+        const QStringList desconhecidas = parser.unknownOptionNames();
+        if (desconhecidas.isEmpty()) {
+            // Qt's own texts are not translated; the one that can happen
+            // here besides an unknown option is a missing value.
+            const QString e = parser.errorText();
+            const qsizetype aspa = e.indexOf(u'\'');
+            if (e.startsWith(QStringLiteral("Missing value")) && aspa >= 0)
+                return uso(QStringLiteral("Falta o valor da opção %1.").arg(e.mid(aspa + 1).section(u'\'', 0, 0)));
+            return uso(QStringLiteral("Argumentos inválidos: %1").arg(e));
+        }
+        QString texto = QStringLiteral("Opção desconhecida: --%1").arg(desconhecidas.join(QStringLiteral(", --")));
+        if (desconhecidas.contains(QStringLiteral("senha")))
+            texto += QStringLiteral(" (a senha vem da variável KIVO_SENHA ou é pedida no terminal)");
+        return uso(texto + u'.');
+    }
+    if (parser.isSet(optAjuda)) {
+        out << TextoAjudaLote() << Qt::flush;
+        return SaidaLote::Sucesso;
+    }
+    if (!parser.isSet(optTipo))
+        return uso(QStringLiteral("Informe o tipo de importação com --tipo."));
+    const std::optional<TipoImportacao> tipo = tipoPorNome(parser.value(optTipo));
+    if (!tipo)
+        return uso(QStringLiteral("Tipo de importação desconhecido: \"%1\".").arg(parser.value(optTipo)));
+    const QString usuario = parser.value(optUsuario).trimmed();
+    if (usuario.isEmpty())
+        return uso(QStringLiteral("Informe o código do usuário com --usuario."));
+    if (parser.isSet(optDesativar) && parser.isSet(optTerceiros))
+        return uso(QStringLiteral("--desativar não pode ser usado com --cartao-terceiros "
+                                  "(na janela, \"Importar cartão Ardeo (Quintela)\" desmarca e bloqueia \"Desativar convêniado se não encontrar\")."));
+
+    std::unique_ptr<TrabalhoImportacao> trabalho = CriarTrabalho(*tipo);
+    if (!trabalho) {
+        err << TextoTrabalhoIndisponivel(*tipo) << Qt::endl;
+        return SaidaLote::Falha;
+    }
+
+    OpcoesImportacao opcoes;
+    for (const QString& a : parser.positionalArguments()) {
+        const QFileInfo info(a);
+        if (!info.isFile() || !info.isReadable())
+            return uso(QStringLiteral("Arquivo não encontrado ou sem permissão de leitura: %1").arg(a));
+        opcoes.arquivos << info.absoluteFilePath();
+    }
+    opcoes.modoCartao = parser.isSet(optCartao);
+    opcoes.corrigirVinculo = parser.isSet(optCorrigir);
+    opcoes.desativar = parser.isSet(optDesativar);
+    opcoes.importarCartaoTerceiros = parser.isSet(optTerceiros);
+    opcoes.validarCartaoExiste = parser.isSet(optValidar);
+
+    // The password is taken before anything touches the database, so a
+    // scheduled run without KIVO_SENHA fails at once instead of waiting.
+    QString senha;
+    if (qEnvironmentVariableIsSet("KIVO_SENHA")) {
+        senha = qEnvironmentVariable("KIVO_SENHA");
+    } else {
+        const QString pergunta = QStringLiteral("Senha do usuário %1: ").arg(usuario);
+        const std::optional<QString> lida = amb.lerSenha ? amb.lerSenha(pergunta) : LerSenhaTerminal(pergunta);
+        if (!lida) {
+            err << "Senha não informada: defina KIVO_SENHA ou execute num terminal." << Qt::endl;
+            return SaidaLote::Configuracao;
+        }
+        senha = *lida;
+    }
+
+    SessaoLote sessao(err, amb.terminal);
+    OperadorInstalado instalado(&sessao);
+
+    EstadoGlobal& g = Global();
+    g.CodigoEmpresa = 1;
+    if (!Conectar(g.Conexao)) {
+        err << "Não foi possível conectar ao banco de dados configurado em " << g.ArquivoIni << '.' << Qt::endl;
+        return SaidaLote::Configuracao;
+    }
+    g.Conexao.definirTempoLimite(500);
+
+    const ResultadoLogin login = ConferirUsuario(usuario, senha);
+    if (login != ResultadoLogin::Aceito) {
+        err << '[' << TituloMensagem(TipoMensagem::Inconsistencia) << "] " << MensagemLogin(login) << Qt::endl;
+        return SaidaLote::Configuracao;
+    }
+    if (!ConcluirLogin())
+        err << '[' << TituloMensagem(TipoMensagem::Advertencia) << "] " << MensagemFilialSemGrupo() << Qt::endl;
+    if (!g.Conexao.estaAberta()) {
+        err << "A conexão com o banco de dados foi perdida após o login." << Qt::endl;
+        return SaidaLote::Configuracao;
+    }
+
+    qint64 totalLinhas = 0;
+    if (amb.terminal) {
+        // Only the bar's time left needs the total; plain output does without.
+        for (const QString& a : opcoes.arquivos)
+            totalLinhas += qMax<qint64>(0, ContarLinhas(a));
+    }
+
+    err << NomeTipoImportacao(*tipo) << ": " << opcoes.arquivos.size() << " arquivo(s), usuário "
+        << g.CodigoUsuario << " - " << g.NomeUsuario << Qt::endl;
+    EstadoExecucao estado;
+    sessao.iniciarRelogio(totalLinhas);
+    trabalho->executar(opcoes, estado, sessao);
+
+    const ResumoExecucao& r = sessao.resumo;
+    const bool interrompida = !sessao.encerrada || r.interrompida;
+    const QString pasta = PastaAplicacao();
+    out << "Resumo: " << NomeTipoImportacao(*tipo) << Qt::endl;
+    out << "  Arquivos processados: " << r.arquivos << " de " << opcoes.arquivos.size() << Qt::endl;
+    out << "  Linhas lidas: " << r.linhas << Qt::endl;
+    out << "  Ocorrências gravadas: " << r.ocorrencias << Qt::endl;
+    out << "  Tempo: " << duracao(sessao.segundos()) << " (" << qint64(sessao.taxa()) << " linhas/s)" << Qt::endl;
+    const QStringList logs = logsGerados(estado, pasta);
+    if (logs.isEmpty())
+        out << "  Nenhum log de ocorrências gravado." << Qt::endl;
+    for (const QString& log : logs)
+        out << "  Log: " << log << Qt::endl;
+    if (!sessao.grade.isEmpty()) {
+        out << "  Dados inconsistentes (Situação\tMatricula\tCódigo\tNome):" << Qt::endl;
+        for (const QStringList& linha : sessao.grade)
+            out << "    " << linha.mid(1).join(u'\t') << Qt::endl;
+    }
+    out << "  Situação: " << (interrompida ? "interrompida por falha" : "concluída") << Qt::endl;
+    out.flush();
+
+    if (interrompida)
+        return SaidaLote::Falha;
+    if (r.ocorrencias > 0 || !sessao.grade.isEmpty())
+        return SaidaLote::Ocorrencias;
+    return SaidaLote::Sucesso;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// importa-conveniado-lote: the import jobs without a window, for the staff
+// who schedule imports. It logs in like the login window, runs one kind of
+// import over the files given, shows its progress on stderr and ends with a
+// summary on stdout.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class QTextStream;
+
+namespace SaidaLote {
+constexpr int Sucesso = 0;      // no occurrence written
+constexpr int Ocorrencias = 1;  // occurrences written (or inconsistent data shown)
+constexpr int Falha = 2;        // the run stopped on a failure, or the kind is not available
+constexpr int Configuracao = 3; // arguments, configuration, connection or login
+}
+
+struct AmbienteLote {
+    QTextStream* saida = nullptr; // the summary
+    QTextStream* erro = nullptr;  // progress, messages and failures
+    // stderr is a terminal: a progress bar redrawn in place; otherwise a
+    // few plain lines.
+    bool terminal = false;
+    // Asks for the password without echo; nullopt when there is no terminal
+    // to ask on. Empty: the terminal of the process (/dev/tty).
+    std::function<std::optional<QString>(const QString& pergunta)> lerSenha;
+};
+
+// Runs the whole command (argumentos[0] is the program's name) and returns
+// the exit status.
+int ExecutarLote(const QStringList& argumentos, AmbienteLote& ambiente);
+
+// The --help text.
+QString TextoAjudaLote();
+
+// The password typed on the process's terminal, without echo.
+std::optional<QString> LerSenhaTerminal(const QString& pergunta);

@@ -1,0 +1,353 @@
+// importa-conveniado-lote as the people who schedule imports use it: the
+// built program run on a test database, its exit status, its summary and
+// its messages.
+
+#include "../jobs/apoiotrabalhos.h"
+
+#include "db/codificador.h"
+#include "db/estado.h"
+#include "jobs/importacao.h"
+#include "jobs/lote.h"
+#include "support/bancoteste.h"
+#include "support/operadorteste.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+namespace {
+
+struct Resultado {
+    int codigo = -1;
+    QString saida;
+    QString erro;
+};
+
+QString programa()
+{
+    return qEnvironmentVariable("KIVO_BIN_DIR") + QStringLiteral("/importa-conveniado-lote");
+}
+
+// Runs the program without a controlling terminal, so a missing password
+// can never wait for someone to type it.
+Resultado executar(const QStringList& argumentos, const QMap<QString, QString>& ambiente = {},
+                   const QStringList& semVariaveis = {})
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("KIVO_SENHA"));
+    for (auto it = ambiente.begin(); it != ambiente.end(); ++it)
+        env.insert(it.key(), it.value());
+    for (const QString& v : semVariaveis)
+        env.remove(v);
+    p.setProcessEnvironment(env);
+    p.setChildProcessModifier([] { ::setsid(); });
+    p.start(programa(), argumentos);
+    Resultado r;
+    if (!p.waitForStarted(30000) || !p.waitForFinished(300000)) {
+        p.kill();
+        p.waitForFinished();
+        r.erro = QStringLiteral("o programa não terminou: ") + p.errorString();
+        return r;
+    }
+    r.codigo = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    r.saida = QString::fromUtf8(p.readAllStandardOutput());
+    r.erro = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+const QMap<QString, QString> Senha1234{{QStringLiteral("KIVO_SENHA"), QStringLiteral("1234")}};
+
+} // namespace
+
+class TestLote : public QObject {
+    Q_OBJECT
+
+private:
+    BancoTeste m_db;
+
+    QString pastaEntrada() const { return QDir::cleanPath(m_db.pastaAplicacao() + QStringLiteral("/../entrada")); }
+
+    // Users 7 (password 1234) and 8 (empty password), branch 504 in a
+    // group, customer 321 with card 555 / control 1, and a sale of branch 12.
+    bool preparar(const QString& produto, bool filialComGrupo = true)
+    {
+        if (!m_db.criar(produto)) {
+            qWarning("%s", qPrintable(m_db.erro()));
+            return false;
+        }
+        return m_db.executar(QStringLiteral("INSERT INTO GLB_USU (CD_USU, NM_USU, SENHA) VALUES (7, 'JOAO DA SILVA', '%1')")
+                                 .arg(Codifica(QStringLiteral("1234")).replace(u'\'', QStringLiteral("''"))))
+            && m_db.executar(QStringLiteral("INSERT INTO GLB_USU (CD_USU, NM_USU, SENHA) VALUES (8, 'SEM SENHA', '')"))
+            && (!filialComGrupo || m_db.executar(QStringLiteral("INSERT INTO PRC_GRP_ECON_PRC_FILIAL (CD_EMP, CD_FILIAL, CD_GRP_ECON) VALUES (1, 504, 1)")))
+            && m_db.executar(QStringLiteral("INSERT INTO RC_CLI (CD_EMP, CD_CLI, RZ_CLI) VALUES (1, 321, 'MARIA')"))
+            && m_db.executar(QStringLiteral("INSERT INTO RC_CLI_FIDELI_CARTAO (CD_EMP, CD_CLI, NR_CARTAO, NR_CONTROLE_CARTAO) VALUES (1, 321, '555', 1)"))
+            && m_db.executar(QStringLiteral("INSERT INTO PDV_VD (CD_EMP, CD_FILIAL, CD_VD, DT_VD, NR_ECF, CD_CLI, ST_VD) VALUES (1, 12, 1, '2008-11-05', 47, 1, 0)"))
+            && m_db.executar(QStringLiteral("INSERT INTO PDV_VD_IT (CD_EMP, CD_FILIAL, CD_VD, CD_IT, CD_PROD, TOT_IT) VALUES (1, 12, 1, 1, 10, 12.34)"));
+    }
+
+    int creditos() { return m_db.contar(QStringLiteral("RC_CLI_FIDELI_PONTOS_CREDITO")); }
+
+private slots:
+    void cleanup() { m_db.destruir(); }
+
+    void ajuda()
+    {
+        const Resultado r = executar({QStringLiteral("--help")});
+        QCOMPARE(r.codigo, 0);
+        for (const char* t : {"--usuario", "--tipo", "KIVO_SENHA", "pontos-avulso", "fidelidade-parcial", "--cartao-fidelidade",
+                              "--corrigir-vinculo", "--desativar", "--cartao-terceiros", "--validar-cartao", "Situação de saída"})
+            QVERIFY2(r.saida.contains(QString::fromUtf8(t)), t);
+    }
+
+    // Mistakes on the command line stop before anything is read or written.
+    void argumentosInvalidos_data()
+    {
+        QTest::addColumn<QStringList>("argumentos");
+        QTest::addColumn<QString>("mensagem");
+        const QString arquivo = QStringLiteral(KIVO_DIR_FONTES "/CMakeLists.txt");
+        QTest::newRow("sem tipo") << QStringList{"--usuario", "7", arquivo} << "--tipo";
+        QTest::newRow("tipo desconhecido") << QStringList{"--usuario", "7", "--tipo", "pontinhos", arquivo} << "pontinhos";
+        QTest::newRow("sem usuario") << QStringList{"--tipo", "pontos", arquivo} << "--usuario";
+        QTest::newRow("valor faltando") << QStringList{"--tipo"} << "Falta o valor da opção --tipo";
+        QTest::newRow("senha nunca como argumento") << QStringList{"--usuario", "7", "--senha", "1234", "--tipo", "pontos", arquivo}
+                                                    << "KIVO_SENHA";
+        QTest::newRow("arquivo inexistente") << QStringList{"--usuario", "7", "--tipo", "pontos", "/nao/existe.txt"}
+                                             << "/nao/existe.txt";
+        QTest::newRow("desativar com cartao de terceiros")
+            << QStringList{"--usuario", "7", "--tipo", "conveniados", "--desativar", "--cartao-terceiros", arquivo} << "--desativar";
+    }
+
+    void argumentosInvalidos()
+    {
+        QFETCH(QStringList, argumentos);
+        QFETCH(QString, mensagem);
+        const Resultado r = executar(argumentos, Senha1234);
+        QCOMPARE(r.codigo, SaidaLote::Configuracao);
+        QVERIFY2(r.erro.contains(mensagem), qPrintable(r.erro));
+        QVERIFY(r.saida.isEmpty());
+    }
+
+    void configuracaoAusente()
+    {
+        QTemporaryDir vazia;
+        const Resultado r = executar({"--usuario", "7", "--tipo", "pontos-avulso"},
+                                     {{QStringLiteral("KIVO_DIR"), vazia.path()}, {QStringLiteral("KIVO_SENHA"), QStringLiteral("1234")}});
+        QCOMPARE(r.codigo, SaidaLote::Configuracao);
+        QVERIFY2(r.erro.contains(QStringLiteral("[Inconsistência de Dados] Tipo de Banco de Dados não compatível!")), qPrintable(r.erro));
+    }
+
+    void login_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<QString>("usuario");
+        QTest::addColumn<QVariant>("senha"); // invalid: KIVO_SENHA unset
+        QTest::addColumn<int>("codigo");
+        QTest::addColumn<QString>("mensagem");
+        for (const QString& p : ProdutosTeste()) {
+            QTest::addRow("%s senha certa", qPrintable(p)) << p << "7" << QVariant("1234") << 0 << "";
+            QTest::addRow("%s codigo com zeros", qPrintable(p)) << p << "007" << QVariant("1234") << 0 << "";
+            QTest::addRow("%s senha errada", qPrintable(p)) << p << "7" << QVariant("4321") << 3 << "Senha inválida!";
+            QTest::addRow("%s usuario desconhecido", qPrintable(p)) << p << "99" << QVariant("1234") << 3 << " Usuário não Autorizado!";
+            QTest::addRow("%s codigo nao numerico", qPrintable(p)) << p << "JOAO" << QVariant("1234") << 3
+                                                                 << "Código do Usuário deve ser informado.";
+            QTest::addRow("%s senha vazia e a senha vazia", qPrintable(p)) << p << "8" << QVariant("") << 0 << "";
+            QTest::addRow("%s senha vazia nao serve a outro", qPrintable(p)) << p << "7" << QVariant("") << 3 << "Senha inválida!";
+            QTest::addRow("%s sem senha e sem terminal", qPrintable(p)) << p << "7" << QVariant() << 3 << "KIVO_SENHA";
+        }
+    }
+
+    void login()
+    {
+        QFETCH(QString, produto);
+        QFETCH(QString, usuario);
+        QFETCH(QVariant, senha);
+        QFETCH(int, codigo);
+        QFETCH(QString, mensagem);
+        QVERIFY(preparar(produto));
+        const QString arquivo = GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"), {QStringLiteral("555#1#10#2024-05-20#20#")});
+        QMap<QString, QString> env;
+        if (senha.isValid())
+            env.insert(QStringLiteral("KIVO_SENHA"), senha.toString());
+        const Resultado r = executar({"--usuario", usuario, "--tipo", "pontos-avulso", arquivo}, env);
+        QCOMPARE(r.codigo, codigo);
+        QVERIFY2(r.erro.contains(mensagem), qPrintable(r.erro));
+        QCOMPARE(creditos(), codigo == 0 ? 1 : 0);
+        if (codigo == 0)
+            QCOMPARE(m_db.valor(QStringLiteral("SELECT CD_USU FROM RC_CLI_FIDELI_PONTOS_CREDITO")).toInt(), usuario.toInt());
+    }
+
+    void filialSemGrupo_data() { AdicionarProdutos(); }
+    void filialSemGrupo()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto, false));
+        const QString arquivo = GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"), {QStringLiteral("555#1#10#2024-05-20#20#")});
+        const Resultado r = executar({"--usuario", "7", "--tipo", "pontos-avulso", arquivo}, Senha1234);
+        QCOMPARE(r.codigo, 0);
+        QVERIFY2(r.erro.contains(QStringLiteral("Filial sem vinculação à grupo econômico.")), qPrintable(r.erro));
+        QCOMPARE(creditos(), 1);
+    }
+
+    void semOcorrencias_data() { AdicionarProdutos(); }
+    void semOcorrencias()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        const QString arquivo = GravarEntrada(pastaEntrada(), QStringLiteral("avulso.txt"),
+                                              {QStringLiteral("555#1#10#2024-05-20#20#"), QString(), QStringLiteral("#1#5#20/05/2024#3")});
+        const Resultado r = executar({"--usuario", "7", "--tipo", "pontos-avulso", arquivo}, Senha1234);
+        QCOMPARE(r.codigo, SaidaLote::Sucesso);
+        QVERIFY2(r.saida.contains(QStringLiteral("Arquivos processados: 1 de 1\n")), qPrintable(r.saida));
+        QVERIFY(r.saida.contains(QStringLiteral("Linhas lidas: 3\n")));
+        QVERIFY(r.saida.contains(QStringLiteral("Ocorrências gravadas: 0\n")));
+        QVERIFY(r.saida.contains(QStringLiteral("Nenhum log de ocorrências gravado.")));
+        QVERIFY(r.saida.contains(QStringLiteral("Situação: concluída")));
+        QVERIFY(r.erro.contains(QStringLiteral("Arquivo 0 de 1 Arq:avulso.txt")));
+        QVERIFY(r.erro.contains(QStringLiteral("Processo concluído.")));
+        QCOMPARE(creditos(), 2);
+        QVERIFY(!QFile::exists(m_db.pastaAplicacao() + QStringLiteral("/LogCargaPontosAvulso.txt")));
+    }
+
+    // Two files, each from its own folder, in the order given; the summary
+    // counts every line and names the log with its full path.
+    void comOcorrencias_data() { AdicionarProdutos(); }
+    void comOcorrencias()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        const QString a = GravarEntrada(pastaEntrada() + QStringLiteral("/um"), QStringLiteral("a.txt"),
+                                        {QStringLiteral("555#1#10#2024-05-20#20#"), QStringLiteral("999#9#1#2024-05-20#1#"), QString()});
+        const QString b = GravarEntrada(pastaEntrada() + QStringLiteral("/dois"), QStringLiteral("b.txt"),
+                                        {QStringLiteral("1#2#3"), QStringLiteral("555#1#7#2024-05-21#20#")});
+        const Resultado r = executar({"--usuario", "7", "--tipo", "pontos-avulso", b, a}, Senha1234);
+        QCOMPARE(r.codigo, SaidaLote::Ocorrencias);
+        const QString log = m_db.pastaAplicacao() + QStringLiteral("/LogCargaPontosAvulso.txt");
+        QVERIFY2(r.saida.contains(QStringLiteral("Arquivos processados: 2 de 2\n")), qPrintable(r.saida));
+        QVERIFY(r.saida.contains(QStringLiteral("Linhas lidas: 5\n")));
+        QVERIFY(r.saida.contains(QStringLiteral("Ocorrências gravadas: 2\n")));
+        QVERIFY(r.saida.contains(QStringLiteral("Log: ") + log + u'\n'));
+        QCOMPARE(LinhasLog(log), (QStringList{QStringLiteral("1\t2\t3\t\t\tQuantidade de Dados insuficiênte"),
+                                              QStringLiteral("999\t9\t1\t20/05/2024\t1\tCliente não encontrado")}));
+        const qsizetype primeiro = r.erro.indexOf(QStringLiteral("Arquivo 0 de 2 Arq:b.txt"));
+        QVERIFY2(primeiro >= 0 && r.erro.indexOf(QStringLiteral("Arquivo 1 de 2 Arq:a.txt")) > primeiro, qPrintable(r.erro));
+        QCOMPARE(creditos(), 2);
+    }
+
+    void falhaInterrompe_data() { AdicionarProdutos(); }
+    void falhaInterrompe()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO PDV_VD (CD_EMP, CD_FILIAL, CD_VD, DT_VD, NR_ECF, CD_CLI, ST_VD) VALUES (1, 12, 2, '2008-11-06', 48, 1, NULL)")));
+        const QString arquivo = GravarEntrada(pastaEntrada(), QStringLiteral("pontos.txt"),
+                                              {QStringLiteral("12#0#555#6/11#0#48"), QStringLiteral("12#0#555#5/11#0#47")});
+        const Resultado r = executar({"--usuario", "7", "--tipo", "pontos", arquivo}, Senha1234);
+        QCOMPARE(r.codigo, SaidaLote::Falha);
+        QVERIFY2(r.erro.contains(QStringLiteral("Campo no banco de dados se encontra nulo.")), qPrintable(r.erro));
+        QVERIFY(r.erro.contains(QStringLiteral("94 - ")));
+        QVERIFY(!r.erro.contains(QStringLiteral("Processo concluído.")));
+        QVERIFY(r.saida.contains(QStringLiteral("Situação: interrompida por falha")));
+        QVERIFY(r.saida.contains(QStringLiteral("Linhas lidas: 1\n")));
+        // The line after the failure was not reached.
+        QCOMPARE(m_db.contar(QStringLiteral("PDV_VD_IT_FIDELI_CARTAO")), 0);
+    }
+
+    void pontosDeVendas_data() { AdicionarProdutos(); }
+    void pontosDeVendas()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        const QString arquivo = GravarEntrada(pastaEntrada(), QStringLiteral("pontos.txt"),
+                                              {QStringLiteral("12#0#555#5/11#0#47"), QStringLiteral("12#0#555#5/11#0#46")});
+        const Resultado r = executar({"--usuario", "7", "--tipo", "pontos", arquivo}, Senha1234);
+        QCOMPARE(r.codigo, SaidaLote::Ocorrencias);
+        QVERIFY(r.saida.contains(QStringLiteral("Log: ") + m_db.pastaAplicacao() + QStringLiteral("/LogPontos.txt\n")));
+        QCOMPARE(m_db.valor(QStringLiteral("SELECT CD_CLI FROM PDV_VD WHERE CD_VD = 1")).toInt(), 321);
+        QCOMPARE(m_db.contar(QStringLiteral("PDV_VD_IT_FIDELI_CARTAO")), 1);
+    }
+
+    void tipoIndisponivel_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<int>("valor");
+        const QList<QPair<const char*, TipoImportacao>> tipos{
+            {"conveniados", TipoImportacao::Conveniados},   {"fidelidade", TipoImportacao::Fidelidade},
+            {"fidelidade-parcial", TipoImportacao::FidelidadeParcial}, {"pontos", TipoImportacao::Pontos},
+            {"pontos-avulso", TipoImportacao::PontosAvulso}, {"mensagens", TipoImportacao::Mensagens}};
+        for (const auto& [nome, tipo] : tipos)
+            QTest::newRow(nome) << QString::fromLatin1(nome) << int(tipo);
+    }
+
+    void tipoIndisponivel()
+    {
+        QFETCH(QString, tipo);
+        QFETCH(int, valor);
+        if (CriarTrabalho(TipoImportacao(valor)))
+            QSKIP("este tipo de importação já está disponível");
+        const Resultado r = executar({"--usuario", "7", "--tipo", tipo}, Senha1234);
+        QCOMPARE(r.codigo, SaidaLote::Falha);
+        QVERIFY2(r.erro.contains(TextoTrabalhoIndisponivel(TipoImportacao(valor))), qPrintable(r.erro));
+    }
+
+    // Without a terminal the progress is a handful of lines, never one per
+    // input line.
+    void progressoSemTerminal()
+    {
+        QVERIFY(preparar(QStringLiteral("SQLITE")));
+        QStringList linhas;
+        for (int i = 0; i < 3000; ++i)
+            linhas << QStringLiteral("999#9#1#2024-05-20#1#");
+        const QString arquivo = GravarEntrada(pastaEntrada(), QStringLiteral("grande.txt"), linhas);
+        const Resultado r = executar({"--usuario", "7", "--tipo", "pontos-avulso", arquivo}, Senha1234);
+        QCOMPARE(r.codigo, SaidaLote::Ocorrencias);
+        QVERIFY2(r.erro.count(u'\n') < 20, qPrintable(r.erro));
+        QVERIFY(!r.erro.contains(u'\r'));
+        QVERIFY(r.saida.contains(QStringLiteral("Ocorrências gravadas: 3000\n")));
+    }
+
+    // On a terminal: the password asked without echo, and a bar with the
+    // lines done, the rate and the time left.
+    void terminal()
+    {
+        QVERIFY(preparar(QStringLiteral("SQLITE")));
+        OperadorTeste op;
+        QStringList linhas;
+        for (int i = 0; i < 200; ++i)
+            linhas << QStringLiteral("555#1#1#2024-05-20#1#");
+        const QString arquivo = GravarEntrada(pastaEntrada(), QStringLiteral("t.txt"), linhas);
+        const QByteArray senhaAntes = qgetenv("KIVO_SENHA");
+        qunsetenv("KIVO_SENHA");
+        QString saida;
+        QString erro;
+        QTextStream out(&saida);
+        QTextStream err(&erro);
+        AmbienteLote amb;
+        amb.saida = &out;
+        amb.erro = &err;
+        amb.terminal = true;
+        QStringList perguntas;
+        amb.lerSenha = [&](const QString& pergunta) -> std::optional<QString> {
+            perguntas << pergunta;
+            return QStringLiteral("1234");
+        };
+        const int codigo = ExecutarLote({QStringLiteral("importa-conveniado-lote"), QStringLiteral("--usuario"), QStringLiteral("7"),
+                                         QStringLiteral("--tipo"), QStringLiteral("pontos-avulso"), arquivo},
+                                        amb);
+        if (!senhaAntes.isNull())
+            qputenv("KIVO_SENHA", senhaAntes);
+        QCOMPARE(codigo, SaidaLote::Sucesso);
+        QCOMPARE(perguntas, QStringList{QStringLiteral("Senha do usuário 7: ")});
+        QVERIFY2(erro.contains(QStringLiteral("\r[")), qPrintable(erro));
+        QVERIFY(erro.contains(QStringLiteral("200/200 linhas")));
+        QVERIFY(erro.contains(QStringLiteral("linhas/s")));
+        QCOMPARE(creditos(), 200);
+        // The operator of the caller is back in place.
+        QCOMPARE(&Operador(), static_cast<InterfaceOperador*>(&op));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLote)
+#include "tst_lote.moc"

@@ -1,5 +1,7 @@
 #include "db/codificador.h"
 
+#include "jobs/cp1252.h"
+
 #include <QStringList>
 
 namespace {
@@ -14,19 +16,23 @@ int deslocamento(int posicao, const std::array<int, 6>& c)
 QString aplicar(const QString& texto, int sinal)
 {
     const auto c = ConstantesCodificacao();
-    QString r;
-    r.reserve(texto.size());
-    for (int i = 0; i < texto.size(); ++i) {
-        const int codigo = texto[i].unicode();
-        // Single-byte codes only; anything else cannot be represented.
-        if (codigo > 255)
+    // The codes are those of the Windows code page, the character set of the
+    // configuration file and of the management system: "€" is 0x80, and a
+    // shifted code is written back as the character of that code page, so
+    // that the scrambled text survives the file.
+    const QByteArray codigos = CodificarCp1252(texto);
+    QByteArray r;
+    r.reserve(codigos.size());
+    for (int i = 0; i < codigos.size(); ++i) {
+        // A character the code page lacks cannot be represented.
+        if (codigos[i] == '?' && texto[i] != u'?')
             continue;
-        const int novo = codigo + sinal * deslocamento(i + 1, c);
+        const int novo = static_cast<unsigned char>(codigos[i]) + sinal * deslocamento(i + 1, c);
         if (novo < 0 || novo > 255)
             continue;
-        r += QChar(novo);
+        r += char(novo);
     }
-    return r;
+    return DecodificarCp1252(r);
 }
 } // namespace
 

@@ -90,7 +90,15 @@ bool GravarIni(const QString& secao, const QString& chave, const QString& valor,
                 inicioSecao = i;
         }
     }
-    const QString novaLinha = chave + u'=' + valor;
+    // The reader trims the value and takes off one pair of quotes around it;
+    // a value it would change that way (a scrambled one can begin and end
+    // with anything) is written inside a pair of quotes of its own.
+    QString escrito = valor;
+    const bool entreAspas = valor.size() >= 2
+        && ((valor.startsWith(u'"') && valor.endsWith(u'"')) || (valor.startsWith(u'\'') && valor.endsWith(u'\'')));
+    if (entreAspas || valor.trimmed().size() != valor.size())
+        escrito = u'"' + valor + u'"';
+    const QString novaLinha = chave + u'=' + escrito;
     if (inicioSecao < 0) {
         if (!linhas.isEmpty() && !linhas.last().trimmed().isEmpty())
             linhas << QString();
@@ -106,10 +114,14 @@ bool GravarIni(const QString& secao, const QString& chave, const QString& valor,
                     substituir = i;
             }
         }
-        if (substituir >= 0)
-            linhas[substituir] = novaLinha;
-        else
+        if (substituir >= 0) {
+            // The key keeps the spelling the file gave it.
+            QString existente;
+            ehChave(linhas[substituir], &existente, nullptr);
+            linhas[substituir] = existente + u'=' + escrito;
+        } else {
             linhas.insert(ultimaChave + 1, novaLinha);
+        }
     }
 
     QDir().mkpath(QFileInfo(arquivo).absolutePath());

@@ -15,12 +15,27 @@ namespace {
 QHash<QString, QString> partesConexao(const QString& texto)
 {
     // "Chave=valor;Chave=valor": keys matched without regard to case.
+    // Conectar joins the values as they are, so a password or a file name
+    // may itself hold ";" (or "="): a piece that does not begin with one of
+    // the keys Conectar writes belongs to the value before it.
+    static const QStringList chaves = {
+        QStringLiteral("provider"), QStringLiteral("password"), QStringLiteral("pwd"),
+        QStringLiteral("persist security info"), QStringLiteral("user id"), QStringLiteral("data source"),
+        QStringLiteral("initial catalog"), QStringLiteral("plsqlrset")};
     QHash<QString, QString> partes;
-    for (const QString& item : texto.split(u';', Qt::SkipEmptyParts)) {
+    QString ultima;
+    QStringList pedacos = texto.split(u';');
+    if (!pedacos.isEmpty() && pedacos.last().isEmpty())
+        pedacos.removeLast(); // the ";" that closes the string
+    for (const QString& item : pedacos) {
         const int igual = item.indexOf(u'=');
-        if (igual < 0)
-            continue;
-        partes.insert(item.left(igual).trimmed().toLower(), item.mid(igual + 1));
+        const QString chave = igual < 0 ? QString() : item.left(igual).trimmed().toLower();
+        if (chaves.contains(chave) || (ultima.isEmpty() && igual >= 0)) {
+            ultima = chave;
+            partes.insert(chave, item.mid(igual + 1));
+        } else if (!ultima.isEmpty()) {
+            partes[ultima] += u';' + item;
+        }
     }
     return partes;
 }

@@ -6,11 +6,13 @@
 #include "db/codificador.h"
 #include "db/sql.h"
 #include "support/bancoteste.h"
+#include "support/operadorteste.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -60,6 +62,25 @@ inline void Digitar(QWidget* controle, const QString& texto)
         QKeyEvent solta(QEvent::KeyRelease, tecla, Qt::NoModifier, QString(c));
         QApplication::sendEvent(controle, &solta);
     }
+}
+
+// The test operator (messages recorded, dialogs answered from a script, the
+// end of the program as an exception) for windows that must repaint: long
+// work and pauses really process the pending events.
+class OperadorTesteJanelas : public OperadorTeste {
+public:
+    void processarEventos() override
+    {
+        OperadorTeste::processarEventos();
+        QCoreApplication::processEvents();
+    }
+};
+
+// A double click as a person makes it: a click, then the second press.
+inline void CliqueDuplo(QWidget* alvo, const QPoint& ponto)
+{
+    QTest::mouseClick(alvo, Qt::LeftButton, Qt::NoModifier, ponto);
+    QTest::mouseDClick(alvo, Qt::LeftButton, Qt::NoModifier, ponto);
 }
 
 // Users of the fixture (codes, names, passwords as typed).

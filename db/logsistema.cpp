@@ -17,27 +17,17 @@
 
 namespace {
 
-// The switch is re-read only when the configuration file changed, which
-// gives the same effect as reading it for every statement at a fraction of
-// the cost on long imports.
+// The switch is read again for every statement, so that it takes effect
+// without restarting. (A cache keyed on the file's time and size missed a
+// change written within the same clock tick with the same length, such as
+// 0 turned into 1.)
 bool logLigado()
 {
-    static QString arquivo;
-    static QDateTime modificado;
-    static qint64 tamanho = -1;
-    static bool ligado = false;
     const QString ini = Global().ArquivoIni;
-    const QFileInfo info(ini);
-    const QDateTime m = info.exists() ? info.lastModified() : QDateTime();
-    const qint64 t = info.exists() ? info.size() : -1;
-    if (ini != arquivo || m != modificado || t != tamanho) {
-        arquivo = ini;
-        modificado = m;
-        tamanho = t;
-        ligado = !ini.isEmpty() && ValorNumericoInicial(LerIni(Ini::SecaoOutros, Ini::GerarLogConsulta, ini)) != 0;
-    }
-    return ligado;
+    return !ini.isEmpty() && ValorNumericoInicial(LerIni(Ini::SecaoOutros, Ini::GerarLogConsulta, ini)) != 0;
 }
+
+std::function<QDateTime()> g_relogio;
 
 bool pastaGravavel(const QString& pasta)
 {
@@ -48,6 +38,11 @@ bool pastaGravavel(const QString& pasta)
 }
 
 } // namespace
+
+void DefinirRelogioLogSistema(std::function<QDateTime()> relogio)
+{
+    g_relogio = std::move(relogio);
+}
 
 QString PastaAplicacao()
 {
@@ -83,7 +78,7 @@ void GravaLogSistema(const QString& sql)
 {
     if (!logLigado())
         return;
-    const QDateTime agora = QDateTime::currentDateTime();
+    const QDateTime agora = g_relogio ? g_relogio() : QDateTime::currentDateTime();
     QString falha;
     int numero = 0;
     if (!CriaPastaLogs()) {

@@ -1,7 +1,9 @@
 #pragma once
 // The daily query log, the status-bar banner and proper-name capitals.
 
+#include <QDateTime>
 #include <QString>
+#include <functional>
 
 // The application's folder: $KIVO_APP_DIR when set; else the executable's
 // folder when it can be written; else the user's application-data folder.
@@ -14,6 +16,10 @@ inline QString TituloLogSistema() { return QStringLiteral("ImportaConveniado"); 
 // Appends the statement to Logs/Gestao-ImportaConveniado-ddmmyyyy.log when
 // "Gerar Log Consulta" is on. Never stops the caller.
 void GravaLogSistema(const QString& sql);
+// The clock the query log takes the date and time of its entries from.
+// Tests set one to cross midnight; an empty function restores the system
+// clock.
+void DefinirRelogioLogSistema(std::function<QDateTime()> relogio);
 // Creates the Logs folder of the application's folder; false when it fails.
 bool CriaPastaLogs();
 // Path of the query log for a day.

@@ -54,10 +54,11 @@ void DefinirEncerramento(FuncaoEncerrar funcao) { g_encerrar = std::move(funcao)
 
 void EncerrarAplicacao(int codigo)
 {
+    // Release the connection first: a replaced ending (tests, the window's
+    // own) does not come back here, and the connection must go all the same.
+    Global().Conexao.fechar();
     if (g_encerrar)
         g_encerrar(codigo);
-    // Release the connection; nothing else runs.
-    Global().Conexao.fechar();
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(codigo);

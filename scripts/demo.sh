@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The demonstration from a clean clone: installs the dependencies, builds,
+# creates the demo database in demo/ and runs the loose points and the
+# points-from-sales example files through the command-line runner on it.
+# The example files hold bad lines on purpose, so the runs write occurrence
+# logs (the runner's exit status 1); that is the expected outcome here.
+set -euo pipefail
+raiz=$(cd "$(dirname "$0")/.." && pwd)
+build=${KIVO_BUILD_DIR:-$raiz/build}
+demo=$raiz/demo
+
+"$raiz/scripts/instalar-dependencias.sh"
+"$raiz/scripts/compilar.sh"
+
+echo
+echo "== Banco de demonstração em $demo"
+"$build/kivo-criar-demo" --pasta "$demo" --substituir
+
+export KIVO_DIR=$demo
+export KIVO_APP_DIR=$demo
+export KIVO_SENHA=1234
+
+importar() {
+    local tipo=$1 arquivo=$2 codigo=0
+    echo
+    echo "== importa-conveniado-lote --usuario 7 --tipo $tipo ${arquivo#"$raiz"/}"
+    "$build/importa-conveniado-lote" --usuario 7 --tipo "$tipo" "$arquivo" || codigo=$?
+    case $codigo in
+        0) echo "(nenhuma ocorrência)" ;;
+        1) echo "(ocorrências gravadas no log, como esperado com os exemplos)" ;;
+        *) echo "A importação falhou (situação $codigo)." >&2
+           exit "$codigo" ;;
+    esac
+}
+
+importar pontos-avulso "$raiz/examples/pontos-avulso.txt"
+importar pontos "$raiz/examples/pontos.txt"
+
+echo
+echo "== Logs de ocorrências em $demo"
+ls -1 "$demo"/Log*.txt 2>/dev/null || echo "(nenhum)"
+echo
+echo "Para abrir a janela sobre o mesmo banco (usuário 7, senha 1234):"
+echo "  KIVO_DIR=$demo KIVO_APP_DIR=$demo $build/importa-conveniado"

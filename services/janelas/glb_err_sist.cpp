@@ -3,6 +3,7 @@
 #include "shell/convencoes.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -48,8 +49,14 @@ GLB_ERR_SIST::GLB_ERR_SIST(QWidget* parent)
     m_imgFigura->setGeometry(px(30), px(330), px(480), px(480));
     m_imgFigura->setPixmap(icone.pixmap(32, 32));
 
-    QFont fonteBotoes(QStringLiteral("MS Sans Serif"));
+    // The design's "MS Sans Serif" 8.25 where it exists; a narrow face of
+    // the same size elsewhere, so that every caption fits its button.
+    QFont fonteBotoes;
+    fonteBotoes.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans Condensed"),
+                             QStringLiteral("Liberation Sans Narrow"), QStringLiteral("Arial Narrow"), QStringLiteral("Arial")});
     fonteBotoes.setPointSizeF(8.25);
+    if (QFontInfo(fonteBotoes).family() != u"MS Sans Serif")
+        fonteBotoes.setPointSizeF(7.5); // the same height as the bitmap face
     const auto botao = [&](const char* nome, const QString& texto, const QString& dica, int x, int largura) {
         auto* b = new QPushButton(texto, this);
         b->setObjectName(QString::fromLatin1(nome));

@@ -10,7 +10,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QAbstractButton>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -81,6 +84,31 @@ inline void CliqueDuplo(QWidget* alvo, const QPoint& ponto)
 {
     QTest::mouseClick(alvo, Qt::LeftButton, Qt::NoModifier, ponto);
     QTest::mouseDClick(alvo, Qt::LeftButton, Qt::NoModifier, ponto);
+}
+
+// The visible buttons and labels of a window whose text does not fit them
+// (a word-wrapped label may take more lines and is left out).
+inline QStringList TextosCortados(QWidget* janela)
+{
+    QStringList cortados;
+    const auto controles = janela->findChildren<QWidget*>();
+    for (QWidget* w : controles) {
+        if (!w->isVisibleTo(janela))
+            continue;
+        const auto* rotulo = qobject_cast<QLabel*>(w);
+        const auto* botao = qobject_cast<QAbstractButton*>(w);
+        if ((!rotulo || rotulo->wordWrap() || rotulo->text().isEmpty()) && (!botao || botao->text().isEmpty()))
+            continue;
+        // A push button's size hint has a minimum width of the style; what
+        // matters is its caption.
+        QString legenda = botao ? botao->text() : QString();
+        const bool cabe = qobject_cast<const QPushButton*>(w)
+            ? w->fontMetrics().horizontalAdvance(legenda.remove(u'&')) + 6 <= w->width()
+            : w->sizeHint().width() <= w->width() && w->sizeHint().height() <= w->height() + 2;
+        if (!cabe)
+            cortados << w->objectName() + u':' + (rotulo ? rotulo->text() : botao->text());
+    }
+    return cortados;
 }
 
 // Users of the fixture (codes, names, passwords as typed).

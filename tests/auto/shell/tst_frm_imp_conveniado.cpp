@@ -210,6 +210,9 @@ private slots:
             QVERIFY(janela.findChild<QLabel*>(QString::fromLatin1(rotulo))->text().isEmpty());
         QCOMPARE(janela.findChild<QProgressBar*>(QStringLiteral("ProgressBar1"))->value(), 0);
         QVERIFY(janela.findChild<QGroupBox*>(QStringLiteral("Frame4"))->isHidden());
+        janela.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&janela));
+        QCOMPARE(TextosCortados(&janela), QStringList());
     }
 
     void inicioNoBancoDemo()

@@ -149,6 +149,7 @@ private slots:
         QCOMPARE(grade()->currentRow(), 0);
         QVERIFY(c<QLabel>("LBL_INF_ESC")->isHidden());
         QVERIFY(m_operador->dialogos.isEmpty());
+        QCOMPARE(TextosCortados(m_dialogo.get()), QStringList());
 
         // Unticked, the text may be anywhere in the name.
         c<QCheckBox>("CHE_INICIADO")->setChecked(false);

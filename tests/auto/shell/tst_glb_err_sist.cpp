@@ -71,8 +71,14 @@ void TestGlbErrSist::botoes()
     QCOMPARE(b->toolTip(), dica);
     QCOMPARE(b->geometry(), lugar);
     QVERIFY(b->isEnabled());
-    // Nothing of it is cut by the window's edge.
+    // Nothing of it is cut by the window's edge, and its caption fits it,
+    // the longer captions of "Detalhes" included.
     QVERIFY(d.rect().contains(b->geometry()));
+    QStringList legendas{texto};
+    if (nome == u"btnDetalhes")
+        legendas << QStringLiteral("&Detalhes >>") << QStringLiteral("&Detalhes <<");
+    for (QString legenda : legendas)
+        QVERIFY2(b->fontMetrics().horizontalAdvance(legenda.remove(u'&')) + 4 <= b->width(), qPrintable(legenda));
 }
 
 void TestGlbErrSist::abreRecolhidoEDetalhesAlterna()

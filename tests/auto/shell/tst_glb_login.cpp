@@ -251,6 +251,7 @@ private slots:
         QCOMPARE(c<QPushButton>("cmdCancel")->text(), QStringLiteral("&Cancelar"));
         QCOMPARE(c<QPushButton>("CMD_PESQ_USU")->text(), QStringLiteral("..."));
         QVERIFY(!(m_login->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QCOMPARE(TextosCortados(m_login.get()), QStringList());
     }
 
     void pesquisaPreencheTresDigitos_data() { AdicionarProdutos(); }

@@ -1,0 +1,179 @@
+// kivo-capturar-janelas PASTA: draws the four windows an operator meets
+// (login, main window after a run, error dialog, user search) against a
+// fresh demonstration database and writes them as PNG files into PASTA,
+// each under a plain title bar carrying the window's own title.
+
+#include "app/criar-demo/demo.h"
+#include "db/erro.h"
+#include "db/estado.h"
+#include "services/janelas/glb_consulta.h"
+#include "services/janelas/glb_err_sist.h"
+#include "services/trataerro.h"
+#include "shell/frm_imp_conveniado.h"
+#include "shell/glb_login.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+
+namespace {
+
+// Messages go to the terminal: nothing may wait for a click here.
+class OperadorCaptura : public InterfaceOperador {
+public:
+    void mostrarMensagem(TipoMensagem, const QString& texto, const QString& titulo) override
+    {
+        QTextStream(stderr) << "[" << titulo << "] " << texto << Qt::endl;
+    }
+    QString dialogoErro(const DadosErroDialogo& dados) override
+    {
+        QTextStream(stderr) << "[erro] " << dados.mensagem << Qt::endl;
+        return QStringLiteral("CANCELAR");
+    }
+    void ponteiroOcupado(bool) override {}
+    void processarEventos() override { QCoreApplication::processEvents(); }
+};
+
+void digitar(QWidget* controle, const QString& texto)
+{
+    controle->setFocus();
+    for (const QChar c : texto) {
+        const int tecla = c.unicode() < 128 ? c.toUpper().unicode() : Qt::Key_unknown;
+        QKeyEvent pressiona(QEvent::KeyPress, tecla, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(controle, &pressiona);
+        QKeyEvent solta(QEvent::KeyRelease, tecla, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(controle, &solta);
+    }
+}
+
+bool salvar(QWidget* janela, const QString& arquivo)
+{
+    janela->repaint();
+    QCoreApplication::processEvents();
+    const QPixmap conteudo = janela->grab();
+    const int barra = 26;
+    QPixmap quadro(conteudo.width() + 2, conteudo.height() + barra + 1);
+    quadro.fill(QColor(0, 60, 140));
+    QPainter p(&quadro);
+    QLinearGradient fundo(0, 0, quadro.width(), 0);
+    fundo.setColorAt(0, QColor(0, 60, 140));
+    fundo.setColorAt(1, QColor(60, 130, 210));
+    p.fillRect(QRect(0, 0, quadro.width(), barra), fundo);
+    QFont fonte = janela->font();
+    fonte.setBold(true);
+    p.setFont(fonte);
+    p.setPen(Qt::white);
+    p.drawText(QRect(8, 0, quadro.width() - 40, barra), Qt::AlignVCenter | Qt::AlignLeft, janela->windowTitle());
+    const QRect fechar(quadro.width() - 24, 4, 18, 18);
+    p.fillRect(fechar, QColor(200, 60, 50));
+    p.drawText(fechar, Qt::AlignCenter, QStringLiteral("x"));
+    p.drawPixmap(1, barra, conteudo);
+    p.end();
+    const bool ok = quadro.save(arquivo);
+    QTextStream(stdout) << (ok ? "gravado " : "FALHOU ") << arquivo << " (" << quadro.width() << "x" << quadro.height() << ")" << Qt::endl;
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        QTextStream(stderr) << "uso: kivo-capturar-janelas PASTA [PASTA_EXEMPLOS]" << Qt::endl;
+        return 2;
+    }
+    const QString destino = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    const QString exemplos = argc > 2 ? QDir(QString::fromLocal8Bit(argv[2])).absolutePath() : QString();
+    QDir().mkpath(destino);
+
+    QTemporaryDir pasta;
+    QString erro;
+    if (!CriarBancoDemo(pasta.path(), &erro)) {
+        QTextStream(stderr) << erro << Qt::endl;
+        return 1;
+    }
+    qputenv("KIVO_DIR", pasta.path().toLocal8Bit());
+    qputenv("KIVO_APP_DIR", pasta.path().toLocal8Bit());
+
+    OperadorCaptura operador;
+    DefinirOperador(&operador);
+    bool ok = true;
+
+    // The login, as the load shows it, code and password typed.
+    FRM_IMP_CONVENIADO janela;
+    QTimer::singleShot(200, [&] {
+        auto* login = qobject_cast<GLB_LOGIN*>(QApplication::activeModalWidget());
+        if (!login) {
+            ok = false;
+            return;
+        }
+        digitar(login->findChild<QLineEdit*>(QStringLiteral("txt_Usuario")), QStringLiteral("007"));
+        digitar(login->findChild<QLineEdit*>(QStringLiteral("TXT_SENHA")), QStringLiteral("1234"));
+        ok = salvar(login, destino + QStringLiteral("/login.png")) && ok;
+        login->findChild<QPushButton*>(QStringLiteral("CMD_CONF"))->click();
+    });
+    janela.carregar();
+    if (!Global().LoginConfirmado)
+        return 1;
+
+    // The main window after a loose points run over the example file.
+    janela.show();
+    if (!exemplos.isEmpty() && janela.definirPasta(exemplos)) {
+        auto* arquivos = janela.findChild<QListWidget*>(QStringLiteral("File1"));
+        const auto achados = arquivos->findItems(QStringLiteral("pontos-avulso.txt"), Qt::MatchExactly);
+        if (!achados.isEmpty()) {
+            achados.first()->setSelected(true);
+            arquivos->scrollToItem(achados.first());
+            janela.findChild<QCheckBox*>(QStringLiteral("ChkCargapontosAvulso"))->click();
+            janela.importar();
+        }
+    }
+    ok = salvar(&janela, destino + QStringLiteral("/principal.png")) && ok;
+
+    // The error dialog for a statement the database refused, details open.
+    {
+        GLB_ERR_SIST dialogo;
+        DadosErroDialogo dados;
+        dados.titulo = QStringLiteral("Microsoft OLE DB Provider for SQL Server");
+        dados.mensagem = ClassificarErro(CodigoErro::ComandoRejeitado);
+        dados.detalhe = DetalheErro(CodigoErro::ComandoRejeitado, QStringLiteral("Nome de objeto 'RC_CLI_FIDELI_CARTAO' inválido."));
+        dados.ultimoSql = QStringLiteral(" Select CD_CLI From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '6392730000001234019'");
+        dados.cancelarPermitido = true;
+        dialogo.preparar(dados);
+        dialogo.show();
+        dialogo.detalhes();
+        ok = salvar(&dialogo, destino + QStringLiteral("/erro.png")) && ok;
+        dialogo.cancelar();
+    }
+
+    // The login's user search after "joa".
+    {
+        EstadoPesquisa& p = Pesquisa();
+        p.limparCampos();
+        p.CamposPesq[0] = {QStringLiteral("Nome Operador"), QStringLiteral("NM_USU"), QStringLiteral("LIKE")};
+        GLB_CONSULTA consulta;
+        consulta.InicializaVariaveis_Pesq(QStringLiteral("Consulta Operadores"), QStringLiteral("> Código(10),< Operador(35)"),
+                                          QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("CD_USU, NM_USU"), QString(), 0,
+                                          QStringLiteral("GLB_USU"));
+        consulta.show();
+        auto* procura = consulta.findChild<QLineEdit*>(QStringLiteral("txt_Procura"));
+        digitar(procura, QStringLiteral("jo"));
+        consulta.pesquisar();
+        ok = salvar(&consulta, destino + QStringLiteral("/consulta.png")) && ok;
+        consulta.reject();
+    }
+
+    DefinirOperador(nullptr);
+    Global().Conexao.fechar();
+    return ok ? 0 : 1;
+}

@@ -15,16 +15,65 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 
+#include <sys/stat.h>
+
 namespace {
 
 // The switch is read again for every statement, so that it takes effect
 // without restarting. (A cache keyed on the file's time and size missed a
 // change written within the same clock tick with the same length, such as
 // 0 turned into 1.)
+// The switch takes effect without restarting. Reading the file for every
+// statement would cost more than the statement itself on a long import, so
+// it is read again only when the file changed. The change time is part of
+// the test: every write moves it (to the nanosecond), even one that keeps
+// the size and puts the modification time back.
+struct MarcaArquivo {
+    bool existe = false;
+    dev_t dispositivo = 0;
+    ino_t inode = 0;
+    off_t tamanho = 0;
+    timespec modificado {};
+    timespec alterado {};
+
+    bool operator==(const MarcaArquivo& o) const
+    {
+        return existe == o.existe && dispositivo == o.dispositivo && inode == o.inode && tamanho == o.tamanho
+            && modificado.tv_sec == o.modificado.tv_sec && modificado.tv_nsec == o.modificado.tv_nsec
+            && alterado.tv_sec == o.alterado.tv_sec && alterado.tv_nsec == o.alterado.tv_nsec;
+    }
+};
+
+MarcaArquivo marcaDe(const QString& arquivo)
+{
+    MarcaArquivo m;
+    struct stat st {};
+    if (::stat(QFile::encodeName(arquivo).constData(), &st) != 0)
+        return m;
+    m.existe = true;
+    m.dispositivo = st.st_dev;
+    m.inode = st.st_ino;
+    m.tamanho = st.st_size;
+    m.modificado = st.st_mtim;
+    m.alterado = st.st_ctim;
+    return m;
+}
+
 bool logLigado()
 {
+    static QString arquivoLido;
+    static MarcaArquivo marcaLida;
+    static bool ligado = false;
     const QString ini = Global().ArquivoIni;
-    return !ini.isEmpty() && ValorNumericoInicial(LerIni(Ini::SecaoOutros, Ini::GerarLogConsulta, ini)) != 0;
+    if (ini.isEmpty())
+        return false;
+    const MarcaArquivo marca = marcaDe(ini);
+    if (ini != arquivoLido || !(marca == marcaLida)) {
+        arquivoLido = ini;
+        marcaLida = marca;
+        ligado = ValorNumericoInicial(LerIni(Ini::SecaoOutros, Ini::GerarLogConsulta, ini)) != 0;
+    }
+    return ligado;
 }
 
 std::function<QDateTime()> g_relogio;

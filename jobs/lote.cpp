@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <csignal>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -256,6 +257,21 @@ QString TextoAjudaLote()
         "  KIVO_SENHA=1234 importa-conveniado-lote --usuario 7 --tipo pontos-avulso pontos.txt\n");
 }
 
+namespace {
+// The terminal's settings while the password is typed, so that Ctrl-C at
+// the prompt does not leave the terminal without echo.
+int g_fdSenha = -1;
+termios g_termiosSenha{};
+
+extern "C" void restaurarTerminal(int sinal)
+{
+    if (g_fdSenha >= 0)
+        ::tcsetattr(g_fdSenha, TCSAFLUSH, &g_termiosSenha);
+    std::signal(sinal, SIG_DFL);
+    std::raise(sinal);
+}
+} // namespace
+
 std::optional<QString> LerSenhaTerminal(const QString& pergunta)
 {
     const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY);
@@ -265,7 +281,14 @@ std::optional<QString> LerSenhaTerminal(const QString& pergunta)
     [[maybe_unused]] ssize_t w = ::write(fd, p.constData(), size_t(p.size()));
     termios antes{};
     const bool temTermios = ::tcgetattr(fd, &antes) == 0;
+    using Tratador = void (*)(int);
+    Tratador intAntes = SIG_DFL;
+    Tratador termAntes = SIG_DFL;
     if (temTermios) {
+        g_termiosSenha = antes;
+        g_fdSenha = fd;
+        intAntes = std::signal(SIGINT, restaurarTerminal);
+        termAntes = std::signal(SIGTERM, restaurarTerminal);
         termios sem = antes;
         sem.c_lflag &= ~tcflag_t(ECHO);
         sem.c_lflag |= ICANON;
@@ -284,8 +307,12 @@ std::optional<QString> LerSenhaTerminal(const QString& pergunta)
             break;
         lido.append(c);
     }
-    if (temTermios)
+    if (temTermios) {
         ::tcsetattr(fd, TCSAFLUSH, &antes);
+        std::signal(SIGINT, intAntes);
+        std::signal(SIGTERM, termAntes);
+        g_fdSenha = -1;
+    }
     w = ::write(fd, "\n", 1);
     ::close(fd);
     if (fim)

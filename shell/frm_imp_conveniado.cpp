@@ -748,7 +748,7 @@ void FRM_IMP_CONVENIADO::mostrarPainelInconsistencia()
     m_frame4->show();
     m_frame4->raise();
     posicionarPainelInconsistencia();
-    Operador().bip();
+    // The run frame beeps as it shows the panel.
 }
 
 void FRM_IMP_CONVENIADO::fecharInconsistencias()

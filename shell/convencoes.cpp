@@ -1,6 +1,6 @@
 #include "shell/convencoes.h"
 
-#include <QAbstractButton>
+#include <QPushButton>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -145,8 +145,9 @@ bool TratadorTeclas::eventFilter(QObject* objeto, QEvent* evento)
     const int original = codigo;
 
     if (m_previsao) {
-        // Enter on a button presses it: that is what the operator meant.
-        if (auto* botao = qobject_cast<QAbstractButton*>(controle); botao && codigo == Tecla::Enter) {
+        // Enter on a push button presses it: that is what the operator
+        // meant. On a check box it moves on, as in a field.
+        if (auto* botao = qobject_cast<QPushButton*>(controle); botao && codigo == Tecla::Enter) {
             botao->click();
             return true;
         }

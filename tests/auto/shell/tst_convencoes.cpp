@@ -8,6 +8,7 @@
 #include "shell/operadorjanelas.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -135,6 +136,17 @@ void TestConvencoes::formularioMaiusculasEEnter()
     QTest::keyClick(f.primeiro, Qt::Key_Return);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.numerico));
     QCOMPARE(f.primeiro->text(), QStringLiteral("ABÇ1"));
+
+    // Enter on a check box moves on without ticking it.
+    auto* caixa = new QCheckBox(QStringLiteral("Caixa"), &f.janela);
+    f.janela.layout()->addWidget(caixa);
+    f.teclas->acompanhar(caixa);
+    QWidget::setTabOrder(caixa, f.botao);
+    caixa->show();
+    caixa->setFocus();
+    QTest::keyClick(caixa, Qt::Key_Return);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.botao));
+    QVERIFY(!caixa->isChecked());
 
     // Enter on a button presses it instead of moving on.
     int pressionado = 0;

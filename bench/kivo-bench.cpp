@@ -272,6 +272,30 @@ Medida executar(const QStringList& argumentos)
     return m;
 }
 
+// The same rows, each committed on its own as the import jobs commit each
+// line: the floor that per-line commits put under a job on this machine.
+double insercaoPorLinha(qint64 linhas)
+{
+    QSqlDatabase db = Global().Conexao.banco();
+    QElapsedTimer t;
+    t.start();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO RC_CLI_FIDELI_PONTOS_CREDITO (CD_EMP, CD_CLI, QTDE_PONTOS, DT_CAD, CD_USU, CD_MT_PONTO) VALUES (?, ?, ?, ?, ?, ?)"));
+    for (qint64 i = 0; i < linhas; ++i) {
+        q.addBindValue(1);
+        q.addBindValue(qint64(PrimeiroClienteComum + i % 1000));
+        q.addBindValue(10);
+        q.addBindValue(QStringLiteral("2024-05-20"));
+        q.addBindValue(7);
+        q.addBindValue(1);
+        if (!q.exec())
+            falhar(q.lastError().text());
+    }
+    const double s = t.elapsed() / 1000.0;
+    QSqlQuery(db).exec(QStringLiteral("DELETE FROM RC_CLI_FIDELI_PONTOS_CREDITO"));
+    return s;
+}
+
 double insercaoEmMassa(qint64 linhas)
 {
     QSqlDatabase db = Global().Conexao.banco();
@@ -328,13 +352,17 @@ int main(int argc, char** argv)
     if (!Global().Conexao.estaAberta() && !b.abrir())
         falhar(QStringLiteral("Conectar falhou"));
 
-    out() << QStringLiteral("%1 %2 %3 %4 %5 %6")
+    out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
                  .arg(QStringLiteral("produto"), -11).arg(QStringLiteral("tipo"), -14).arg(QStringLiteral("linhas"), 9)
-                 .arg(QStringLiteral("linhas/s"), 10).arg(QStringLiteral("pico MiB"), 9).arg(QStringLiteral("limite linhas/s"), 16)
+                 .arg(QStringLiteral("linhas/s"), 10).arg(QStringLiteral("pico MiB"), 9).arg(QStringLiteral("massa linhas/s"), 15)
+                 .arg(QStringLiteral("commit/linha linhas/s"), 22)
           << Qt::endl;
     for (const QString& item : p.value(QStringLiteral("linhas")).split(u',', Qt::SkipEmptyParts)) {
         const qint64 n = item.trimmed().toLongLong();
         const double limite = n / insercaoEmMassa(n);
+        // Per-line commits are slow on a server: a sample is enough.
+        const qint64 amostra = qMin<qint64>(n, 20000);
+        const double porLinha = amostra / insercaoPorLinha(amostra);
         const QString avulso = pasta + QStringLiteral("/pontos-avulso-%1.txt").arg(n);
         const QString pontos = pasta + QStringLiteral("/pontos-%1.txt").arg(n);
         gerarPontosAvulso(avulso, n, clientes);
@@ -347,9 +375,10 @@ int main(int argc, char** argv)
             qputenv("KIVO_SENHA", "1234");
             const Medida m = executar({lote, QStringLiteral("--usuario"), QStringLiteral("7"), QStringLiteral("--tipo"),
                                        QString::fromLatin1(c.tipo), c.arquivo});
-            out() << QStringLiteral("%1 %2 %3 %4 %5 %6%7")
+            out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7%8")
                          .arg(produto, -11).arg(QString::fromLatin1(c.tipo), -14).arg(n, 9)
-                         .arg(n / m.segundos, 10, 'f', 0).arg(m.picoKb / 1024.0, 9, 'f', 1).arg(limite, 16, 'f', 0)
+                         .arg(n / m.segundos, 10, 'f', 0).arg(m.picoKb / 1024.0, 9, 'f', 1).arg(limite, 15, 'f', 0)
+                         .arg(porLinha, 22, 'f', 0)
                          .arg(m.status > 1 || m.status < 0 ? QStringLiteral("  (saída %1)").arg(m.status) : QString())
                   << Qt::endl;
         }

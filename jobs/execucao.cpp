@@ -328,8 +328,10 @@ void ExecucaoImportacao::encerrar(bool interrompida)
             Operador().bip();
         } else {
             m_painel.definirInfo(TextoProcessoConcluido());
-            m_painel.definirLinha(QString());
         }
+        // The line counter goes whichever way the run ends well: a grid
+        // shown over the window does not make it current again.
+        m_painel.definirLinha(QString());
         m_painel.definirProgressoValor(0);
     }
     MouseNormal();

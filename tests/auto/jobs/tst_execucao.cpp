@@ -279,6 +279,44 @@ private slots:
         QCOMPARE(estado.ArquivoLog, pastaAplicacao() + QStringLiteral("/LogConvenio.txt"));
     }
 
+    // A run that ends well clears the line counter, whether it ends with
+    // "Processo concluído." or with the inconsistency grid over the window.
+    void fimComPainelDeInconsistencias_data()
+    {
+        QTest::addColumn<int>("linhasNaGrade");
+        QTest::newRow("grade com linhas") << 2;
+        QTest::newRow("grade vazia") << 0;
+    }
+
+    void fimComPainelDeInconsistencias()
+    {
+        QFETCH(int, linhasNaGrade);
+        struct PainelComGrade : PainelTeste {
+            int linhasGrade() const override { return grade; }
+            void mostrarPainelInconsistencia() override { ++mostrado; }
+            int grade = 0;
+            int mostrado = 0;
+        };
+        OperadorTeste op;
+        GravarEntrada(pastaEntrada(), QStringLiteral("c.txt"), {QStringLiteral("1#2"), QStringLiteral("3#4")});
+        PainelComGrade painel;
+        painel.grade = linhasNaGrade;
+        EstadoExecucao estado;
+        ExecucaoImportacao::Configuracao cfg = configuracao(ProgressoExecucao::PorArquivo, LimpezaLinha::Nenhuma);
+        cfg.arquivoLog = ArquivosLog::Convenio;
+        cfg.gravarArquivoLog = true;
+        cfg.painelInconsistencia = true;
+        bool concluiu = false;
+        executar({QStringLiteral("c.txt")}, cfg, painel, estado, &concluiu);
+        QVERIFY(concluiu);
+        QCOMPARE(painel.mostrado, linhasNaGrade > 0 ? 1 : 0);
+        QCOMPARE(painel.infos.contains(QStringLiteral("Processo concluído.")), linhasNaGrade == 0);
+        QVERIFY(painel.linhas.contains(QStringLiteral("Linha: 02")));
+        QCOMPARE(painel.linhas.last(), QString());
+        QCOMPARE(painel.valor, 0);
+        QVERIFY(!op.ocupado);
+    }
+
     void falhaEncerraOTrabalho()
     {
         OperadorTeste op;

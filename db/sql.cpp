@@ -85,7 +85,9 @@ QString NumeroSql(qint64 valor)
 
 QString NumeroSql(double valor)
 {
-    if (valor == qint64(valor) && qAbs(valor) < 1e15)
+    // The range test comes first: converting a double beyond qint64 (a
+    // 99999999999999999999 typed in a file) is undefined behaviour.
+    if (qAbs(valor) < 1e15 && valor == qint64(valor))
         return QString::number(qint64(valor));
     QString t = QString::number(valor, 'f', 10);
     while (t.endsWith(u'0'))

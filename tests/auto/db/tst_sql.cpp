@@ -202,6 +202,8 @@ void TstSql::numeroSql_data()
     QTest::newRow("soma imprecisa") << (0.1 + 0.2) << "0.3";
     QTest::newRow("grande sem expoente") << 123456789012.5 << "123456789012.5";
     QTest::newRow("muito grande") << 1e16 << "10000000000000000";
+    QTest::newRow("alem de qualquer inteiro") << 1e20 << "100000000000000000000";
+    QTest::newRow("negativo alem de qualquer inteiro") << -1e20 << "-100000000000000000000";
     QTest::newRow("minusculo") << 1e-12 << "0";
     QTest::newRow("menos zero") << -1e-12 << "0";
 }

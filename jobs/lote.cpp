@@ -426,7 +426,7 @@ int ExecutarLote(const QStringList& argumentos, AmbienteLote& amb)
         return SaidaLote::Configuracao;
     }
     if (!ConcluirLogin())
-        err << '[' << TituloMensagem(TipoMensagem::Advertencia) << "] " << MensagemFilialSemGrupo() << Qt::endl;
+        MsgInformacao(MensagemFilialSemGrupo());
     if (!g.Conexao.estaAberta()) {
         err << "A conexão com o banco de dados foi perdida após o login." << Qt::endl;
         return SaidaLote::Configuracao;

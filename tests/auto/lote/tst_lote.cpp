@@ -187,7 +187,8 @@ private slots:
         const QString arquivo = GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"), {QStringLiteral("555#1#10#2024-05-20#20#")});
         const Resultado r = executar({"--usuario", "7", "--tipo", "pontos-avulso", arquivo}, Senha1234);
         QCOMPARE(r.codigo, 0);
-        QVERIFY2(r.erro.contains(QStringLiteral("Filial sem vinculação à grupo econômico.")), qPrintable(r.erro));
+        // The login's information box, as the window shows it.
+        QVERIFY2(r.erro.contains(QStringLiteral("[Informação] Filial sem vinculação à grupo econômico.")), qPrintable(r.erro));
         QCOMPARE(creditos(), 1);
     }
 

@@ -384,8 +384,12 @@ int ExecutarLote(const QStringList& argumentos, AmbienteLote& amb)
     OpcoesImportacao opcoes;
     for (const QString& a : parser.positionalArguments()) {
         const QFileInfo info(a);
+        if (!info.exists())
+            return uso(QStringLiteral("Arquivo não encontrado: %1").arg(a));
+        if (info.isDir())
+            return uso(QStringLiteral("%1 é uma pasta, não um arquivo.").arg(a));
         if (!info.isFile() || !info.isReadable())
-            return uso(QStringLiteral("Arquivo não encontrado ou sem permissão de leitura: %1").arg(a));
+            return uso(QStringLiteral("Arquivo sem permissão de leitura: %1").arg(a));
         opcoes.arquivos << info.absoluteFilePath();
     }
     opcoes.modoCartao = parser.isSet(optCartao);

@@ -115,7 +115,9 @@ private slots:
         QTest::newRow("senha nunca como argumento") << QStringList{"--usuario", "7", "--senha", "1234", "--tipo", "pontos", arquivo}
                                                     << "KIVO_SENHA";
         QTest::newRow("arquivo inexistente") << QStringList{"--usuario", "7", "--tipo", "pontos", "/nao/existe.txt"}
-                                             << "/nao/existe.txt";
+                                             << "Arquivo não encontrado: /nao/existe.txt";
+        QTest::newRow("pasta no lugar do arquivo") << QStringList{"--usuario", "7", "--tipo", "pontos", KIVO_DIR_FONTES "/db"}
+                                                   << KIVO_DIR_FONTES "/db é uma pasta, não um arquivo.";
         QTest::newRow("desativar com cartao de terceiros")
             << QStringList{"--usuario", "7", "--tipo", "conveniados", "--desativar", "--cartao-terceiros", arquivo} << "--desativar";
     }

@@ -40,18 +40,26 @@ QString TextoAjudaLayout(const CaixasTipoImportacao& c)
         + QStringLiteral("CNPJ#nome do conveniado# matricula#numero do cartão#limite de compra#CPF#Plano de venda");
 }
 
-QString ListaLogsGerados(const EstadoExecucao& e, const QString& pasta)
+QStringList LogsGerados(const EstadoExecucao& e, const QString& pasta)
 {
-    QString lista;
+    QStringList logs;
     const auto incluir = [&](bool marca, const QString& nome) {
         if (marca)
-            lista += pasta + u'/' + nome + u' ';
+            logs << pasta + u'/' + nome;
     };
     incluir(e.GerouLogPontos, ArquivosLog::Pontos);
     incluir(e.GerouLogPontosAvulso, ArquivosLog::PontosAvulso);
     incluir(e.GerouLogConvenio, ArquivosLog::Convenio);
     incluir(e.GerouLogMensagem, ArquivosLog::Mensagem);
     incluir(e.GerouLogFidelidade, ArquivosLog::Fidelidade);
+    return logs;
+}
+
+QString ListaLogsGerados(const EstadoExecucao& e, const QString& pasta)
+{
+    QString lista;
+    for (const QString& log : LogsGerados(e, pasta))
+        lista += log + u' ';
     return lista;
 }
 

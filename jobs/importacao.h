@@ -74,7 +74,9 @@ TipoImportacao EscolherTrabalho(const CaixasTipoImportacao& caixas);
 // The "Layout arquivo" text for the ticked boxes (its own order).
 QString TextoAjudaLayout(const CaixasTipoImportacao& caixas);
 // Log files whose mark is set, in summary order, each as the application's
-// folder + file name + one blank.
+// folder + "/" + file name.
+QStringList LogsGerados(const EstadoExecucao& estado, const QString& pastaAplicacao);
+// The same as the window lists them: each path followed by one blank.
 QString ListaLogsGerados(const EstadoExecucao& estado, const QString& pastaAplicacao);
 // The warning shown after a run that logged.
 QString TextoAdvertenciaResumo(const QString& listaLogs);

@@ -188,22 +188,6 @@ struct OperadorInstalado {
     InterfaceOperador* anterior;
 };
 
-// The logs whose mark is set, in the window's summary order.
-QStringList logsGerados(const EstadoExecucao& e, const QString& pasta)
-{
-    QStringList r;
-    const auto incluir = [&](bool marca, const QString& nome) {
-        if (marca)
-            r << pasta + u'/' + nome;
-    };
-    incluir(e.GerouLogPontos, ArquivosLog::Pontos);
-    incluir(e.GerouLogPontosAvulso, ArquivosLog::PontosAvulso);
-    incluir(e.GerouLogConvenio, ArquivosLog::Convenio);
-    incluir(e.GerouLogMensagem, ArquivosLog::Mensagem);
-    incluir(e.GerouLogFidelidade, ArquivosLog::Fidelidade);
-    return r;
-}
-
 } // namespace
 
 QString TextoAjudaLote()
@@ -457,7 +441,7 @@ int ExecutarLote(const QStringList& argumentos, AmbienteLote& amb)
     out << "  Linhas lidas: " << r.linhas << Qt::endl;
     out << "  Ocorrências gravadas: " << r.ocorrencias << Qt::endl;
     out << "  Tempo: " << duracao(sessao.segundos()) << " (" << qint64(sessao.taxa()) << " linhas/s)" << Qt::endl;
-    const QStringList logs = logsGerados(estado, pasta);
+    const QStringList logs = LogsGerados(estado, pasta);
     if (logs.isEmpty())
         out << "  Nenhum log de ocorrências gravado." << Qt::endl;
     for (const QString& log : logs)

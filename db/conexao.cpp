@@ -239,31 +239,35 @@ bool ConexaoBanco::prepararComando()
     return true;
 }
 
-bool ConexaoBanco::executar(const QString& sql)
+bool ConexaoBanco::rodar(const QString& sql, std::optional<QSqlQuery>& q)
 {
     if (!prepararComando())
         return false;
-    QSqlQuery q(banco());
-    q.setForwardOnly(true);
-    if (!q.exec(sql)) {
-        registrarFalha(q.lastError());
+    q.emplace(banco());
+    q->setForwardOnly(true);
+    if (!q->exec(sql)) {
+        registrarFalha(q->lastError());
         return false;
     }
-    q.finish();
+    return true;
+}
+
+bool ConexaoBanco::executar(const QString& sql)
+{
+    std::optional<QSqlQuery> q;
+    if (!rodar(sql, q))
+        return false;
+    q->finish();
     return true;
 }
 
 bool ConexaoBanco::consultar(const QString& sql, Registros& saida)
 {
     saida.limpar();
-    if (!prepararComando())
+    std::optional<QSqlQuery> consulta;
+    if (!rodar(sql, consulta))
         return false;
-    QSqlQuery q(banco());
-    q.setForwardOnly(true);
-    if (!q.exec(sql)) {
-        registrarFalha(q.lastError());
-        return false;
-    }
+    QSqlQuery& q = *consulta;
     const QSqlRecord rec = q.record();
     QStringList campos;
     for (int i = 0; i < rec.count(); ++i)
@@ -288,17 +292,12 @@ bool ConexaoBanco::consultar(const QString& sql, Registros& saida)
 bool ConexaoBanco::consultarValor(const QString& sql, QVariant& valor)
 {
     valor = QVariant();
-    if (!prepararComando())
+    std::optional<QSqlQuery> q;
+    if (!rodar(sql, q))
         return false;
-    QSqlQuery q(banco());
-    q.setForwardOnly(true);
-    if (!q.exec(sql)) {
-        registrarFalha(q.lastError());
-        return false;
-    }
-    if (q.next())
-        valor = q.value(0);
-    q.finish();
+    if (q->next())
+        valor = q->value(0);
+    q->finish();
     return true;
 }
 
@@ -315,22 +314,22 @@ bool ConexaoBanco::iniciarTransacao()
     return true;
 }
 
-bool ConexaoBanco::confirmarTransacao()
+bool ConexaoBanco::encerrarTransacao(bool confirmar)
 {
     QSqlDatabase db = banco();
-    const bool ok = db.commit();
+    const bool ok = confirmar ? db.commit() : db.rollback();
     m_emTransacao = false;
     if (!ok)
         registrarFalha(db.lastError());
     return ok;
 }
 
+bool ConexaoBanco::confirmarTransacao()
+{
+    return encerrarTransacao(true);
+}
+
 bool ConexaoBanco::desfazerTransacao()
 {
-    QSqlDatabase db = banco();
-    const bool ok = db.rollback();
-    m_emTransacao = false;
-    if (!ok)
-        registrarFalha(db.lastError());
-    return ok;
+    return encerrarTransacao(false);
 }

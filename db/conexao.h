@@ -11,6 +11,10 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <optional>
+
+class QSqlQuery;
+
 class ConexaoBanco {
 public:
     ConexaoBanco();
@@ -63,6 +67,10 @@ public:
 
 private:
     bool prepararComando();
+    // Runs `sql` on a fresh forward-only query; false with the failure in
+    // Err() (the query is then left as it failed).
+    bool rodar(const QString& sql, std::optional<QSqlQuery>& q);
+    bool encerrarTransacao(bool confirmar);
     void registrarFalha(const class QSqlError& erro, bool naAbertura = false);
 
     QString m_nome;

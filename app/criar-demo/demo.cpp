@@ -374,14 +374,14 @@ void popular(Gravador& g, const Cidades& cidades)
               {{num(15), TextoSql(QStringLiteral("2024-05-20 08:00:00"))}});
 }
 
-void escreverIni(const QString& ini)
+bool escreverIni(const QString& ini)
 {
-    GravarIni(Ini::SecaoBanco, Ini::Nome, QStringLiteral("SQLITE"), ini);
-    GravarIni(Ini::SecaoBanco, Ini::Servidor, QString(), ini);
-    GravarIni(Ini::SecaoBanco, Ini::ArquivoDados, Demo::ArquivoBanco, ini);
-    GravarIni(Ini::SecaoBanco, Ini::UserName, QString(), ini);
-    GravarIni(Ini::SecaoBanco, Ini::Password, QString(), ini);
-    GravarIni(Ini::SecaoBanco, Ini::Security, QStringLiteral("0"), ini);
+    return GravarIni(Ini::SecaoBanco, Ini::Nome, QStringLiteral("SQLITE"), ini)
+        && GravarIni(Ini::SecaoBanco, Ini::Servidor, QString(), ini)
+        && GravarIni(Ini::SecaoBanco, Ini::ArquivoDados, Demo::ArquivoBanco, ini)
+        && GravarIni(Ini::SecaoBanco, Ini::UserName, QString(), ini)
+        && GravarIni(Ini::SecaoBanco, Ini::Password, QString(), ini)
+        && GravarIni(Ini::SecaoBanco, Ini::Security, QStringLiteral("0"), ini);
 }
 
 // The shared configuration values that Conectar rewrites, put back after
@@ -476,7 +476,10 @@ bool CriarBancoDemo(const QString& pasta, QString* erro, bool substituir, Result
         }
     }
 
-    escreverIni(ini);
+    // A configuration that cannot be written would otherwise surface later
+    // as a connection to an unknown product.
+    if (!escreverIni(ini))
+        return falhar(erro, QStringLiteral("Não foi possível gravar o arquivo de configuração %1.").arg(ini));
     {
         ConfiguracaoGuardada guardada;
         qputenv("KIVO_DIR", QFile::encodeName(dir.absolutePath()));
@@ -504,7 +507,8 @@ bool CriarBancoDemo(const QString& pasta, QString* erro, bool substituir, Result
     }
     // Conectar has just scrambled the file; it is left plain, as an
     // administrator writes it, for the application to scramble.
-    escreverIni(ini);
+    if (!escreverIni(ini))
+        return falhar(erro, QStringLiteral("Não foi possível gravar o arquivo de configuração %1.").arg(ini));
 
     if (resultado) {
         resultado->arquivoBanco = banco;

@@ -83,6 +83,7 @@ private slots:
     void documentosValidos();
     void versaoDoBanco();
     void programaRecusaSobrescrever();
+    void configuracaoQueNaoSeGrava();
 
 private:
     void conectarDemo();
@@ -295,6 +296,23 @@ void TstDemo::programaRecusaSobrescrever()
     p.start(programa(), {QStringLiteral("--nada")});
     QVERIFY(p.waitForFinished(60000));
     QCOMPARE(p.exitCode(), 2);
+}
+
+// A KIVO2.INI that cannot be written is named as such, before any
+// connection is tried and without asking the operator anything.
+void TstDemo::configuracaoQueNaoSeGrava()
+{
+    const QString pasta = m_dir.filePath(QStringLiteral("ini-bloqueado"));
+    QVERIFY(QDir().mkpath(pasta + QStringLiteral("/KIVO2.INI")));
+    OperadorTeste op;
+    QString erro;
+    QVERIFY(!CriarBancoDemo(pasta, &erro));
+    QVERIFY2(erro.contains(QStringLiteral("Não foi possível gravar o arquivo de configuração"))
+                 && erro.contains(pasta + QStringLiteral("/KIVO2.INI")),
+             qPrintable(erro));
+    QVERIFY(op.mensagens.isEmpty());
+    QVERIFY(op.dialogos.isEmpty());
+    QVERIFY(!QFile::exists(pasta + QStringLiteral("/gestao-demo.db")));
 }
 
 QTEST_GUILESS_MAIN(TstDemo)

@@ -19,15 +19,12 @@
 
 namespace {
 
-// The switch is read again for every statement, so that it takes effect
-// without restarting. (A cache keyed on the file's time and size missed a
-// change written within the same clock tick with the same length, such as
-// 0 turned into 1.)
 // The switch takes effect without restarting. Reading the file for every
 // statement would cost more than the statement itself on a long import, so
 // it is read again only when the file changed. The change time is part of
 // the test: every write moves it (to the nanosecond), even one that keeps
-// the size and puts the modification time back.
+// the size and puts the modification time back (time and size alone missed
+// a 0 turned into 1 within the same clock tick).
 struct MarcaArquivo {
     bool existe = false;
     dev_t dispositivo = 0;

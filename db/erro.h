@@ -19,6 +19,8 @@ constexpr int ArquivoInvalido = 481;
 constexpr int MembroInexistente = 438;
 // Input/output failures of files (open, read, write).
 constexpr int FalhaArquivo = 75;
+// A number too large to be held.
+constexpr int Estouro = 6;
 }
 
 struct ErroPendente {

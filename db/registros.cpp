@@ -1,5 +1,7 @@
 #include "db/registros.h"
 
+#include <QtNumeric>
+
 void Registros::limpar()
 {
     m_campos.clear();
@@ -45,6 +47,13 @@ bool EhNulo(const QVariant& valor)
 
 double ValorNumerico(const QString& texto)
 {
+    return ValorNumerico(texto, nullptr);
+}
+
+double ValorNumerico(const QString& texto, bool* estouro)
+{
+    if (estouro)
+        *estouro = false;
     // Val(): leading blanks skipped, optional sign, digits, one ".", digits.
     qsizetype i = 0;
     const qsizetype n = texto.size();
@@ -80,6 +89,10 @@ double ValorNumerico(const QString& texto)
     }
     bool ok = false;
     const double v = texto.mid(inicio, i - inicio).toDouble(&ok);
+    // A failed conversion gives infinity when the number is too large and
+    // 0 when it is too small; only the first loses the value.
+    if (!ok && estouro && qIsInf(v))
+        *estouro = true;
     return ok ? v : 0;
 }
 

@@ -39,5 +39,9 @@ private:
 // decimal point.
 double ValorNumerico(const QVariant& valor);
 double ValorNumerico(const QString& texto);
+// The same, telling whether the number the text begins with is too large
+// to be held ("1e999"): the value is then 0 and *estouro true, so that a
+// caller about to write it can refuse it instead of writing 0.
+double ValorNumerico(const QString& texto, bool* estouro);
 // True when the value is null (or absent).
 bool EhNulo(const QVariant& valor);

@@ -78,14 +78,26 @@ private:
         if (cliente <= 0)
             return ocorrencia(linha, QStringLiteral("Cliente não encontrado"));
 
+        // A quantity or reason too large for any number cannot be written:
+        // the line is refused like an insert the database refuses, rather
+        // than credited with 0, and the run goes on (stopping would have the
+        // operator load the earlier lines twice).
+        bool estouroPontos = false;
+        bool estouroMotivo = false;
+        const double pontos = ValorNumerico(campos[Pontos], &estouroPontos);
+        const double motivo = ValorNumerico(campos[Motivo], &estouroMotivo);
+        if (estouroPontos || estouroMotivo)
+            return ocorrencia(linha, QStringLiteral("Erro ao inserir pontos. Erro: ") + QString::number(CodigoErro::Estouro)
+                                         + QStringLiteral(" - Estouro de capacidade: ")
+                                         + (estouroPontos ? campos[Pontos] : campos[Motivo]).trimmed());
+
         EstadoGlobal& g = Global();
-        const double pontos = ValorNumerico(campos[Pontos]);
         // A non-negative number goes with a blank in front, as the credits
         // have always been written.
         const QString textoPontos = (pontos >= 0 ? QStringLiteral(" ") : QString()) + NumeroSql(pontos);
         g.CamposSql = m_campos;
         g.ValoresSql = QStringList{QStringLiteral("1"), NumeroSql(cliente), textoPontos, DataBanco(data),
-                                   NumeroSql(qint64(g.CodigoUsuario)), NumeroSql(ValorNumerico(campos[Motivo]))};
+                                   NumeroSql(qint64(g.CodigoUsuario)), NumeroSql(motivo)};
         if (!Inserir(QStringLiteral("RC_CLI_FIDELI_PONTOS_CREDITO"), g.CamposSql, g.ValoresSql))
             return ocorrencia(linha, QStringLiteral("Erro ao inserir pontos. Erro: ") + QString::number(Err().numero)
                                          + QStringLiteral(" - ") + Err().descricao);

@@ -202,6 +202,46 @@ private slots:
         QVERIFY2(Global().UltimoSql.contains(QStringLiteral(",321") + literal), qPrintable(Global().UltimoSql));
     }
 
+    // A number too large for any number is neither credited as 0 nor
+    // written: the line is refused and the run goes on.
+    void numerosQueEstouram_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<QString>("pontos");
+        QTest::addColumn<QString>("motivo");
+        QTest::addColumn<QString>("excesso");
+        for (const QString& p : ProdutosTeste()) {
+            QTest::addRow("%s pontos", qPrintable(p)) << p << "1e999" << "20" << "1e999";
+            QTest::addRow("%s pontos negativos", qPrintable(p)) << p << "-1E400pts" << "20" << "-1E400pts";
+            QTest::addRow("%s motivo", qPrintable(p)) << p << "25" << "9e9999" << "9e9999";
+        }
+    }
+
+    void numerosQueEstouram()
+    {
+        QFETCH(QString, produto);
+        QFETCH(QString, pontos);
+        QFETCH(QString, motivo);
+        QFETCH(QString, excesso);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        QVERIFY(cliente(321));
+        QVERIFY(cartao(321, QStringLiteral("555"), 1));
+        PainelTeste painel;
+        EstadoExecucao estado;
+        const QString ruim = QStringLiteral("555#1#") + pontos + QStringLiteral("#2024-05-20#") + motivo + u'#';
+        rodar({QStringLiteral("555#1#10#2024-05-20#20#"), ruim, QStringLiteral("555#1#11#2024-05-21#20#")}, estado, painel);
+        const QList<Credito> c = creditos();
+        QCOMPARE(c.size(), 2);
+        QCOMPARE(c[0].pontos, 10.0);
+        QCOMPARE(c[1].pontos, 11.0);
+        QCOMPARE(LinhasLog(log()), QStringList{QStringLiteral("555\t1\t") + pontos + QStringLiteral("\t20/05/2024\t") + motivo
+                                                + QStringLiteral("\tErro ao inserir pontos. Erro: 6 - Estouro de capacidade: ")
+                                                + excesso});
+        QVERIFY(op.dialogos.isEmpty());
+        QCOMPARE(painel.infos.last(), QStringLiteral("Processo concluído."));
+    }
+
     void datas_data()
     {
         QTest::addColumn<QString>("produto");

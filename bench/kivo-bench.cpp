@@ -91,7 +91,7 @@ QString stringAdminPg(const QString& banco)
 QString serie(const QString& produto, qint64 n, const QString& nome = QStringLiteral("g"))
 {
     if (produto == u"POSTGRESQL")
-        return QStringLiteral("generate_series(1,%1) AS s_%2(%2)").arg(n).arg(nome);
+        return QStringLiteral("generate_series(1::bigint,%1) AS s_%2(%2)").arg(n).arg(nome);
     return QStringLiteral("(WITH RECURSIVE s_%2(%2) AS (SELECT 1 UNION ALL SELECT %2+1 FROM s_%2 WHERE %2<%1) SELECT %2 FROM s_%2) AS t_%2")
         .arg(n).arg(nome);
 }

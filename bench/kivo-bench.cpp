@@ -146,7 +146,7 @@ void preparar(const QString& produto, const QString& pasta, qint64 clientes, qin
     const bool pg = produto == u"POSTGRESQL";
     const QString card = pg ? QStringLiteral("'639273' || lpad(g::text,10,'0') || '000'") : QStringLiteral("'639273' || substr('0000000000' || g, -10, 10) || '000'");
     const QString cpf = pg ? QStringLiteral("lpad(g::text,11,'0')") : QStringLiteral("substr('00000000000' || g, -11, 11)");
-    const QString dia = pg ? QStringLiteral("(DATE '2008-01-01' + (g % 1500))") : QStringLiteral("date('2008-01-01', '+' || (g % 1500) || ' day')");
+    const QString dia = pg ? QStringLiteral("(DATE '2008-01-01' + (g % 1500)::int)") : QStringLiteral("date('2008-01-01', '+' || (g % 1500) || ' day')");
     b.exec(QStringLiteral("BEGIN"));
     b.exec(QStringLiteral("INSERT INTO GLB_USU (CD_USU, NM_USU, SENHA) VALUES (7, 'OPERADOR DE TESTE', %1)")
                .arg(QStringLiteral("'") + Codifica(QStringLiteral("1234")).replace(u'\'', QStringLiteral("''")) + u'\''));

@@ -8,6 +8,7 @@
 #include "db/registros.h"
 #include "db/sql.h"
 #include "jobs/campos.h"
+#include "jobs/clientecartao.h"
 #include "jobs/execucao.h"
 #include "jobs/importacao.h"
 #include "jobs/logocorrencia.h"
@@ -149,21 +150,6 @@ private:
         return GravaLogPontos(m_execucao->caminhoLog(), texto, linha.campos, m_execucao->estado());
     }
 
-    static qint64 buscarCliente(const QString& cartao)
-    {
-        // A card field without digits would compare with an empty text and
-        // could match a customer whose stored number is empty.
-        if (cartao.isEmpty())
-            return 0;
-        const QString literal = TextoSql(cartao);
-        const qint64 cliente = qint64(ValorNumerico(SelecionaValor(QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI"),
-                                                                   QStringLiteral("NR_CARTAO_ANTIGO = ") + literal)));
-        if (cliente != 0)
-            return cliente;
-        return qint64(ValorNumerico(SelecionaValor(QStringLiteral("RC_CLI_FIDELI_CARTAO"), QStringLiteral("CD_CLI"),
-                                                   QStringLiteral("NR_CARTAO = ") + literal)));
-    }
-
     static bool campoNulo(const QString& campo)
     {
         Err().definir(CodigoErro::CampoNulo, QStringLiteral("CargaPontos"),
@@ -185,7 +171,7 @@ private:
             return ocorrencia(linha, QStringLiteral("Data inválida"));
         campos[Data] = data.toString(QStringLiteral("dd/MM/yyyy"));
 
-        const qint64 cliente = buscarCliente(ExtraiDigitos(campos[Cartao]));
+        const qint64 cliente = ClientePorCartao(ExtraiDigitos(campos[Cartao]));
         if (cliente <= 0)
             return ocorrencia(linha, QStringLiteral("Cliente não encontrado"));
 

@@ -6,6 +6,7 @@
 #include "db/registros.h"
 #include "db/sql.h"
 #include "jobs/campos.h"
+#include "jobs/clientecartao.h"
 #include "jobs/execucao.h"
 #include "jobs/importacao.h"
 #include "jobs/logocorrencia.h"
@@ -46,17 +47,8 @@ private:
     // statement invalid.
     static qint64 buscarCliente(const QString& cartao, const QString& controle)
     {
-        if (!cartao.isEmpty()) {
-            const QString literal = TextoSql(cartao);
-            qint64 cliente = qint64(ValorNumerico(SelecionaValor(QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI"),
-                                                                 QStringLiteral("NR_CARTAO_ANTIGO = ") + literal)));
-            if (cliente != 0)
-                return cliente;
-            cliente = qint64(ValorNumerico(SelecionaValor(QStringLiteral("RC_CLI_FIDELI_CARTAO"), QStringLiteral("CD_CLI"),
-                                                          QStringLiteral("NR_CARTAO = ") + literal)));
-            if (cliente != 0)
-                return cliente;
-        }
+        if (const qint64 cliente = ClientePorCartao(cartao); cliente != 0)
+            return cliente;
         if (!controle.isEmpty())
             return qint64(ValorNumerico(SelecionaValor(QStringLiteral("RC_CLI_FIDELI_CARTAO"), QStringLiteral("CD_CLI"),
                                                        QStringLiteral("NR_CONTROLE_CARTAO = ") + controle)));

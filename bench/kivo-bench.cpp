@@ -272,13 +272,16 @@ Medida executar(const QStringList& argumentos)
     return m;
 }
 
-// The same rows, each committed on its own as the import jobs commit each
-// line: the floor that per-line commits put under a job on this machine.
-double insercaoPorLinha(qint64 linhas)
+// Inserts `linhas` credit rows and returns the seconds taken: in one
+// transaction (the limit of the machine), or each committed on its own as
+// the jobs commit each line (the floor that per-line commits put under them).
+double inserirCreditos(qint64 linhas, bool umaTransacao)
 {
     QSqlDatabase db = Global().Conexao.banco();
     QElapsedTimer t;
     t.start();
+    if (umaTransacao)
+        db.transaction();
     QSqlQuery q(db);
     q.prepare(QStringLiteral("INSERT INTO RC_CLI_FIDELI_PONTOS_CREDITO (CD_EMP, CD_CLI, QTDE_PONTOS, DT_CAD, CD_USU, CD_MT_PONTO) VALUES (?, ?, ?, ?, ?, ?)"));
     for (qint64 i = 0; i < linhas; ++i) {
@@ -291,30 +294,8 @@ double insercaoPorLinha(qint64 linhas)
         if (!q.exec())
             falhar(q.lastError().text());
     }
-    const double s = t.elapsed() / 1000.0;
-    QSqlQuery(db).exec(QStringLiteral("DELETE FROM RC_CLI_FIDELI_PONTOS_CREDITO"));
-    return s;
-}
-
-double insercaoEmMassa(qint64 linhas)
-{
-    QSqlDatabase db = Global().Conexao.banco();
-    QElapsedTimer t;
-    t.start();
-    db.transaction();
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("INSERT INTO RC_CLI_FIDELI_PONTOS_CREDITO (CD_EMP, CD_CLI, QTDE_PONTOS, DT_CAD, CD_USU, CD_MT_PONTO) VALUES (?, ?, ?, ?, ?, ?)"));
-    for (qint64 i = 0; i < linhas; ++i) {
-        q.addBindValue(1);
-        q.addBindValue(qint64(PrimeiroClienteComum + i % 1000));
-        q.addBindValue(10);
-        q.addBindValue(QStringLiteral("2024-05-20"));
-        q.addBindValue(7);
-        q.addBindValue(1);
-        if (!q.exec())
-            falhar(q.lastError().text());
-    }
-    db.commit();
+    if (umaTransacao)
+        db.commit();
     const double s = t.elapsed() / 1000.0;
     QSqlQuery(db).exec(QStringLiteral("DELETE FROM RC_CLI_FIDELI_PONTOS_CREDITO"));
     return s;
@@ -359,10 +340,10 @@ int main(int argc, char** argv)
           << Qt::endl;
     for (const QString& item : p.value(QStringLiteral("linhas")).split(u',', Qt::SkipEmptyParts)) {
         const qint64 n = item.trimmed().toLongLong();
-        const double limite = n / insercaoEmMassa(n);
+        const double limite = n / inserirCreditos(n, true);
         // Per-line commits are slow on a server: a sample is enough.
         const qint64 amostra = qMin<qint64>(n, 20000);
-        const double porLinha = amostra / insercaoPorLinha(amostra);
+        const double porLinha = amostra / inserirCreditos(amostra, false);
         const QString avulso = pasta + QStringLiteral("/pontos-avulso-%1.txt").arg(n);
         const QString pontos = pasta + QStringLiteral("/pontos-%1.txt").arg(n);
         gerarPontosAvulso(avulso, n, clientes);

@@ -10,7 +10,7 @@
 #include "db/esquema.h"
 #include "db/estado.h"
 #include "db/ini.h"
-#include "jobs/cp1252.h"
+#include "db/cp1252.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

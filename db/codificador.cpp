@@ -1,6 +1,6 @@
 #include "db/codificador.h"
 
-#include "jobs/cp1252.h"
+#include "db/cp1252.h"
 
 #include <QStringList>
 

@@ -6,7 +6,7 @@
 #include "db/estado.h"
 #include "db/ini.h"
 #include "db/operador.h"
-#include "services/trataerro.h"
+
 
 #include <QDir>
 #include <QFileInfo>
@@ -96,7 +96,7 @@ bool Conectar(ConexaoBanco& conexao, const QString& nomeArquivo)
                 // once that they could not be stored scrambled.
                 Err().definir(CodigoErro::FalhaArquivo, QStringLiteral("Conectar"),
                               QStringLiteral("Não foi possível gravar o arquivo de configuração %1.").arg(ini));
-                if (TrataErro(true, true, false))
+                if (TratarFalha(true, true, false))
                     continue;
             }
         }
@@ -120,7 +120,7 @@ bool Conectar(ConexaoBanco& conexao, const QString& nomeArquivo)
         conexao.definirDriverOdbc(LerIni(Ini::SecaoOutros, Ini::DriverOdbc, ini));
         if (conexao.abrir(stringConexao, ProdutoDoTipo(g.TipoBanco)))
             return true;
-        if (!TrataErro(true, true, false))
+        if (!TratarFalha(true, true, false))
             return false;
     }
 }

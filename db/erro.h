@@ -35,3 +35,13 @@ struct ErroPendente {
 
 // The one pending failure of the process (single-threaded by design).
 ErroPendente& Err();
+
+// The error handler lives above this layer (it asks the operator through the
+// error dialog); the data-access helpers reach it only through this hook,
+// which the programs and the tests install (InstalarTrataErro). Without one
+// installed, a failure is answered "cancel": nothing runs again.
+using TratadorFalha = bool (*)(bool cancelar, bool repetir, bool desfazer);
+void DefinirTratadorFalha(TratadorFalha tratador);
+// Hands the pending failure to the installed handler; true means "run the
+// failing step again".
+bool TratarFalha(bool cancelar, bool repetir, bool desfazer);

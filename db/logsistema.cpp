@@ -5,7 +5,7 @@
 #include "db/ini.h"
 #include "db/operador.h"
 #include "db/sql.h"
-#include "jobs/cp1252.h"
+#include "db/cp1252.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -4,7 +4,7 @@
 #include "db/estado.h"
 #include "db/logsistema.h"
 #include "db/operador.h"
-#include "services/trataerro.h"
+
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -130,7 +130,7 @@ bool Alterar(const QString& tabela, const QStringList& campos, const QStringList
         Err().limpar();
         if (Global().Conexao.executar(sql))
             return true;
-        if (!TrataErro(true, true, false))
+        if (!TratarFalha(true, true, false))
             return false;
     }
 }
@@ -168,7 +168,7 @@ bool Selecionar(Registros& rs, const QString& tabela, const QString& campos, con
             Aguarda(g_pausa);
             continue;
         }
-        if (!TrataErro(true, false, false))
+        if (!TratarFalha(true, false, false))
             return false;
         falhasGenericas = 0;
     }

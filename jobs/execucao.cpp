@@ -3,7 +3,7 @@
 #include "db/erro.h"
 #include "db/logsistema.h"
 #include "db/operador.h"
-#include "jobs/cp1252.h"
+#include "db/cp1252.h"
 #include "jobs/logocorrencia.h"
 #include "services/trataerro.h"
 

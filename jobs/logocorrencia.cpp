@@ -1,7 +1,7 @@
 #include "jobs/logocorrencia.h"
 
 #include "db/erro.h"
-#include "jobs/cp1252.h"
+#include "db/cp1252.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -72,3 +72,8 @@ bool TrataErro(bool cancelar, bool repetir, bool desfazer)
     }
     return false;
 }
+
+void InstalarTrataErro()
+{
+    DefinirTratadorFalha(&TrataErro);
+}

@@ -15,3 +15,7 @@ QString DetalheErro(int numero, const QString& descricao);
 // cancelar / repetir enable those answers; desfazer rolls back the open
 // transaction of the connection before asking. "ABORTAR" ends the program.
 bool TrataErro(bool cancelar, bool repetir, bool desfazer);
+
+// Makes TrataErro the handler the data-access helpers call on a failure.
+// Every program and test support installs it at start.
+void InstalarTrataErro();

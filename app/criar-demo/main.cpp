@@ -1,6 +1,7 @@
 // kivo-criar-demo: creates the demonstration database (KIVO2.INI and an
 // SQLite database) in a folder.
 #include "app/criar-demo/demo.h"
+#include "services/trataerro.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -31,6 +32,7 @@ const char* const Ajuda =
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    InstalarTrataErro();
     QTextStream saida(stdout);
     QTextStream erro(stderr);
 

@@ -1,5 +1,6 @@
 // importa-conveniado: the import window.
 #include "db/operador.h"
+#include "services/trataerro.h"
 #include "shell/frm_imp_conveniado.h"
 #include "shell/operadorjanelas.h"
 
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(TituloAplicacao());
     QApplication::setWindowIcon(app.style()->standardIcon(QStyle::SP_DriveHDIcon));
 
+    InstalarTrataErro();
     OperadorJanelas operador;
     DefinirOperador(&operador);
 

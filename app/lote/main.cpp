@@ -1,5 +1,5 @@
 // importa-conveniado-lote: the import jobs without a window.
-#include "jobs/lote.h"
+#include "app/lote/lote.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

@@ -5,6 +5,7 @@
 #include "db/esquema.h"
 #include "db/estado.h"
 #include "db/ini.h"
+#include "services/trataerro.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -78,7 +79,10 @@ QStringList ProdutosTeste()
     return {QStringLiteral("SQLITE")};
 }
 
-BancoTeste::BancoTeste() = default;
+BancoTeste::BancoTeste()
+{
+    InstalarTrataErro();
+}
 
 BancoTeste::~BancoTeste()
 {

@@ -1,7 +1,10 @@
 #include "operadorteste.h"
 
+#include "services/trataerro.h"
+
 OperadorTeste::OperadorTeste()
 {
+    InstalarTrataErro();
     DefinirOperador(this);
     DefinirEncerramento([](int codigo) { throw EncerramentoSolicitado(codigo); });
 }

@@ -5,7 +5,7 @@
 
 #include "db/codificador.h"
 #include "db/erro.h"
-#include "jobs/cp1252.h"
+#include "db/cp1252.h"
 
 #include <QTemporaryDir>
 

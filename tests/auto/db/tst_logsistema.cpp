@@ -4,7 +4,7 @@
 
 #include "db/erro.h"
 #include "db/sql.h"
-#include "jobs/cp1252.h"
+#include "db/cp1252.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // The example input files are what partners send from Windows: code page
 // 1252 and CR LF line ends, never UTF-8.
-#include "jobs/cp1252.h"
+#include "db/cp1252.h"
 
 #include <QFile>
 #include <QTest>

@@ -3,7 +3,7 @@
 // change, input files written as a partner would send them, and the bytes
 // of a log.
 
-#include "jobs/cp1252.h"
+#include "db/cp1252.h"
 #include "jobs/importacao.h"
 
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "db/codificador.h"
 #include "db/estado.h"
 #include "jobs/importacao.h"
-#include "jobs/lote.h"
+#include "app/lote/lote.h"
 #include "support/bancoteste.h"
 #include "support/operadorteste.h"
 

@@ -1,4 +1,4 @@
-#include "jobs/cp1252.h"
+#include "db/cp1252.h"
 
 namespace {
 // 0x80..0x9F; 0 marks the five positions the code page leaves undefined,

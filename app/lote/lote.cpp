@@ -1,4 +1,4 @@
-#include "jobs/lote.h"
+#include "app/lote/lote.h"
 
 #include "db/configuracao.h"
 #include "db/estado.h"
@@ -7,6 +7,7 @@
 #include "jobs/execucao.h"
 #include "jobs/importacao.h"
 #include "services/login.h"
+#include "services/trataerro.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -306,6 +307,7 @@ std::optional<QString> LerSenhaTerminal(const QString& pergunta)
 
 int ExecutarLote(const QStringList& argumentos, AmbienteLote& amb)
 {
+    InstalarTrataErro();
     QTextStream& out = *amb.saida;
     QTextStream& err = *amb.erro;
 

@@ -120,6 +120,13 @@ ConexaoBanco::Destino ConexaoBanco::traduzir(const QString& s, Produto produto, 
             odbc << QStringLiteral("UID=") + valorOdbc(p.value(QStringLiteral("user id")));
         if (p.contains(QStringLiteral("password")))
             odbc << QStringLiteral("PWD=") + valorOdbc(p.value(QStringLiteral("password")));
+        // The jobs count on a failed statement inside a line's transaction
+        // leaving the transaction alive, as SQL Server does. PostgreSQL
+        // aborts the whole transaction instead, unless the driver rolls back
+        // only the statement (a savepoint before each one): psqlODBC's
+        // rollback level 2, pinned here rather than left to the data source.
+        if (produto == Produto::PostgreSql)
+            odbc << QStringLiteral("Protocol=7.4-2");
     } else {
         return d;
     }
@@ -155,6 +162,8 @@ bool ConexaoBanco::abrir(const QString& stringConexao, Produto produto)
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
     else
         db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=30"));
+    esquecerPreparados();
+    m_executor = nullptr;
     m_dialeto = Dialeto(produto);
     m_emTransacao = false;
     m_tempoLimiteAplicado = -1;
@@ -177,11 +186,34 @@ bool ConexaoBanco::abrir(const QString& stringConexao, Produto produto)
 
 bool ConexaoBanco::estaAberta() const
 {
+    if (m_executor)
+        return true;
     return QSqlDatabase::contains(m_nome) && banco().isOpen();
+}
+
+void ConexaoBanco::simular(ExecutorSql* executor, Produto produto)
+{
+    if (executor && !m_executor)
+        m_dialetoReal = m_dialeto;
+    if (executor) {
+        m_dialeto = Dialeto(produto);
+    } else if (m_executor) {
+        m_dialeto = m_dialetoReal;
+    }
+    m_executor = executor;
+    m_emTransacao = false;
+}
+
+void ConexaoBanco::esquecerPreparados()
+{
+    for (auto it = m_preparados.begin(); it != m_preparados.end(); ++it)
+        it->finish();
+    m_preparados.clear();
 }
 
 void ConexaoBanco::fechar()
 {
+    esquecerPreparados();
     if (QSqlDatabase::contains(m_nome)) {
         QSqlDatabase db = banco();
         if (db.isOpen())
@@ -243,6 +275,11 @@ bool ConexaoBanco::rodar(const QString& sql, std::optional<QSqlQuery>& q)
 {
     if (!prepararComando())
         return false;
+    // A statement that changes tables (a temporary table dropped and made
+    // again) may leave a prepared plan of the old table behind.
+    const QString inicio = sql.left(12).trimmed().toUpper();
+    if (inicio.startsWith(u"CREATE") || inicio.startsWith(u"DROP") || inicio.startsWith(u"ALTER") || inicio.startsWith(u"IF"))
+        esquecerPreparados();
     q.emplace(banco());
     q->setForwardOnly(true);
     if (!q->exec(sql)) {
@@ -254,6 +291,8 @@ bool ConexaoBanco::rodar(const QString& sql, std::optional<QSqlQuery>& q)
 
 bool ConexaoBanco::executar(const QString& sql)
 {
+    if (m_executor)
+        return m_executor->executar(sql, nullptr);
     std::optional<QSqlQuery> q;
     if (!rodar(sql, q))
         return false;
@@ -264,10 +303,19 @@ bool ConexaoBanco::executar(const QString& sql)
 bool ConexaoBanco::consultar(const QString& sql, Registros& saida)
 {
     saida.limpar();
+    if (m_executor) {
+        const bool ok = m_executor->executar(sql, &saida);
+        saida.primeiro();
+        return ok;
+    }
     std::optional<QSqlQuery> consulta;
     if (!rodar(sql, consulta))
         return false;
-    QSqlQuery& q = *consulta;
+    return lerTudo(*consulta, saida);
+}
+
+bool ConexaoBanco::lerTudo(QSqlQuery& q, Registros& saida)
+{
     const QSqlRecord rec = q.record();
     QStringList campos;
     for (int i = 0; i < rec.count(); ++i)
@@ -282,6 +330,7 @@ bool ConexaoBanco::consultar(const QString& sql, Registros& saida)
     }
     if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError) {
         registrarFalha(q.lastError());
+        q.finish();
         return false;
     }
     q.finish();
@@ -292,6 +341,15 @@ bool ConexaoBanco::consultar(const QString& sql, Registros& saida)
 bool ConexaoBanco::consultarValor(const QString& sql, QVariant& valor)
 {
     valor = QVariant();
+    if (m_executor) {
+        Registros rs;
+        if (!m_executor->executar(sql, &rs))
+            return false;
+        rs.primeiro();
+        if (!rs.eof())
+            valor = rs.campo(0);
+        return true;
+    }
     std::optional<QSqlQuery> q;
     if (!rodar(sql, q))
         return false;
@@ -301,8 +359,104 @@ bool ConexaoBanco::consultarValor(const QString& sql, QVariant& valor)
     return true;
 }
 
+QSqlQuery* ConexaoBanco::preparado(const QString& texto)
+{
+    auto it = m_preparados.find(texto);
+    if (it != m_preparados.end())
+        return &*it;
+    // A run uses a few dozen shapes; a caller that builds unbounded shapes
+    // must not make the cache grow without end.
+    if (m_preparados.size() >= 256)
+        esquecerPreparados();
+    QSqlQuery q(banco());
+    q.setForwardOnly(true);
+    if (!q.prepare(texto)) {
+        registrarFalha(q.lastError());
+        return nullptr;
+    }
+    return &*m_preparados.insert(texto, q);
+}
+
+bool ConexaoBanco::rodarPreparado(const ComandoSql& comando, QSqlQuery*& q)
+{
+    q = nullptr;
+    if (!prepararComando())
+        return false;
+    const QString texto = comando.textoPreparado();
+    q = preparado(texto);
+    if (!q)
+        return false;
+    const QVariantList valores = comando.valoresVinculados();
+    const bool sqlite = banco().driverName() == u"QSQLITE";
+    int i = 0;
+    for (const ValorSql& v : comando.valores()) {
+        if (!v.vinculado())
+            continue;
+        // SQLite keeps dates as the text the date literal writes; the
+        // servers take a real date.
+        if (sqlite && v.tipo() == ValorSql::Tipo::Data) {
+            QString t = v.textoLiteral();
+            if (t.size() >= 2 && t.startsWith(u'\'') && t.endsWith(u'\''))
+                t = t.mid(1, t.size() - 2);
+            q->bindValue(i++, t);
+        } else {
+            q->bindValue(i++, v.valor());
+        }
+    }
+    if (!q->exec()) {
+        registrarFalha(q->lastError());
+        q->finish();
+        m_preparados.remove(texto);
+        q = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool ConexaoBanco::executar(const ComandoSql& comando)
+{
+    if (m_executor)
+        return m_executor->executar(comando.literal(), nullptr);
+    QSqlQuery* q = nullptr;
+    if (!rodarPreparado(comando, q))
+        return false;
+    q->finish();
+    return true;
+}
+
+bool ConexaoBanco::consultar(const ComandoSql& comando, Registros& saida)
+{
+    saida.limpar();
+    if (m_executor)
+        return consultar(comando.literal(), saida);
+    QSqlQuery* q = nullptr;
+    if (!rodarPreparado(comando, q))
+        return false;
+    return lerTudo(*q, saida);
+}
+
+bool ConexaoBanco::consultarValor(const ComandoSql& comando, QVariant& valor)
+{
+    valor = QVariant();
+    if (m_executor)
+        return consultarValor(comando.literal(), valor);
+    QSqlQuery* q = nullptr;
+    if (!rodarPreparado(comando, q))
+        return false;
+    if (q->next())
+        valor = q->value(0);
+    q->finish();
+    return true;
+}
+
 bool ConexaoBanco::iniciarTransacao()
 {
+    if (m_executor) {
+        if (!m_executor->executar(QStringLiteral("BEGIN TRANSACTION"), nullptr))
+            return false;
+        m_emTransacao = true;
+        return true;
+    }
     if (!prepararComando())
         return false;
     QSqlDatabase db = banco();
@@ -316,6 +470,11 @@ bool ConexaoBanco::iniciarTransacao()
 
 bool ConexaoBanco::encerrarTransacao(bool confirmar)
 {
+    if (m_executor) {
+        m_emTransacao = false;
+        return m_executor->executar(confirmar ? QStringLiteral("COMMIT TRANSACTION") : QStringLiteral("ROLLBACK TRANSACTION"),
+                                    nullptr);
+    }
     QSqlDatabase db = banco();
     const bool ok = confirmar ? db.commit() : db.rollback();
     m_emTransacao = false;
@@ -332,4 +491,39 @@ bool ConexaoBanco::confirmarTransacao()
 bool ConexaoBanco::desfazerTransacao()
 {
     return encerrarTransacao(false);
+}
+
+// ---------------------------------------------------------------------------
+// Transacao
+
+Transacao::Transacao(ConexaoBanco& conexao) : m_conexao(conexao)
+{
+    m_aberta = m_conexao.iniciarTransacao();
+}
+
+Transacao::~Transacao()
+{
+    if (m_aberta && m_conexao.emTransacao()) {
+        // Whatever made the line stop is the failure the caller reports;
+        // the roll back must not replace it.
+        const ErroPendente pendente = Err();
+        m_conexao.desfazerTransacao();
+        Err() = pendente;
+    }
+}
+
+bool Transacao::confirmar()
+{
+    if (!m_aberta)
+        return false;
+    m_aberta = false;
+    return m_conexao.confirmarTransacao();
+}
+
+bool Transacao::desfazer()
+{
+    if (!m_aberta)
+        return false;
+    m_aberta = false;
+    return m_conexao.desfazerTransacao();
 }

@@ -5,15 +5,28 @@
 // understands: a statement the database rejects is ComandoRejeitado, a
 // connection that is gone or unreachable is FalhaGenerica.
 
+#include "db/comandosql.h"
 #include "db/dialeto.h"
 #include "db/registros.h"
 
+#include <QHash>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 
 #include <optional>
 
-class QSqlQuery;
+// Stands in for the database: every statement the connection would send is
+// handed over as its full literal text, and answered by the executor. Tests
+// use it to record what a job sends under a dialect whose server cannot run
+// here, and to answer from a script.
+class ExecutorSql {
+public:
+    virtual ~ExecutorSql() = default;
+    // `saida` is null for statements that return no rows. False: the
+    // statement failed, with the failure set in Err().
+    virtual bool executar(const QString& sql, Registros* saida) = 0;
+};
 
 class ConexaoBanco {
 public:
@@ -33,6 +46,11 @@ public:
 
     // Runs a statement that returns no rows.
     bool executar(const QString& sql);
+    // The same with bound values: each distinct text is prepared once on
+    // this connection and executed again with the values of each call.
+    bool executar(const ComandoSql& comando);
+    bool consultar(const ComandoSql& comando, Registros& saida);
+    bool consultarValor(const ComandoSql& comando, QVariant& valor);
     // Runs a statement and reads all its rows into `saida`.
     bool consultar(const QString& sql, Registros& saida);
     // Runs a statement and keeps only the first column of the first row
@@ -48,6 +66,11 @@ public:
     // before the next statement, where the product allows it.
     void definirTempoLimite(int segundos) { m_tempoLimite = segundos; }
     int tempoLimite() const { return m_tempoLimite; }
+
+    // Every statement goes to `executor` instead of a database, as the
+    // dialect of `produto` writes it; nullptr goes back to the database.
+    void simular(ExecutorSql* executor, Produto produto = Produto::SqlServer);
+    bool simulada() const { return m_executor != nullptr; }
 
     // For tests and tools that need Qt's handle (schema loading).
     QSqlDatabase banco() const;
@@ -71,6 +94,10 @@ private:
     // Err() (the query is then left as it failed).
     bool rodar(const QString& sql, std::optional<QSqlQuery>& q);
     bool encerrarTransacao(bool confirmar);
+    QSqlQuery* preparado(const QString& texto);
+    bool lerTudo(QSqlQuery& q, Registros& saida);
+    void esquecerPreparados();
+    bool rodarPreparado(const ComandoSql& comando, QSqlQuery*& q);
     void registrarFalha(const class QSqlError& erro, bool naAbertura = false);
 
     QString m_nome;
@@ -79,4 +106,27 @@ private:
     bool m_emTransacao = false;
     int m_tempoLimite = 0;
     int m_tempoLimiteAplicado = -1;
+    ExecutorSql* m_executor = nullptr;
+    Dialeto m_dialetoReal;
+    QHash<QString, QSqlQuery> m_preparados;
+};
+
+// The statements of one input line as one unit: begun when made, committed
+// by confirmar(), rolled back when it goes out of scope uncommitted (a
+// line that stops half-way, a failure that ends the run).
+class Transacao {
+public:
+    explicit Transacao(ConexaoBanco& conexao);
+    ~Transacao();
+    Transacao(const Transacao&) = delete;
+    Transacao& operator=(const Transacao&) = delete;
+
+    // Whether the transaction began (false with the failure in Err()).
+    bool iniciada() const { return m_aberta; }
+    bool confirmar();
+    bool desfazer();
+
+private:
+    ConexaoBanco& m_conexao;
+    bool m_aberta = false;
 };

@@ -89,18 +89,63 @@ QString Dialeto::preencherZerosEsquerda(const QString& x, int n) const
     }
 }
 
-QString Dialeto::top1(const QString& campos) const
+ComandoSql Dialeto::selecionarUmaLinha(const QString& campos, const ComandoSql& resto) const
 {
-    return m_produto == Produto::SqlServer ? QStringLiteral("TOP 1 ") + campos : campos;
+    if (m_produto == Produto::SqlServer)
+        return ComandoSql(QStringLiteral("Select TOP 1 ") + campos) + resto;
+    return ComandoSql(QStringLiteral("Select ") + campos) + resto + ComandoSql(QStringLiteral(" LIMIT 1"));
 }
 
-QString Dialeto::limite1() const
+QString Dialeto::concatenar(const QStringList& partes) const
+{
+    return partes.join(m_produto == Produto::SqlServer ? QStringLiteral(" + ") : QStringLiteral(" || "));
+}
+
+ComandoSql Dialeto::textoIgual(const QString& coluna, const ValorSql& valor) const
 {
     switch (m_produto) {
     case Produto::PostgreSql:
-    case Produto::Sqlite: return QStringLiteral(" LIMIT 1");
-    case Produto::Oracle: return QStringLiteral(" AND ROWNUM = 1");
-    default: return {};
+        return ComandoSql(QStringLiteral("UPPER(%1) = UPPER(?)").arg(coluna), {valor});
+    case Produto::Sqlite:
+        return ComandoSql(QStringLiteral("%1 = ? COLLATE NOCASE").arg(coluna), {valor});
+    default:
+        return ComandoSql(coluna + QStringLiteral(" = ?"), {valor});
+    }
+}
+
+ComandoSql Dialeto::textoDiferente(const QString& coluna, const ValorSql& valor) const
+{
+    switch (m_produto) {
+    case Produto::PostgreSql:
+        return ComandoSql(QStringLiteral("UPPER(%1) <> UPPER(?)").arg(coluna), {valor});
+    case Produto::Sqlite:
+        return ComandoSql(QStringLiteral("%1 <> ? COLLATE NOCASE").arg(coluna), {valor});
+    default:
+        return ComandoSql(coluna + QStringLiteral(" <> ?"), {valor});
+    }
+}
+
+ComandoSql Dialeto::textoComo(const QString& coluna, const ValorSql& padrao) const
+{
+    if (m_produto == Produto::PostgreSql)
+        return ComandoSql(coluna + QStringLiteral(" ILIKE ?"), {padrao});
+    return ComandoSql(coluna + QStringLiteral(" LIKE ?"), {padrao});
+}
+
+ComandoSql Dialeto::textoEmLista(const QString& coluna, const QList<ValorSql>& valores) const
+{
+    if (valores.isEmpty())
+        return ComandoSql(QStringLiteral("1 = 0"));
+    QStringList marcas;
+    for (qsizetype i = 0; i < valores.size(); ++i)
+        marcas << (m_produto == Produto::PostgreSql ? QStringLiteral("UPPER(?)") : QStringLiteral("?"));
+    switch (m_produto) {
+    case Produto::PostgreSql:
+        return ComandoSql(QStringLiteral("UPPER(%1) IN (%2)").arg(coluna, marcas.join(u',')), valores);
+    case Produto::Sqlite:
+        return ComandoSql(QStringLiteral("%1 COLLATE NOCASE IN (%2)").arg(coluna, marcas.join(u',')), valores);
+    default:
+        return ComandoSql(QStringLiteral("%1 IN (%2)").arg(coluna, marcas.join(u',')), valores);
     }
 }
 

@@ -4,6 +4,8 @@
 // Server every function here gives that exact text; on PostgreSQL and SQLite
 // it gives the equivalent. Jobs never test the product themselves.
 
+#include "db/comandosql.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -34,10 +36,29 @@ public:
     // "CONCAT(REPLICATE('0',8-LEN(X)),X)": X left-padded with zeros to n
     // characters; a longer value stays as it is, a null one gives "".
     QString preencherZerosEsquerda(const QString& expressao, int tamanho) const;
-    // "TOP 1 campo" in the field list, and the clause that closes the
-    // statement elsewhere (" LIMIT 1"; empty on SQL Server).
-    QString top1(const QString& campos) const;
-    QString limite1() const;
+    // A SELECT of the first row only, as one statement:
+    // "Select TOP 1 campos" + resto on SQL Server, "Select campos" + resto +
+    // " LIMIT 1" elsewhere. `resto` is everything after the field list
+    // (" From T Where ... Order By ...").
+    ComandoSql selecionarUmaLinha(const QString& campos, const ComandoSql& resto) const;
+    // Text joined in SQL: "a + b" on SQL Server, "a || b" elsewhere. A null
+    // part makes the whole null on every product.
+    QString concatenar(const QStringList& partes) const;
+
+    // The case rule. The management databases on SQL Server use a
+    // case-insensitive collation, so "=" and LIKE on names and registration
+    // numbers there ignore letter case. The jobs compare names and
+    // registration numbers only through these three, so that every product
+    // answers the same: PostgreSQL compares upper-cased text (ILIKE for
+    // LIKE), SQLite with its NOCASE collation (its LIKE already ignores the
+    // case of ASCII letters). Outside SQL Server and PostgreSQL only ASCII
+    // letters fold; the jobs fold accented letters before they compare.
+    ComandoSql textoIgual(const QString& coluna, const ValorSql& valor) const;
+    ComandoSql textoDiferente(const QString& coluna, const ValorSql& valor) const;
+    // coluna LIKE padrao (the caller writes the "%" into the value).
+    ComandoSql textoComo(const QString& coluna, const ValorSql& padrao) const;
+    // coluna IN (valores); never empty: with no value the condition is false.
+    ComandoSql textoEmLista(const QString& coluna, const QList<ValorSql>& valores) const;
     // "CONVERT(VARCHAR(10), GETDATE() - 40, 101)": the date n days before
     // today, without its time.
     QString dataMenosDias(int dias) const;

@@ -15,11 +15,6 @@ namespace {
 int g_tentativas = 10;
 double g_pausa = 1.0;
 
-bool valorOmitido(const QString& v)
-{
-    return v.isEmpty() || v == u"NULL" || v == u"##" || v == u"''";
-}
-
 // VB-style date format ("mm/dd/yyyy") to Qt's ("MM/dd/yyyy").
 QString formatoQt(const QString& formato)
 {
@@ -99,53 +94,64 @@ QString NumeroSql(double valor)
     return t;
 }
 
-bool Inserir(const QString& tabela, const QStringList& campos, const QStringList& valores)
-{
-    QString colunas = QStringLiteral("Insert Into ") + tabela + u'(' + campos.value(0);
-    QString vals = QStringLiteral(") Values (") + valores.value(0);
-    for (qsizetype i = 1; i < campos.size(); ++i) {
-        const QString v = valores.value(i);
-        if (valorOmitido(v))
-            continue;
-        colunas += u',' + campos[i];
-        vals += u',' + v;
+namespace {
+
+// One statement, as text or with bound values: what each helper runs.
+struct Comando {
+    const QString* texto = nullptr;
+    const ComandoSql* preparado = nullptr;
+
+    QString literal() const { return texto ? *texto : preparado->literal(); }
+    bool executar() const
+    {
+        return texto ? Global().Conexao.executar(*texto) : Global().Conexao.executar(*preparado);
     }
-    const QString sql = colunas + vals + u')';
-    Global().UltimoSql = sql;
-    GravaLogSistema(sql);
+    bool consultar(Registros& rs) const
+    {
+        return texto ? Global().Conexao.consultar(*texto, rs) : Global().Conexao.consultar(*preparado, rs);
+    }
+    bool consultarValor(QVariant& v) const
+    {
+        return texto ? Global().Conexao.consultarValor(*texto, v) : Global().Conexao.consultarValor(*preparado, v);
+    }
+};
+
+bool inserir(const Comando& c)
+{
+    Global().UltimoSql = c.literal();
+    GravaLogSistema(Global().UltimoSql);
     Err().limpar();
-    return Global().Conexao.executar(sql);
+    return c.executar();
 }
 
-bool Alterar(const QString& tabela, const QStringList& campos, const QStringList& valores, const QString& condicao)
+bool alterar(const Comando& c)
 {
-    QString sql = QStringLiteral("UPDATE ") + tabela + QStringLiteral(" SET ") + campos.value(0) + QStringLiteral(" = ") + valores.value(0);
-    for (qsizetype i = 1; i < campos.size(); ++i)
-        sql += u',' + campos[i] + QStringLiteral(" = ") + valores.value(i);
-    if (!condicao.isEmpty())
-        sql += QStringLiteral(" Where ") + condicao;
-    Global().UltimoSql = sql;
-    GravaLogSistema(sql);
+    Global().UltimoSql = c.literal();
+    GravaLogSistema(Global().UltimoSql);
     for (;;) {
         Err().limpar();
-        if (Global().Conexao.executar(sql))
+        if (c.executar())
             return true;
         if (!TratarFalha(true, true, false))
             return false;
     }
 }
 
-bool Selecionar(Registros& rs, const QString& tabela, const QString& campos, const QString& condicao,
-                const QString& ordem, bool leituraSuja, bool semTempoLimite)
+bool selecionar(Registros& rs, const Comando& select, bool leituraSuja, bool semTempoLimite)
 {
     ConexaoBanco& c = Global().Conexao;
-    QString select = QStringLiteral(" Select ") + campos + u' ' + QStringLiteral("From ") + tabela;
-    if (!condicao.isEmpty())
-        select += QStringLiteral(" Where ") + condicao;
-    if (!ordem.isEmpty())
-        select += QStringLiteral(" Order By ") + ordem;
-    const QString sql = leituraSuja ? c.dialeto().textoLeituraSuja(select) : select;
-    const QStringList comandos = leituraSuja ? c.dialeto().comandosLeituraSuja(select) : QStringList{select};
+    const QString textoSelect = select.literal();
+    const QString sql = leituraSuja ? c.dialeto().textoLeituraSuja(textoSelect) : textoSelect;
+    // Under read-uncommitted isolation the select runs between the
+    // statements that set it up and end it; the select itself keeps its
+    // bound values.
+    QStringList antes, depois;
+    if (leituraSuja) {
+        const QStringList comandos = c.dialeto().comandosLeituraSuja(textoSelect);
+        const qsizetype i = comandos.indexOf(textoSelect);
+        antes = comandos.mid(0, i < 0 ? 0 : i);
+        depois = i < 0 ? QStringList() : comandos.mid(i + 1);
+    }
 
     int falhasGenericas = 0;
     for (;;) {
@@ -154,11 +160,14 @@ bool Selecionar(Registros& rs, const QString& tabela, const QString& campos, con
         GravaLogSistema(sql);
         Err().limpar();
         bool ok = true;
-        for (const QString& comando : comandos) {
-            ok = comando == select ? c.consultar(comando, rs) : c.executar(comando);
-            if (!ok)
-                break;
-        }
+        for (const QString& comando : std::as_const(antes))
+            if (ok)
+                ok = c.executar(comando);
+        if (ok)
+            ok = select.consultar(rs);
+        for (const QString& comando : std::as_const(depois))
+            if (ok)
+                ok = c.executar(comando);
         c.definirTempoLimite(60);
         if (ok)
             return !rs.eof();
@@ -174,21 +183,131 @@ bool Selecionar(Registros& rs, const QString& tabela, const QString& campos, con
     }
 }
 
-QVariant SelecionaValor(const QString& tabela, const QString& campo, const QString& condicao)
+QVariant selecionaValor(const Comando& c)
 {
-    QString sql = QStringLiteral("Select ") + campo + QStringLiteral(" From ") + tabela;
-    if (!condicao.trimmed().isEmpty())
-        sql += QStringLiteral(" Where ") + condicao;
-    Global().UltimoSql = sql;
-    GravaLogSistema(sql);
+    Global().UltimoSql = c.literal();
+    GravaLogSistema(Global().UltimoSql);
     QVariant valor;
-    if (!Global().Conexao.consultarValor(sql, valor)) {
+    if (!c.consultarValor(valor)) {
         Err().limpar();
         return {};
     }
     if (EhNulo(valor))
         return {};
     return valor;
+}
+
+} // namespace
+
+bool Inserir(const QString& tabela, const QStringList& campos, const QStringList& valores)
+{
+    QString colunas = QStringLiteral("Insert Into ") + tabela + u'(' + campos.value(0);
+    QString vals = QStringLiteral(") Values (") + valores.value(0);
+    for (qsizetype i = 1; i < campos.size(); ++i) {
+        const QString v = valores.value(i);
+        if (RegistroSql::valorOmitido(v))
+            continue;
+        colunas += u',' + campos[i];
+        vals += u',' + v;
+    }
+    const QString sql = colunas + vals + u')';
+    return inserir({&sql, nullptr});
+}
+
+bool Inserir(const QString& tabela, const RegistroSql& registro)
+{
+    Global().CamposSql = registro.campos();
+    Global().ValoresSql = registro.valoresLiterais();
+    const ComandoSql c = registro.comandoInsercao(tabela);
+    return inserir({nullptr, &c});
+}
+
+bool Alterar(const QString& tabela, const QStringList& campos, const QStringList& valores, const QString& condicao)
+{
+    QString sql = QStringLiteral("UPDATE ") + tabela + QStringLiteral(" SET ") + campos.value(0) + QStringLiteral(" = ") + valores.value(0);
+    for (qsizetype i = 1; i < campos.size(); ++i)
+        sql += u',' + campos[i] + QStringLiteral(" = ") + valores.value(i);
+    if (!condicao.isEmpty())
+        sql += QStringLiteral(" Where ") + condicao;
+    return alterar({&sql, nullptr});
+}
+
+bool Alterar(const QString& tabela, const RegistroSql& registro, const ComandoSql& condicao)
+{
+    Global().CamposSql = registro.campos();
+    Global().ValoresSql = registro.valoresLiterais();
+    const ComandoSql c = registro.comandoAlteracao(tabela, condicao);
+    return alterar({nullptr, &c});
+}
+
+namespace {
+ComandoSql textoSelect(const QString& tabela, const QString& campos, const ComandoSql& condicao, const QString& ordem)
+{
+    ComandoSql c(QStringLiteral(" Select ") + campos + u' ' + QStringLiteral("From ") + tabela);
+    if (!condicao.vazio())
+        c += ComandoSql(QStringLiteral(" Where ")) + condicao;
+    if (!ordem.isEmpty())
+        c += ComandoSql(QStringLiteral(" Order By ") + ordem);
+    return c;
+}
+}
+
+bool Selecionar(Registros& rs, const QString& tabela, const QString& campos, const QString& condicao,
+                const QString& ordem, bool leituraSuja, bool semTempoLimite)
+{
+    const QString select = textoSelect(tabela, campos, condicao, ordem).literal();
+    return selecionar(rs, {&select, nullptr}, leituraSuja, semTempoLimite);
+}
+
+bool Selecionar(Registros& rs, const QString& tabela, const QString& campos, const ComandoSql& condicao,
+                const QString& ordem, bool leituraSuja, bool semTempoLimite)
+{
+    const ComandoSql select = textoSelect(tabela, campos, condicao, ordem);
+    return selecionar(rs, {nullptr, &select}, leituraSuja, semTempoLimite);
+}
+
+QVariant SelecionaValor(const QString& tabela, const QString& campo, const QString& condicao)
+{
+    QString sql = QStringLiteral("Select ") + campo + QStringLiteral(" From ") + tabela;
+    if (!condicao.trimmed().isEmpty())
+        sql += QStringLiteral(" Where ") + condicao;
+    return selecionaValor({&sql, nullptr});
+}
+
+QVariant SelecionaValor(const QString& tabela, const QString& campo, const ComandoSql& condicao)
+{
+    ComandoSql c(QStringLiteral("Select ") + campo + QStringLiteral(" From ") + tabela);
+    if (!condicao.literal().trimmed().isEmpty())
+        c += ComandoSql(QStringLiteral(" Where ")) + condicao;
+    return selecionaValor({nullptr, &c});
+}
+
+QVariant SelecionaPrimeiroValor(const QString& tabela, const QString& campo, const ComandoSql& condicao,
+                                const QString& ordem)
+{
+    ComandoSql resto(QStringLiteral(" From ") + tabela);
+    if (!condicao.literal().trimmed().isEmpty())
+        resto += ComandoSql(QStringLiteral(" Where ")) + condicao;
+    if (!ordem.isEmpty())
+        resto += ComandoSql(QStringLiteral(" Order By ") + ordem);
+    const ComandoSql c = Global().Conexao.dialeto().selecionarUmaLinha(campo, resto);
+    return selecionaValor({nullptr, &c});
+}
+
+bool ExecutarSql(const ComandoSql& comando)
+{
+    Global().UltimoSql = comando.literal();
+    Err().limpar();
+    return comando.valores().isEmpty() ? Global().Conexao.executar(comando.literal())
+                                       : Global().Conexao.executar(comando);
+}
+
+bool ConsultarSql(const ComandoSql& comando, Registros& rs)
+{
+    Global().UltimoSql = comando.literal();
+    Err().limpar();
+    return comando.valores().isEmpty() ? Global().Conexao.consultar(comando.literal(), rs)
+                                       : Global().Conexao.consultar(comando, rs);
 }
 
 QString ProximoCodigo(const QString& tabela, const QString& coluna, const QString& condicao, bool* ok)

@@ -4,6 +4,7 @@
 // query log and runs it on the shared connection. Values arrive already
 // written as SQL literals: use TextoSql / NumeroSql / DataBanco for them.
 
+#include "db/comandosql.h"
 #include "db/registros.h"
 
 #include <QDate>
@@ -37,6 +38,27 @@ QVariant SelecionaValor(const QString& tabela, const QString& campo, const QStri
 // The column's maximum plus one as text, "1" when there is none. On failure
 // returns an empty text with *ok false and Err() set.
 QString ProximoCodigo(const QString& tabela, const QString& coluna, const QString& condicao, bool* ok = nullptr);
+
+// The same helpers for records and conditions written with typed values
+// (comandosql.h). They follow the same rules, fill CamposSql / ValoresSql
+// and record the full literal text in UltimoSql and the query log, but the
+// database receives a statement prepared once per shape with bound values.
+bool Inserir(const QString& tabela, const RegistroSql& registro);
+bool Alterar(const QString& tabela, const RegistroSql& registro, const ComandoSql& condicao);
+bool Selecionar(Registros& rs, const QString& tabela, const QString& campos, const ComandoSql& condicao,
+                const QString& ordem, bool leituraSuja = false, bool semTempoLimite = false);
+QVariant SelecionaValor(const QString& tabela, const QString& campo, const ComandoSql& condicao);
+// SelecionaValor of the first row only (TOP 1 on SQL Server), `ordem`
+// choosing which row that is.
+QVariant SelecionaPrimeiroValor(const QString& tabela, const QString& campo, const ComandoSql& condicao,
+                                const QString& ordem = {});
+// A statement a job runs itself on the connection (a temporary table, an
+// update through a join): recorded in UltimoSql like the helpers' own, and
+// false with the failure in Err() when it did not run. Not shown to the
+// operator: the caller decides.
+bool ExecutarSql(const ComandoSql& comando);
+// The same for a statement that returns rows.
+bool ConsultarSql(const ComandoSql& comando, Registros& rs);
 
 // Date literal of the configured product for `data` (QDate, QDateTime or a
 // day-first text such as 20/05/2024; also yyyy-mm-dd). Without a date the

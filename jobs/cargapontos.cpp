@@ -8,7 +8,7 @@
 #include "db/registros.h"
 #include "db/sql.h"
 #include "jobs/campos.h"
-#include "jobs/clientecartao.h"
+#include "jobs/cartaofidelidade.h"
 #include "jobs/execucao.h"
 #include "jobs/importacao.h"
 #include "jobs/logocorrencia.h"
@@ -105,11 +105,6 @@ qint64 CentesimosPontos(qint64 totalDm, qint64 valorPorPontoDm)
     return negativo ? -q : q;
 }
 
-QString NumeroDm(qint64 dm)
-{
-    return NumeroSql(double(dm) / 10000.0);
-}
-
 // Customer codes in the linked-sale occurrence: at least six digits.
 QString CodigoSeisDigitos(qint64 codigo)
 {
@@ -128,11 +123,7 @@ public:
         cfg.limpeza = LimpezaLinha::AparaRemoveTabulacoes;
         ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
         m_execucao = &execucao;
-        m_empresa = NumeroSql(qint64(Global().CodigoEmpresa));
-        m_camposItem = QStringList{QStringLiteral("CD_EMP"),           QStringLiteral("CD_FILIAL"),
-                                   QStringLiteral("CD_VD"),            QStringLiteral("CD_IT"),
-                                   QStringLiteral("QTDE_PONTO_FIDEL"), QStringLiteral("ENVIO_FIDEL"),
-                                   QStringLiteral("VLR_PONTO_IT")};
+        m_empresa = ValorSql::inteiro(Global().CodigoEmpresa);
         m_semPontoCorte = QStringLiteral(" AND ")
             + Global().Conexao.dialeto().isNull(QStringLiteral("P.QTDE_PONTO_FIDEL"), QStringLiteral("0"))
             + QStringLiteral(" > 0");
@@ -176,11 +167,12 @@ private:
             return ocorrencia(linha, QStringLiteral("Cliente não encontrado"));
 
         EstadoGlobal& g = Global();
-        const QString filial = NumeroSql(ValorNumerico(campos[Filial]));
-        g.SqlCondicao = QStringLiteral("DT_VD = ") + DataBanco(data) + QStringLiteral(" AND CD_EMP = ") + m_empresa
-            + QStringLiteral(" AND CD_FILIAL = ") + filial + QStringLiteral(" AND NR_ECF = ")
-            + NumeroSql(ValorNumerico(campos[Cupom]));
-        if (!Selecionar(g.RsConsulta, QStringLiteral("PDV_VD"), QStringLiteral("CD_VD, CD_CLI, ST_VD"), g.SqlCondicao,
+        const ValorSql filial = ValorSql::numero(ValorNumerico(campos[Filial]));
+        const ComandoSql condicaoVenda(QStringLiteral("DT_VD = ? AND CD_EMP = ? AND CD_FILIAL = ? AND NR_ECF = ?"),
+                                       {ValorSql::data(data), m_empresa, filial,
+                                        ValorSql::numero(ValorNumerico(campos[Cupom]))});
+        g.SqlCondicao = condicaoVenda.literal();
+        if (!Selecionar(g.RsConsulta, QStringLiteral("PDV_VD"), QStringLiteral("CD_VD, CD_CLI, ST_VD"), condicaoVenda,
                         QString()))
             return ocorrencia(linha, QStringLiteral("Venda não encontrada"));
 
@@ -194,37 +186,34 @@ private:
         if (EhNulo(clienteVendaBruto))
             return campoNulo(QStringLiteral("CD_CLI"));
         const qint64 clienteVenda = qint64(ValorNumerico(clienteVendaBruto));
-        const QString venda = NumeroSql(qint64(ValorNumerico(g.RsConsulta.campo(QStringLiteral("CD_VD")))));
+        const ValorSql venda = ValorSql::inteiro(qint64(ValorNumerico(g.RsConsulta.campo(QStringLiteral("CD_VD")))));
         if (clienteVenda != cliente && !ClientesTransferiveis.contains(clienteVenda))
             return ocorrencia(linha, QStringLiteral("Venda já vinculada a outro cliente\tCliente Venda: \t")
                                          + CodigoSeisDigitos(clienteVenda) + QStringLiteral("\t Cliente Arquivo: \t")
                                          + CodigoSeisDigitos(cliente));
 
-        const QString codigoCliente = NumeroSql(cliente);
-        g.CamposSql = QStringList{QStringLiteral("CD_CLI")};
-        g.ValoresSql = QStringList{codigoCliente};
-        if (!Alterar(QStringLiteral("PDV_VD"), g.CamposSql, g.ValoresSql,
-                     QStringLiteral("CD_EMP = ") + m_empresa + QStringLiteral(" AND CD_FILIAL = ") + filial
-                         + QStringLiteral(" AND CD_VD = ") + venda + QStringLiteral(" AND CD_CLI <> ") + codigoCliente))
+        const ValorSql codigoCliente = ValorSql::inteiro(cliente);
+        if (!Alterar(QStringLiteral("PDV_VD"), RegistroSql().valorColuna(QStringLiteral("CD_CLI"), codigoCliente),
+                     ComandoSql(QStringLiteral("CD_EMP = ? AND CD_FILIAL = ? AND CD_VD = ? AND CD_CLI <> ?"),
+                                {m_empresa, filial, venda, codigoCliente})))
             return ocorrencia(linha, QStringLiteral("Erro ao alterar o cliente da venda"));
 
         const bool porProduto = data >= DataCorte;
         // Items already credited are left out, so a file loaded again only
         // completes what an earlier run left undone.
-        QString sql = QStringLiteral("SELECT A.CD_EMP, A.CD_FILIAL, A.CD_IT, A.TOT_IT, P.QTDE_PONTO_FIDEL"
-                                     " FROM PDV_VD_IT A LEFT JOIN EST_PROD_CPL P"
-                                     " ON P.CD_EMP = A.CD_EMP AND P.CD_FILIAL = A.CD_FILIAL AND P.CD_PROD = A.CD_PROD"
-                                     " WHERE A.CD_EMP = ")
-            + m_empresa + QStringLiteral(" AND A.CD_FILIAL = ") + filial + QStringLiteral(" AND A.CD_VD = ") + venda
-            + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM PDV_VD_IT_FIDELI_CARTAO C"
-                             " WHERE C.CD_EMP = A.CD_EMP AND C.CD_FILIAL = A.CD_FILIAL"
-                             " AND C.CD_VD = A.CD_VD AND C.CD_IT = A.CD_IT)");
+        ComandoSql itensVenda(QStringLiteral("SELECT A.CD_EMP, A.CD_FILIAL, A.CD_IT, A.TOT_IT, P.QTDE_PONTO_FIDEL"
+                                             " FROM PDV_VD_IT A LEFT JOIN EST_PROD_CPL P"
+                                             " ON P.CD_EMP = A.CD_EMP AND P.CD_FILIAL = A.CD_FILIAL AND P.CD_PROD = A.CD_PROD"
+                                             " WHERE A.CD_EMP = ? AND A.CD_FILIAL = ? AND A.CD_VD = ?"
+                                             " AND NOT EXISTS (SELECT 1 FROM PDV_VD_IT_FIDELI_CARTAO C"
+                                             " WHERE C.CD_EMP = A.CD_EMP AND C.CD_FILIAL = A.CD_FILIAL"
+                                             " AND C.CD_VD = A.CD_VD AND C.CD_IT = A.CD_IT)"),
+                              {m_empresa, filial, venda});
         if (porProduto)
-            sql += m_semPontoCorte;
-        sql += QStringLiteral(" ORDER BY A.CD_IT");
-        g.UltimoSql = sql;
+            itensVenda += ComandoSql(m_semPontoCorte);
+        itensVenda += ComandoSql(QStringLiteral(" ORDER BY A.CD_IT"));
         Registros itens;
-        if (!g.Conexao.consultar(sql, itens))
+        if (!ConsultarSql(itensVenda, itens))
             return false;
 
         for (; !itens.eof(); itens.proximo()) {
@@ -234,24 +223,23 @@ private:
             const qint64 pontos = CentesimosPontos(total, valorPorPonto);
             if (pontos <= 0)
                 continue;
-            g.CamposSql = m_camposItem;
-            g.ValoresSql = QStringList{NumeroSql(qint64(ValorNumerico(itens.campo(QStringLiteral("CD_EMP"))))),
-                                       NumeroSql(qint64(ValorNumerico(itens.campo(QStringLiteral("CD_FILIAL"))))),
-                                       venda,
-                                       NumeroSql(qint64(ValorNumerico(itens.campo(QStringLiteral("CD_IT"))))),
-                                       NumeroSql(double(pontos) / 100.0),
-                                       QStringLiteral("0"),
-                                       NumeroDm(valorPorPonto)};
-            if (!Inserir(QStringLiteral("PDV_VD_IT_FIDELI_CARTAO"), g.CamposSql, g.ValoresSql))
+            RegistroSql item;
+            item.inteiro(QStringLiteral("CD_EMP"), qint64(ValorNumerico(itens.campo(QStringLiteral("CD_EMP")))))
+                .inteiro(QStringLiteral("CD_FILIAL"), qint64(ValorNumerico(itens.campo(QStringLiteral("CD_FILIAL")))))
+                .valorColuna(QStringLiteral("CD_VD"), venda)
+                .inteiro(QStringLiteral("CD_IT"), qint64(ValorNumerico(itens.campo(QStringLiteral("CD_IT")))))
+                .decimal(QStringLiteral("QTDE_PONTO_FIDEL"), double(pontos) / 100.0)
+                .inteiro(QStringLiteral("ENVIO_FIDEL"), 0)
+                .decimal(QStringLiteral("VLR_PONTO_IT"), double(valorPorPonto) / 10000.0);
+            if (!Inserir(QStringLiteral("PDV_VD_IT_FIDELI_CARTAO"), item))
                 return ocorrencia(linha, QStringLiteral("Erro ao Gravar pontos da venda"));
         }
         return true;
     }
 
     ExecucaoImportacao* m_execucao = nullptr;
-    QString m_empresa;
+    ValorSql m_empresa;
     QString m_semPontoCorte;
-    QStringList m_camposItem;
 };
 
 } // namespace

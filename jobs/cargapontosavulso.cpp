@@ -6,7 +6,7 @@
 #include "db/registros.h"
 #include "db/sql.h"
 #include "jobs/campos.h"
-#include "jobs/clientecartao.h"
+#include "jobs/cartaofidelidade.h"
 #include "jobs/execucao.h"
 #include "jobs/importacao.h"
 #include "jobs/logocorrencia.h"
@@ -28,9 +28,6 @@ public:
         cfg.limpeza = LimpezaLinha::AparaRemoveTabulacoes;
         ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
         m_execucao = &execucao;
-        // The columns never change; only the values are filled per line.
-        m_campos = QStringList{QStringLiteral("CD_EMP"), QStringLiteral("CD_CLI"), QStringLiteral("QTDE_PONTOS"),
-                               QStringLiteral("DT_CAD"), QStringLiteral("CD_USU"), QStringLiteral("CD_MT_PONTO")};
         execucao.executar([this](LinhaEntrada& linha) { return processar(linha); });
         m_execucao = nullptr;
     }
@@ -49,10 +46,14 @@ private:
     {
         if (const qint64 cliente = ClientePorCartao(cartao); cliente != 0)
             return cliente;
-        if (!controle.isEmpty())
-            return qint64(ValorNumerico(SelecionaValor(QStringLiteral("RC_CLI_FIDELI_CARTAO"), QStringLiteral("CD_CLI"),
-                                                       QStringLiteral("NR_CONTROLE_CARTAO = ") + controle)));
-        return 0;
+        if (controle.isEmpty())
+            return 0;
+        // A control number too long for any whole number is still compared
+        // as the number it writes.
+        const ValorSql valor = controle.size() <= 18 ? ValorSql::inteiro(controle.toLongLong()).comLiteral(controle)
+                                                     : ValorSql::literal(controle);
+        return qint64(ValorNumerico(SelecionaValor(QStringLiteral("RC_CLI_FIDELI_CARTAO"), QStringLiteral("CD_CLI"),
+                                                   ComandoSql(QStringLiteral("NR_CONTROLE_CARTAO = ?"), {valor}))));
     }
 
     bool processar(LinhaEntrada& linha)
@@ -83,21 +84,24 @@ private:
                                          + QStringLiteral(" - Estouro de capacidade: ")
                                          + (estouroPontos ? campos[Pontos] : campos[Motivo]).trimmed());
 
-        EstadoGlobal& g = Global();
         // A non-negative number goes with a blank in front, as the credits
         // have always been written.
-        const QString textoPontos = (pontos >= 0 ? QStringLiteral(" ") : QString()) + NumeroSql(pontos);
-        g.CamposSql = m_campos;
-        g.ValoresSql = QStringList{QStringLiteral("1"), NumeroSql(cliente), textoPontos, DataBanco(data),
-                                   NumeroSql(qint64(g.CodigoUsuario)), NumeroSql(motivo)};
-        if (!Inserir(QStringLiteral("RC_CLI_FIDELI_PONTOS_CREDITO"), g.CamposSql, g.ValoresSql))
+        const ValorSql valorPontos = ValorSql::numero(pontos);
+        RegistroSql credito;
+        credito.inteiro(QStringLiteral("CD_EMP"), 1)
+            .inteiro(QStringLiteral("CD_CLI"), cliente)
+            .valorColuna(QStringLiteral("QTDE_PONTOS"),
+                         pontos >= 0 ? valorPontos.comLiteral(u' ' + valorPontos.textoLiteral()) : valorPontos)
+            .data(QStringLiteral("DT_CAD"), data)
+            .inteiro(QStringLiteral("CD_USU"), Global().CodigoUsuario)
+            .valorColuna(QStringLiteral("CD_MT_PONTO"), ValorSql::numero(motivo));
+        if (!Inserir(QStringLiteral("RC_CLI_FIDELI_PONTOS_CREDITO"), credito))
             return ocorrencia(linha, QStringLiteral("Erro ao inserir pontos. Erro: ") + QString::number(Err().numero)
                                          + QStringLiteral(" - ") + Err().descricao);
         return true;
     }
 
     ExecucaoImportacao* m_execucao = nullptr;
-    QStringList m_campos;
 };
 
 } // namespace

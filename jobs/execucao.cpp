@@ -1,6 +1,7 @@
 #include "jobs/execucao.h"
 
 #include "db/erro.h"
+#include "db/estado.h"
 #include "db/logsistema.h"
 #include "db/operador.h"
 #include "db/cp1252.h"
@@ -229,8 +230,9 @@ bool ExecucaoImportacao::executar(const AoLerLinha& aoLerLinha)
 {
     m_resumo = {};
     m_encerrada = false;
+    m_encerramentoTrabalhoFeito = false;
     m_ocorrenciasInicio = OcorrenciasGravadas();
-    if (!iniciar()) {
+    if (!iniciar() || (m_aoIniciarExecucao && !m_aoIniciarExecucao())) {
         falhar();
         return false;
     }
@@ -240,8 +242,20 @@ bool ExecucaoImportacao::executar(const AoLerLinha& aoLerLinha)
             return false;
         }
     }
+    if (!encerrarTrabalho(false)) {
+        falhar();
+        return false;
+    }
     encerrar(false);
     return true;
+}
+
+bool ExecucaoImportacao::encerrarTrabalho(bool interrompida)
+{
+    if (m_encerramentoTrabalhoFeito || !m_aoEncerrarExecucao)
+        return true;
+    m_encerramentoTrabalhoFeito = true;
+    return m_aoEncerrarExecucao(interrompida);
 }
 
 bool ExecucaoImportacao::processarArquivo(int indice, const AoLerLinha& aoLerLinha)
@@ -313,9 +327,23 @@ void ExecucaoImportacao::falhar()
 {
     if (m_encerrada)
         return;
+    // A line that stopped half-way must not stay open on the connection:
+    // the operator's answer may take a while, and whatever runs next on the
+    // connection would otherwise join the unfinished line.
+    ConexaoBanco& conexao = Global().Conexao;
+    if (conexao.emTransacao()) {
+        const ErroPendente pendente = Err();
+        conexao.desfazerTransacao();
+        Err() = pendente;
+    }
     // The label keeps the file it was on and the bar its value, so the
     // operator sees where the run stopped.
     TrataErro(true, false, false);
+    {
+        const ErroPendente pendente = Err();
+        encerrarTrabalho(true);
+        Err() = pendente;
+    }
     encerrar(true);
 }
 

@@ -105,10 +105,21 @@ public:
     // TrataErro.
     using AoLerLinha = std::function<bool(LinhaEntrada& linha)>;
     using AoArquivo = std::function<bool(const QString& arquivo)>;
+    using AoIniciarExecucao = std::function<bool()>;
+    // `interrompida`: the run is ending through the error handler.
+    using AoEncerrarExecucao = std::function<bool(bool interrompida)>;
 
     ExecucaoImportacao(const OpcoesImportacao& opcoes, EstadoExecucao& estado, PainelImportacao& painel,
                        Configuracao configuracao);
 
+    // Called once the log is ready, before the first file is opened.
+    void aoIniciarExecucao(AoIniciarExecucao f) { m_aoIniciarExecucao = std::move(f); }
+    // Called once at the end of the run, however it ends: after the last
+    // file and before "Processo concluído." (false there ends the run
+    // through the error handler instead), or after the error handler of a
+    // run that stopped (its answer is then ignored). Things a job keeps on
+    // the connection for the whole run (a temporary table) go here.
+    void aoEncerrarExecucao(AoEncerrarExecucao f) { m_aoEncerrarExecucao = std::move(f); }
     // Called after a file is opened and labelled, before its first line.
     void aoIniciarArquivo(AoArquivo f) { m_aoIniciarArquivo = std::move(f); }
     // Called after a file's last line, before its progress step.
@@ -120,8 +131,10 @@ public:
     // "Linha: 07" and a chance for the window to repaint.
     void mostrarLinha(qint64 numero);
     // Ends the run through the error handler with the failure in Err()
-    // (cancel allowed, no repeat, no roll back). Used by executar when a
-    // step reports false; public for jobs that fail outside a line.
+    // (cancel allowed, no repeat). A transaction still open on the
+    // connection is rolled back first, so no run leaves one behind. Used by
+    // executar when a step reports false; public for jobs that fail outside
+    // a line.
     void falhar();
 
     const QString& caminhoLog() const { return m_caminhoLog; }
@@ -147,6 +160,10 @@ private:
     PainelImportacao& m_painel;
     AcompanhamentoExecucao* m_acompanhamento = nullptr;
     Configuracao m_cfg;
+    bool encerrarTrabalho(bool interrompida);
+    AoIniciarExecucao m_aoIniciarExecucao;
+    AoEncerrarExecucao m_aoEncerrarExecucao;
+    bool m_encerramentoTrabalhoFeito = false;
     AoArquivo m_aoIniciarArquivo;
     AoArquivo m_aoConcluirArquivo;
     QString m_caminhoLog;

@@ -74,8 +74,10 @@ void TstDialeto::textosSqlServer_data()
     QTest::newRow("getdate") << d.dataHoraAtual() << "GETDATE()";
     QTest::newRow("zeros a esquerda") << d.preencherZerosEsquerda(QStringLiteral("A.MATRICULA"), 8)
                                       << "CONCAT(REPLICATE('0',8-LEN(A.MATRICULA)),A.MATRICULA)";
-    QTest::newRow("top 1") << d.top1(QStringLiteral("CD_CLI")) << "TOP 1 CD_CLI";
-    QTest::newRow("limite 1 vazio") << d.limite1() << "";
+    QTest::newRow("uma linha") << d.selecionarUmaLinha(QStringLiteral("CD_EMP"), QStringLiteral(" From RC_VD_CONV Where CD_CLI = 5")).literal()
+                               << "Select TOP 1 CD_EMP From RC_VD_CONV Where CD_CLI = 5";
+    QTest::newRow("concatenar") << d.concatenar({QStringLiteral("OBS"), QStringLiteral("CHAR(13)"), QStringLiteral("'x'")})
+                                << "OBS + CHAR(13) + 'x'";
     QTest::newRow("data menos dias") << d.dataMenosDias(40) << "CONVERT(VARCHAR(10), GETDATE() - 40, 101)";
     QTest::newRow("update com juncao")
         << d.updateComJuncao(QStringLiteral("RC_CLI_CONV"), QStringLiteral("STS_CONV = 'D'"), QStringLiteral("#RC_CONV_TMP"),
@@ -251,12 +253,13 @@ void TstDialeto::top1NoSelecionaValor()
         QVERIFY(banco.executar(QStringLiteral("INSERT INTO T_CLI VALUES (%1, '123')").arg(cd)));
     QVERIFY(banco.executar(QStringLiteral("INSERT INTO T_CLI VALUES (12, '999')")));
 
-    const QVariant v = SelecionaValor(QStringLiteral("T_CLI"), D().top1(QStringLiteral("CD")),
-                                      QStringLiteral("CPF = '123' ORDER BY CD DESC") + D().limite1());
+    const QVariant v = SelecionaPrimeiroValor(QStringLiteral("T_CLI"), QStringLiteral("CD"),
+                                              ComandoSql(QStringLiteral("CPF = ?"), {ValorSql::texto(QStringLiteral("123"))}),
+                                              QStringLiteral("CD DESC"));
     QCOMPARE(ValorNumerico(v), 9.0);
-    QVERIFY2(Global().UltimoSql.endsWith(QStringLiteral("ORDER BY CD DESC") + D().limite1()), qPrintable(Global().UltimoSql));
+    QVERIFY2(Global().UltimoSql.contains(QStringLiteral("Where CPF = '123' Order By CD DESC")), qPrintable(Global().UltimoSql));
     Registros rs;
-    QVERIFY(Selecionar(rs, QStringLiteral("T_CLI"), D().top1(QStringLiteral("CD")), QStringLiteral("CPF = '123'") + D().limite1(), QString()));
+    QVERIFY(ConsultarSql(D().selecionarUmaLinha(QStringLiteral("CD"), QStringLiteral(" From T_CLI Where CPF = '123'")), rs));
     QCOMPARE(rs.contagem(), 1);
 }
 

@@ -1,0 +1,39 @@
+#pragma once
+// The loyalty card of the scheme: its 19-digit number ("639273", a 10-digit
+// control part, a 2-digit suffix and a Luhn check digit), the six-column
+// card record every job writes, and the customer behind a card number.
+
+#include "db/comandosql.h"
+
+#include <QString>
+
+inline const QString PrefixoCartaoFidelidade = QStringLiteral("639273");
+
+struct CartaoFidelidade {
+    QString numero;   // the digits stored in NR_CARTAO
+    QString controle; // the control part, stored as a number in NR_CONTROLE_CARTAO
+};
+
+// Prefix + control part + suffix + the check digit of the first 16 of them.
+// A part shorter than its size stays as it is (the characters that exist).
+CartaoFidelidade MontarCartaoFidelidade(const QString& controle, const QString& sufixo);
+// The card of the scheme made from a partner's card digits: the control
+// part is characters 7 to 16 of them and the suffix characters 17 and 18.
+// A card of the scheme gives itself again.
+CartaoFidelidade CartaoFidelidadeDeDigitos(const QString& digitos);
+
+// The card record (RC_CLI_FIDELI_CARTAO), in its one column order:
+// CD_EMP 1, CD_CLI, DT_CAD, CD_USU, NR_CARTAO, NR_CONTROLE_CARTAO. `hoje`
+// is the date literal of today; the control part goes as the bare number it
+// is written as (leading zeros carry no value), and an empty one is left
+// out by Inserir.
+RegistroSql RegistroCartaoFidelidade(qint64 cliente, const CartaoFidelidade& cartao, const ValorSql& hoje);
+
+enum class OrdemBuscaCartao {
+    AntigoPrimeiro, // the partner's old number in RC_CLI, then the current card (points)
+    AtualPrimeiro   // the current card, then the old number (member and loyalty loads)
+};
+// The customer behind a card number, 0 when neither look-up finds it.
+// Digits only; an empty number is never looked up, so it cannot match a
+// customer whose stored number is empty.
+qint64 ClientePorCartao(const QString& digitosCartao, OrdemBuscaCartao ordem = OrdemBuscaCartao::AntigoPrimeiro);

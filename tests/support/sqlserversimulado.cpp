@@ -1,0 +1,65 @@
+#include "sqlserversimulado.h"
+
+#include "db/erro.h"
+#include "db/estado.h"
+
+SqlServerSimulado::SqlServerSimulado()
+{
+    EstadoGlobal& g = Global();
+    m_tipoAnterior = g.TipoBanco;
+    m_formatoAnterior = g.FormatoData;
+    g.TipoBanco = QStringLiteral("SQL SERVER");
+    g.FormatoData = QStringLiteral("mm/dd/yyyy");
+    g.Conexao.simular(this, Produto::SqlServer);
+}
+
+SqlServerSimulado::~SqlServerSimulado()
+{
+    EstadoGlobal& g = Global();
+    g.Conexao.simular(nullptr);
+    g.TipoBanco = m_tipoAnterior;
+    g.FormatoData = m_formatoAnterior;
+}
+
+void SqlServerSimulado::responder(const QString& padrao, const QStringList& campos, const QList<QVariantList>& linhas)
+{
+    m_regras.append({QRegularExpression(padrao, QRegularExpression::CaseInsensitiveOption), campos, linhas, false, {}});
+}
+
+void SqlServerSimulado::responderValor(const QString& padrao, const QVariant& valor)
+{
+    responder(padrao, {QStringLiteral("VALOR")}, {{valor}});
+}
+
+void SqlServerSimulado::recusar(const QString& padrao, const QString& descricao)
+{
+    m_regras.append({QRegularExpression(padrao, QRegularExpression::CaseInsensitiveOption), {}, {}, true, descricao});
+}
+
+bool SqlServerSimulado::executar(const QString& sql, Registros* saida)
+{
+    comandos << sql;
+    for (const Regra& r : std::as_const(m_regras)) {
+        if (!r.padrao.match(sql).hasMatch())
+            continue;
+        if (r.recusa) {
+            Err().definir(CodigoErro::ComandoRejeitado, QStringLiteral("SQL Server simulado"), r.descricao);
+            return false;
+        }
+        if (saida)
+            saida->definir(r.campos, r.linhas);
+        return true;
+    }
+    if (saida)
+        saida->definir({}, {});
+    return true;
+}
+
+QStringList ComandosSemTransacao(const QStringList& comandos)
+{
+    QStringList r;
+    for (const QString& c : comandos)
+        if (c != u"BEGIN TRANSACTION" && c != u"COMMIT TRANSACTION" && c != u"ROLLBACK TRANSACTION")
+            r << c;
+    return r;
+}

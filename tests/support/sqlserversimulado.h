@@ -1,0 +1,52 @@
+#pragma once
+// A job run under the SQL Server dialect with no server: the shared
+// connection hands every statement to this script instead, which records
+// it and answers from the rules a test gives (the first rule whose pattern
+// matches the statement answers it; a statement no rule matches returns no
+// rows and runs). The recorded statements feed the golden files and the
+// T-SQL parser.
+
+#include "db/conexao.h"
+
+#include <QList>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QVariant>
+
+class SqlServerSimulado : public ExecutorSql {
+public:
+    // Installs itself on the shared connection with TipoBanco "SQL SERVER"
+    // and its date format; the destructor puts the real connection back.
+    SqlServerSimulado();
+    ~SqlServerSimulado() override;
+
+    // Rows for the statements that match `padrao` (a regular expression,
+    // searched anywhere in the statement, case-insensitive).
+    void responder(const QString& padrao, const QStringList& campos, const QList<QVariantList>& linhas);
+    // One value (a one-column, one-row answer).
+    void responderValor(const QString& padrao, const QVariant& valor);
+    // Statements that match fail as the server would refuse them.
+    void recusar(const QString& padrao, const QString& descricao = QStringLiteral("recusado pelo roteiro"));
+
+    bool executar(const QString& sql, Registros* saida) override;
+
+    // Every statement in the order it was sent, BEGIN/COMMIT/ROLLBACK
+    // TRANSACTION included.
+    QStringList comandos;
+
+private:
+    struct Regra {
+        QRegularExpression padrao;
+        QStringList campos;
+        QList<QVariantList> linhas;
+        bool recusa = false;
+        QString descricao;
+    };
+    QList<Regra> m_regras;
+    QString m_tipoAnterior;
+    QString m_formatoAnterior;
+};
+
+// The recorded statements without the transaction markers, which are not
+// T-SQL text the job wrote.
+QStringList ComandosSemTransacao(const QStringList& comandos);

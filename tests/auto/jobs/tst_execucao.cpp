@@ -6,7 +6,11 @@
 #include "db/erro.h"
 #include "jobs/execucao.h"
 #include "jobs/logocorrencia.h"
+#include "support/bancoteste.h"
 #include "support/operadorteste.h"
+
+#include "db/estado.h"
+#include "db/sql.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -350,6 +354,118 @@ private slots:
         QVERIFY(execucao.resumo().interrompida);
         QVERIFY(!op.ocupado);
         QVERIFY(!Err().existe());
+    }
+
+    // The run-level hooks: the start one before the first line, the end one
+    // once, before "Processo concluído." or after the error dialog of a run
+    // that stopped; a failing end hook ends the run through the dialog.
+    void ganchosDaExecucao_data()
+    {
+        QTest::addColumn<QString>("falhaEm"); // "", "linha", "fim"
+        QTest::addColumn<QStringList>("eventos");
+        QTest::newRow("normal") << QString() << QStringList{"inicio", "linha:1", "linha:2", "fim:0", "info:Processo concluído."};
+        QTest::newRow("linha falha") << QStringLiteral("linha") << QStringList{"inicio", "linha:1", "dialogo", "fim:1"};
+        QTest::newRow("fim falha") << QStringLiteral("fim") << QStringList{"inicio", "linha:1", "linha:2", "fim:0", "dialogo"};
+    }
+    void ganchosDaExecucao()
+    {
+        QFETCH(QString, falhaEm);
+        QFETCH(QStringList, eventos);
+        struct Op : OperadorTeste {
+            QStringList* ev = nullptr;
+            QString dialogoErro(const DadosErroDialogo& d) override
+            {
+                *ev << QStringLiteral("dialogo");
+                return OperadorTeste::dialogoErro(d);
+            }
+        } op;
+        struct Painel : PainelTeste {
+            QStringList* ev = nullptr;
+            void definirInfo(const QString& t) override
+            {
+                PainelTeste::definirInfo(t);
+                if (t == TextoProcessoConcluido())
+                    *ev << QStringLiteral("info:") + t;
+            }
+        } painel;
+        QStringList vistos;
+        op.ev = &vistos;
+        painel.ev = &vistos;
+        GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"), {"1", "2"});
+        EstadoExecucao estado;
+        OpcoesImportacao opcoes;
+        opcoes.pasta = pastaEntrada();
+        opcoes.arquivos = QStringList{QStringLiteral("a.txt")};
+        ExecucaoImportacao execucao(opcoes, estado, painel, configuracao(ProgressoExecucao::PorLinha));
+        execucao.aoIniciarExecucao([&] {
+            vistos << QStringLiteral("inicio");
+            return true;
+        });
+        execucao.aoEncerrarExecucao([&](bool interrompida) {
+            vistos << QStringLiteral("fim:%1").arg(int(interrompida));
+            if (falhaEm == u"fim") {
+                Err().definir(CodigoErro::ComandoRejeitado, QStringLiteral("teste"), QStringLiteral("drop falhou"));
+                return false;
+            }
+            return true;
+        });
+        const bool ok = execucao.executar([&](LinhaEntrada& l) {
+            vistos << QStringLiteral("linha:") + l.texto;
+            if (falhaEm == u"linha") {
+                Err().definir(CodigoErro::CampoNulo, QStringLiteral("teste"), QStringLiteral("nulo"));
+                return false;
+            }
+            return true;
+        });
+        QCOMPARE(ok, falhaEm.isEmpty());
+        QCOMPARE(vistos, eventos);
+    }
+
+    // A line that stops with its transaction open: the transaction is rolled
+    // back before the operator is asked, and nothing of the line stays.
+    void falhaDesfazATransacaoAberta_data() { AdicionarProdutos(); }
+    void falhaDesfazATransacaoAberta()
+    {
+        QFETCH(QString, produto);
+        OperadorTeste op;
+        BancoTeste banco;
+        QVERIFY2(banco.criar(produto, false), qPrintable(banco.erro()));
+        QVERIFY(banco.executar(QStringLiteral("CREATE TABLE T_LINHA (CD INT)")));
+        GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"), {"1", "2", "3"});
+        PainelTeste painel;
+        EstadoExecucao estado;
+        OpcoesImportacao opcoes;
+        opcoes.pasta = pastaEntrada();
+        opcoes.arquivos = QStringList{QStringLiteral("a.txt")};
+        ExecucaoImportacao execucao(opcoes, estado, painel, configuracao(ProgressoExecucao::PorLinha));
+        bool abertaNoDialogo = true;
+        struct Op : OperadorTeste {
+            bool* aberta = nullptr;
+            QString dialogoErro(const DadosErroDialogo& d) override
+            {
+                *aberta = Global().Conexao.emTransacao();
+                return OperadorTeste::dialogoErro(d);
+            }
+        } opDialogo;
+        opDialogo.aberta = &abertaNoDialogo;
+        const bool ok = execucao.executar([&](LinhaEntrada& l) {
+            ConexaoBanco& c = Global().Conexao;
+            if (!c.iniciarTransacao())
+                return false;
+            if (!Inserir(QStringLiteral("T_LINHA"), RegistroSql().inteiro(QStringLiteral("CD"), l.texto.toInt())))
+                return false;
+            if (l.texto == u"2") {
+                Err().definir(CodigoErro::FalhaArquivo, QStringLiteral("teste"), QStringLiteral("log"));
+                return false; // stops with the transaction open
+            }
+            return c.confirmarTransacao();
+        });
+        QVERIFY(!ok);
+        QVERIFY(!abertaNoDialogo);
+        QCOMPARE(opDialogo.dialogos.size(), 1);
+        QCOMPARE(opDialogo.dialogos[0].detalhe, QStringLiteral("75 - log"));
+        QVERIFY(!Global().Conexao.emTransacao());
+        QCOMPARE(banco.linhas(QStringLiteral("SELECT CD FROM T_LINHA")), (QList<QVariantList>{{1}}));
     }
 
     // The operator's "Repetir" cannot restart a job: the job ends all the same.

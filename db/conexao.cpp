@@ -165,7 +165,7 @@ bool ConexaoBanco::abrir(const QString& stringConexao, Produto produto)
     esquecerPreparados();
     m_executor = nullptr;
     m_dialeto = Dialeto(produto);
-    m_emTransacao = false;
+    m_nivelTransacao = 0;
     m_tempoLimiteAplicado = -1;
     if (!db.open()) {
         registrarFalha(db.lastError(), true);
@@ -201,7 +201,7 @@ void ConexaoBanco::simular(ExecutorSql* executor, Produto produto)
         m_dialeto = m_dialetoReal;
     }
     m_executor = executor;
-    m_emTransacao = false;
+    m_nivelTransacao = 0;
 }
 
 void ConexaoBanco::esquecerPreparados()
@@ -219,7 +219,7 @@ void ConexaoBanco::fechar()
         if (db.isOpen())
             db.close();
     }
-    m_emTransacao = false;
+    m_nivelTransacao = 0;
     m_tempoLimiteAplicado = -1;
 }
 
@@ -250,7 +250,22 @@ void ConexaoBanco::registrarFalha(const QSqlError& erro, bool naAbertura)
             || t.contains(QStringLiteral("connection dead")) || t.contains(QStringLiteral("could not send"));
     }
     const QString origem = banco().driverName().isEmpty() ? QStringLiteral("Conexao") : banco().driverName();
+    bool grave = conexaoPerdida;
+    if (banco().driverName() == u"QSQLITE") {
+        // Read only, corrupt, disk full: the database, not the statement.
+        const int primario = codigo.toInt() & 0xFF;
+        grave = grave || primario == 8 || primario == 11 || primario == 13;
+    } else {
+        // PostgreSQL's classes for resources (disk full), operator
+        // intervention (shutdown) and system errors; a read-only
+        // transaction (a standby).
+        grave = grave || codigo.startsWith(QStringLiteral("53")) || codigo.startsWith(QStringLiteral("57P"))
+            || codigo.startsWith(QStringLiteral("58")) || codigo == u"25006" || t.contains(QStringLiteral("no space left"))
+            || t.contains(QStringLiteral("read-only"));
+    }
     Err().definir(conexaoPerdida ? CodigoErro::FalhaGenerica : CodigoErro::ComandoRejeitado, origem, texto);
+    if (grave)
+        m_falhaGrave = Err();
 }
 
 bool ConexaoBanco::prepararComando()
@@ -451,10 +466,19 @@ bool ConexaoBanco::consultarValor(const ComandoSql& comando, QVariant& valor)
 
 bool ConexaoBanco::iniciarTransacao()
 {
+    if (m_nivelTransacao > 0) {
+        const QString ponto = QStringLiteral("kivo_sp%1").arg(m_nivelTransacao);
+        const QString sql = m_dialeto.produto() == Produto::SqlServer ? QStringLiteral("SAVE TRANSACTION ") + ponto
+                                                                       : QStringLiteral("SAVEPOINT ") + ponto;
+        if (!executarControle(sql))
+            return false;
+        ++m_nivelTransacao;
+        return true;
+    }
     if (m_executor) {
         if (!m_executor->executar(QStringLiteral("BEGIN TRANSACTION"), nullptr))
             return false;
-        m_emTransacao = true;
+        m_nivelTransacao = 1;
         return true;
     }
     if (!prepararComando())
@@ -464,20 +488,44 @@ bool ConexaoBanco::iniciarTransacao()
         registrarFalha(db.lastError());
         return false;
     }
-    m_emTransacao = true;
+    m_nivelTransacao = 1;
+    return true;
+}
+
+bool ConexaoBanco::executarControle(const QString& sql)
+{
+    if (m_executor)
+        return m_executor->executar(sql, nullptr);
+    std::optional<QSqlQuery> q;
+    if (!rodar(sql, q))
+        return false;
+    q->finish();
     return true;
 }
 
 bool ConexaoBanco::encerrarTransacao(bool confirmar)
 {
-    if (m_executor) {
-        m_emTransacao = false;
+    if (m_nivelTransacao <= 0) {
+        Err().definir(CodigoErro::ComandoRejeitado, QStringLiteral("Conexao"),
+                      QStringLiteral("Não há transação aberta na conexão."));
+        return false;
+    }
+    if (m_nivelTransacao > 1) {
+        --m_nivelTransacao;
+        const QString ponto = QStringLiteral("kivo_sp%1").arg(m_nivelTransacao);
+        if (m_dialeto.produto() == Produto::SqlServer)
+            return confirmar || executarControle(QStringLiteral("ROLLBACK TRANSACTION ") + ponto);
+        if (confirmar)
+            return executarControle(QStringLiteral("RELEASE SAVEPOINT ") + ponto);
+        return executarControle(QStringLiteral("ROLLBACK TO SAVEPOINT ") + ponto)
+            && executarControle(QStringLiteral("RELEASE SAVEPOINT ") + ponto);
+    }
+    m_nivelTransacao = 0;
+    if (m_executor)
         return m_executor->executar(confirmar ? QStringLiteral("COMMIT TRANSACTION") : QStringLiteral("ROLLBACK TRANSACTION"),
                                     nullptr);
-    }
     QSqlDatabase db = banco();
     const bool ok = confirmar ? db.commit() : db.rollback();
-    m_emTransacao = false;
     if (!ok)
         registrarFalha(db.lastError());
     return ok;

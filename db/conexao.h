@@ -7,6 +7,7 @@
 
 #include "db/comandosql.h"
 #include "db/dialeto.h"
+#include "db/erro.h"
 #include "db/registros.h"
 
 #include <QHash>
@@ -57,10 +58,23 @@ public:
     // (invalid QVariant when there is none).
     bool consultarValor(const QString& sql, QVariant& valor);
 
+    // Transactions nest: inside an open one, begin, commit and roll back
+    // act on a savepoint of their own, so a job's unit of work can sit
+    // inside the run frame's transaction of the line.
     bool iniciarTransacao();
     bool confirmarTransacao();
     bool desfazerTransacao();
-    bool emTransacao() const { return m_emTransacao; }
+    bool emTransacao() const { return m_nivelTransacao > 0; }
+    int nivelTransacao() const { return m_nivelTransacao; }
+
+    // A failure that is not about the statement but about the database
+    // itself: the connection is gone, the database cannot be written (read
+    // only, disk full, locked by another writer). Whatever a helper does
+    // with it (SelecionaValor swallows failures), it must not pass for an
+    // answer about the line: the run frame and the log writers check it.
+    bool falhaGrave() const { return m_falhaGrave.existe(); }
+    const ErroPendente& ultimaFalhaGrave() const { return m_falhaGrave; }
+    void limparFalhaGrave() { m_falhaGrave.limpar(); }
 
     // Command timeout in seconds; 0 means no limit. Applied on the server
     // before the next statement, where the product allows it.
@@ -94,6 +108,7 @@ private:
     // Err() (the query is then left as it failed).
     bool rodar(const QString& sql, std::optional<QSqlQuery>& q);
     bool encerrarTransacao(bool confirmar);
+    bool executarControle(const QString& sql);
     QSqlQuery* preparado(const QString& texto);
     bool lerTudo(QSqlQuery& q, Registros& saida);
     void esquecerPreparados();
@@ -103,7 +118,8 @@ private:
     QString m_nome;
     QString m_driverOdbc;
     Dialeto m_dialeto;
-    bool m_emTransacao = false;
+    int m_nivelTransacao = 0;
+    ErroPendente m_falhaGrave;
     int m_tempoLimite = 0;
     int m_tempoLimiteAplicado = -1;
     ExecutorSql* m_executor = nullptr;

@@ -56,6 +56,13 @@ QString Dialeto::excluirTabelaTemporariaSeExistir(const QString& nome) const
     }
 }
 
+QString Dialeto::criarTabelaSeNaoExistir(const QString& nome, const QString& colunas) const
+{
+    if (m_produto == Produto::SqlServer)
+        return QStringLiteral("IF OBJECT_ID('%1') IS NULL CREATE TABLE %1 (%2)").arg(nome, colunas);
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(nome, colunas);
+}
+
 QString Dialeto::isNull(const QString& expressao, const QString& padrao) const
 {
     if (m_produto == Produto::SqlServer)

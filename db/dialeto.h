@@ -29,6 +29,11 @@ public:
     // by an earlier run on the same connection).
     QString excluirTabelaTemporariaSeExistir(const QString& nome) const;
 
+    // A permanent table of this program's own, made the first time it is
+    // needed: "IF OBJECT_ID('NOME') IS NULL CREATE TABLE NOME (...)" on SQL
+    // Server, CREATE TABLE IF NOT EXISTS elsewhere.
+    QString criarTabelaSeNaoExistir(const QString& nome, const QString& colunas) const;
+
     // "ISNULL(expr,padrao)"
     QString isNull(const QString& expressao, const QString& padrao) const;
     // "GETDATE()": the server's date and time.

@@ -1,5 +1,6 @@
 #include "jobs/execucao.h"
 
+#include "db/configuracao.h"
 #include "db/erro.h"
 #include "db/estado.h"
 #include "db/logsistema.h"
@@ -211,7 +212,11 @@ bool ExecucaoImportacao::iniciar()
     m_caminhoLog = PastaAplicacao() + u'/' + m_cfg.arquivoLog;
     if (m_cfg.gravarArquivoLog)
         m_estado.ArquivoLog = m_caminhoLog;
-    if (QFileInfo::exists(m_caminhoLog) && !QFile::remove(m_caminhoLog)) {
+    // A run that resumes an interrupted file keeps the log of its first part.
+    bool retoma = false;
+    for (const PlanoArquivo& p : std::as_const(m_planos))
+        retoma = retoma || p.decisao == DecisaoRepeticao::Retomar;
+    if (!retoma && QFileInfo::exists(m_caminhoLog) && !QFile::remove(m_caminhoLog)) {
         Err().definir(CodigoErro::FalhaArquivo, QStringLiteral("Log de ocorrências"),
                       QStringLiteral("Não foi possível apagar o log de ocorrências %1").arg(m_caminhoLog));
         return false;
@@ -231,7 +236,12 @@ bool ExecucaoImportacao::executar(const AoLerLinha& aoLerLinha)
     m_resumo = {};
     m_encerrada = false;
     m_encerramentoTrabalhoFeito = false;
+    m_falhaJaTratada = false;
     m_ocorrenciasInicio = OcorrenciasGravadas();
+    if (!decidirArquivos()) {
+        falhar();
+        return false;
+    }
     if (!iniciar() || (m_aoIniciarExecucao && !m_aoIniciarExecucao())) {
         falhar();
         return false;
@@ -250,6 +260,116 @@ bool ExecucaoImportacao::executar(const AoLerLinha& aoLerLinha)
     return true;
 }
 
+bool ExecucaoImportacao::decidirArquivos()
+{
+    m_planos.clear();
+    m_planos.resize(m_opcoes.arquivos.size());
+    if (!m_opcoes.diario)
+        return true;
+    if (!m_diario.preparar())
+        return false;
+    const QString tipo = m_cfg.arquivoLog;
+    QStringList vistosNaExecucao;
+    for (qsizetype i = 0; i < m_opcoes.arquivos.size(); ++i) {
+        PlanoArquivo& plano = m_planos[i];
+        const QString caminho = caminhoArquivo(m_opcoes.arquivos[i]);
+        if (!ResumoArquivo(caminho, plano.hash, plano.tamanho))
+            return false;
+        plano.conhecido = true;
+        std::optional<SituacaoDiario> situacao;
+        const QString chave = plano.hash + u':' + QString::number(plano.tamanho);
+        if (vistosNaExecucao.contains(chave)) {
+            // The same content twice in one run: the second would credit
+            // everything again.
+            SituacaoDiario s;
+            s.situacao = Diario::Concluido;
+            situacao = s;
+        } else {
+            situacao = m_diario.ultimo(tipo, plano.hash, plano.tamanho);
+            if (Global().Conexao.falhaGrave()) {
+                Err() = Global().Conexao.ultimaFalhaGrave();
+                return false;
+            }
+        }
+        vistosNaExecucao << chave;
+        if (!situacao)
+            continue;
+        DecisaoRepeticao d = m_opcoes.decidirRepeticao ? m_opcoes.decidirRepeticao(m_opcoes.arquivos[i], *situacao)
+                                                        : DecisaoRepeticao::Recusar;
+        // Only an import that did not finish can be resumed.
+        if (d == DecisaoRepeticao::Retomar && (situacao->situacao == Diario::Concluido || situacao->id == 0))
+            d = DecisaoRepeticao::Recusar;
+        plano.decisao = d;
+        if (d == DecisaoRepeticao::Retomar) {
+            plano.idDiario = situacao->id;
+            plano.linhaInicial = situacao->ultimaLinha;
+        }
+    }
+    return true;
+}
+
+void ExecucaoImportacao::desfazerTudo()
+{
+    ConexaoBanco& conexao = Global().Conexao;
+    const ErroPendente pendente = Err();
+    while (conexao.emTransacao())
+        conexao.desfazerTransacao();
+    Err() = pendente;
+}
+
+bool ExecucaoImportacao::rodarLinha(LinhaEntrada& linha, const AoLerLinha& aoLerLinha)
+{
+    // Each line is one transaction of the run's own, with the journal's
+    // mark inside it: the line and the mark are in the database together or
+    // not at all. A job's own transaction nests inside as a savepoint.
+    ConexaoBanco& conexao = Global().Conexao;
+    // Without a database (the frame's own tests) there is nothing to wrap.
+    if (!conexao.estaAberta())
+        return aoLerLinha(linha);
+    if (!conexao.iniciarTransacao())
+        return false;
+    const int nivel = conexao.nivelTransacao();
+    bool ok = aoLerLinha(linha);
+    if (ok && conexao.nivelTransacao() != nivel) {
+        Err().definir(CodigoErro::ComandoRejeitado, QStringLiteral("Importação"),
+                      QStringLiteral("A linha %1 deixou uma transação aberta.").arg(linha.numero));
+        ok = false;
+    }
+    if (ok && !conexao.falhaGrave() && m_diario.marcar(linha.numero) && conexao.confirmarTransacao())
+        return true;
+    desfazerTudo();
+    return false;
+}
+
+bool ExecucaoImportacao::linhaComReconexao(LinhaEntrada& linha, const AoLerLinha& aoLerLinha)
+{
+    ConexaoBanco& conexao = Global().Conexao;
+    for (;;) {
+        conexao.limparFalhaGrave();
+        const bool ok = rodarLinha(linha, aoLerLinha);
+        if (!conexao.falhaGrave())
+            return ok;
+        // The database failed, not the line: stop here, and let the
+        // operator put the database back and carry on from this same line.
+        // Jobs that keep things on the connection for the whole run (a
+        // temporary table) cannot go on over a new connection.
+        m_resumo.falhaBanco = true;
+        Err() = conexao.ultimaFalhaGrave();
+        const bool reconectavel = !m_aoIniciarExecucao && !m_aoEncerrarExecucao && !m_aoConcluirArquivo;
+        if (!TrataErro(true, reconectavel, false)) {
+            m_falhaJaTratada = true;
+            return false;
+        }
+        conexao.fechar();
+        conexao.limparFalhaGrave();
+        if (!Conectar(conexao)) {
+            m_falhaJaTratada = true;
+            return false;
+        }
+        MouseOcupado();
+    }
+}
+
 bool ExecucaoImportacao::encerrarTrabalho(bool interrompida)
 {
     if (m_encerramentoTrabalhoFeito || !m_aoEncerrarExecucao)
@@ -263,6 +383,22 @@ bool ExecucaoImportacao::processarArquivo(int indice, const AoLerLinha& aoLerLin
     const QString nome = m_opcoes.arquivos[indice];
     const QString caminho = caminhoArquivo(nome);
     const int total = int(m_opcoes.arquivos.size());
+    const PlanoArquivo plano = m_planos.value(indice);
+    if (plano.conhecido) {
+        if (plano.decisao == DecisaoRepeticao::Recusar) {
+            m_resumo.recusados << caminho;
+            m_painel.definirProgressoValor(m_cfg.progresso == ProgressoExecucao::PorArquivo ? ++m_valor : m_valor);
+            return true;
+        }
+        const bool ok = plano.decisao == DecisaoRepeticao::Retomar
+            ? m_diario.continuar(plano.idDiario)
+            : m_diario.abrir(m_cfg.arquivoLog, plano.hash, plano.tamanho, QFileInfo(caminho).absoluteFilePath());
+        if (!ok)
+            return false;
+        if (plano.decisao == DecisaoRepeticao::Retomar)
+            m_resumo.retomados << caminho;
+    }
+    m_resumo.arquivoParada = caminho;
     LeitorLinhas leitor;
     if (!leitor.abrir(caminho))
         return false;
@@ -291,20 +427,27 @@ bool ExecucaoImportacao::processarArquivo(int indice, const AoLerLinha& aoLerLin
     linha.indiceArquivo = indice;
     QString bruta;
     while (leitor.proxima(bruta)) {
-        linha.texto = limpar(bruta, m_cfg.limpeza);
         ++linha.numero;
         ++m_resumo.linhas;
+        m_resumo.linhaParada = linha.numero;
         if (m_acompanhamento)
             m_acompanhamento->linhaLida(linha.numero);
+        if (linha.numero <= plano.linhaInicial) {
+            // Already in the database from the interrupted import.
+            if (porLinha)
+                m_painel.definirProgressoValor(++m_valor);
+            continue;
+        }
+        linha.texto = limpar(bruta, m_cfg.limpeza);
         if (m_cfg.linhasVaziasAoTrabalho) {
             linha.campos = linha.texto.split(m_cfg.separador);
-            if (!aoLerLinha(linha))
+            if (!linhaComReconexao(linha, aoLerLinha))
                 return false;
             ProcessarEventos();
         } else if (!linha.texto.isEmpty()) {
             mostrarLinha(linha.numero);
             linha.campos = linha.texto.split(m_cfg.separador);
-            if (!aoLerLinha(linha))
+            if (!linhaComReconexao(linha, aoLerLinha))
                 return false;
         }
         if (porLinha)
@@ -312,8 +455,13 @@ bool ExecucaoImportacao::processarArquivo(int indice, const AoLerLinha& aoLerLin
     }
     if (leitor.falhou())
         return false;
+    m_resumo.linhaParada = linha.numero + 1;
     if (m_aoConcluirArquivo && !m_aoConcluirArquivo(nome))
         return false;
+    if (!m_diario.concluir())
+        return false;
+    m_resumo.arquivoParada.clear();
+    m_resumo.linhaParada = 0;
     if (!porLinha)
         m_painel.definirProgressoValor(++m_valor);
     ProcessarEventos();
@@ -330,17 +478,15 @@ void ExecucaoImportacao::falhar()
     // A line that stopped half-way must not stay open on the connection:
     // the operator's answer may take a while, and whatever runs next on the
     // connection would otherwise join the unfinished line.
-    ConexaoBanco& conexao = Global().Conexao;
-    if (conexao.emTransacao()) {
-        const ErroPendente pendente = Err();
-        conexao.desfazerTransacao();
-        Err() = pendente;
-    }
+    desfazerTudo();
     // The label keeps the file it was on and the bar its value, so the
     // operator sees where the run stopped.
-    TrataErro(true, false, false);
+    if (!m_falhaJaTratada)
+        TrataErro(true, false, false);
     {
         const ErroPendente pendente = Err();
+        if (m_diario.id() != 0 && !Global().Conexao.falhaGrave())
+            m_diario.interromper();
         encerrarTrabalho(true);
         Err() = pendente;
     }

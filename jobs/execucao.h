@@ -73,6 +73,16 @@ struct ResumoExecucao {
     qint64 linhas = 0;         // lines read, blank ones included
     qint64 ocorrencias = 0;    // occurrence lines written
     bool interrompida = false; // ended through the error handler
+    // Where an interrupted run stopped: the file and the line that was not
+    // completed (the resume starts there).
+    QString arquivoParada;
+    qint64 linhaParada = 0;
+    // The database failed (connection, storage), not a line.
+    bool falhaBanco = false;
+    // Files the journal refused (already imported, or interrupted without
+    // a decision), and files resumed after their last committed line.
+    QStringList recusados;
+    QStringList retomados;
 };
 
 // Optional: a panel that also implements this hears about the run in more
@@ -161,6 +171,21 @@ private:
     AcompanhamentoExecucao* m_acompanhamento = nullptr;
     Configuracao m_cfg;
     bool encerrarTrabalho(bool interrompida);
+    bool decidirArquivos();
+    bool rodarLinha(LinhaEntrada& linha, const AoLerLinha& aoLerLinha);
+    bool linhaComReconexao(LinhaEntrada& linha, const AoLerLinha& aoLerLinha);
+    void desfazerTudo();
+    struct PlanoArquivo {
+        DecisaoRepeticao decisao = DecisaoRepeticao::Repetir; // Repetir: a fresh import
+        qint64 idDiario = 0;    // the row to go on with (Retomar)
+        qint64 linhaInicial = 0; // lines up to here are already in the database
+        QString hash;
+        qint64 tamanho = 0;
+        bool conhecido = false;
+    };
+    QList<PlanoArquivo> m_planos;
+    DiarioImportacao m_diario;
+    bool m_falhaJaTratada = false;
     AoIniciarExecucao m_aoIniciarExecucao;
     AoEncerrarExecucao m_aoEncerrarExecucao;
     bool m_encerramentoTrabalhoFeito = false;

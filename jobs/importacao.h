@@ -2,8 +2,11 @@
 // What an import job needs from the place that started it (the main window,
 // the command-line runner or a test) and what it reports back.
 
+#include "jobs/diario.h"
+
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 enum class TipoImportacao { Conveniados, Fidelidade, FidelidadeParcial, Pontos, PontosAvulso, Mensagens };
@@ -18,6 +21,14 @@ struct OpcoesImportacao {
     bool sobrepor = false;       // CHK_SOBREPOR
     bool modoCartao = false;     // Opt_Fidelidade selected (Opt_Matricula otherwise)
     bool validarCartaoExiste = false; // chkValidaCartaoExiste
+
+    // The journal of import runs (diario.h): a file already imported, or
+    // one whose import was interrupted, is put to `decidirRepeticao`
+    // (the window asks the operator, the command line follows its flags);
+    // without an answer it is refused. Off for the tests of the jobs
+    // themselves, which load the same file more than once on purpose.
+    bool diario = false;
+    std::function<DecisaoRepeticao(const QString& arquivo, const SituacaoDiario& situacao)> decidirRepeticao;
 };
 
 // The run state: owned by the main window, written by the jobs. The five

@@ -1,6 +1,7 @@
 #include "jobs/logocorrencia.h"
 
 #include "db/erro.h"
+#include "db/estado.h"
 #include "db/cp1252.h"
 
 #include <QFile>
@@ -35,6 +36,13 @@ QString camposComTab(const QStringList& campos, int quantidade)
 
 bool gravar(const QString& caminho, const QString& cabecalho, const QString& linha)
 {
+    // A look-up the database could not answer (connection gone, database
+    // not writable) is not a "not found" of the line: no occurrence, and
+    // the job stops on the database's own failure.
+    if (Global().Conexao.falhaGrave()) {
+        Err() = Global().Conexao.ultimaFalhaGrave();
+        return false;
+    }
     const bool novo = !QFileInfo::exists(caminho);
     QFile f(caminho);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {

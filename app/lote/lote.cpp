@@ -43,6 +43,25 @@ std::optional<TipoImportacao> tipoPorNome(const QString& nome)
     return std::nullopt;
 }
 
+} // namespace
+
+QString TextoSeguroTerminal(const QString& texto)
+{
+    // A file name may hold control characters (an escape sequence would
+    // rewrite the operator's terminal): they are shown as \xNN.
+    QString r;
+    r.reserve(texto.size());
+    for (const QChar c : texto) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || (c.unicode() >= 0x80 && c.unicode() < 0xa0))
+            r += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            r += c;
+    }
+    return r;
+}
+
+namespace {
+
 QString duracao(double segundos)
 {
     const qint64 s = qint64(segundos + 0.5);
@@ -223,6 +242,11 @@ QString TextoAjudaLote()
         "                       com --cartao-terceiros).\n"
         "  --cartao-terceiros   \"Importar cartão Ardeo (Quintela)\": layout por vírgulas.\n"
         "  --validar-cartao     \"Validar se cartão existe\" (cargas fidelidade).\n"
+        "  --repetir            importa de novo um arquivo que já foi importado (o diário\n"
+        "                       de importações recusa um arquivo de mesmo conteúdo e tipo\n"
+        "                       já importado: os créditos seriam lançados duas vezes).\n"
+        "  --retomar            continua uma importação interrompida logo após a última\n"
+        "                       linha gravada (nenhuma linha é lançada duas vezes).\n"
         "  -h, --help           mostra esta ajuda.\n"
         "\n"
         "Configuração: KIVO2.INI na pasta de $KIVO_DIR (padrão /etc/kivo). Os logs de\n"
@@ -321,7 +345,10 @@ int ExecutarLote(const QStringList& argumentos, AmbienteLote& amb)
     const QCommandLineOption optDesativar(QStringLiteral("desativar"), QStringLiteral("Desativar convêniado."));
     const QCommandLineOption optTerceiros(QStringLiteral("cartao-terceiros"), QStringLiteral("Importar cartão Ardeo."));
     const QCommandLineOption optValidar(QStringLiteral("validar-cartao"), QStringLiteral("Validar se cartão existe."));
-    parser.addOptions({optAjuda, optUsuario, optTipo, optCartao, optCorrigir, optDesativar, optTerceiros, optValidar});
+    const QCommandLineOption optRepetir(QStringLiteral("repetir"), QStringLiteral("Importa de novo um arquivo já importado."));
+    const QCommandLineOption optRetomar(QStringLiteral("retomar"), QStringLiteral("Continua uma importação interrompida."));
+    parser.addOptions({optAjuda, optUsuario, optTipo, optCartao, optCorrigir, optDesativar, optTerceiros, optValidar,
+                       optRepetir, optRetomar});
     parser.addPositionalArgument(QStringLiteral("arquivos"), QStringLiteral("Arquivos a importar."));
 
     const auto uso = [&](const QString& problema) {
@@ -367,15 +394,40 @@ int ExecutarLote(const QStringList& argumentos, AmbienteLote& amb)
         return SaidaLote::Falha;
     }
 
+    if (parser.isSet(optRepetir) && parser.isSet(optRetomar))
+        return uso(QStringLiteral("Use --repetir ou --retomar, não os dois."));
+
     OpcoesImportacao opcoes;
+    opcoes.diario = true;
+    const bool repetir = parser.isSet(optRepetir);
+    const bool retomar = parser.isSet(optRetomar);
+    opcoes.decidirRepeticao = [&err, repetir, retomar](const QString& arquivo, const SituacaoDiario& s) {
+        const QString nome = TextoSeguroTerminal(arquivo);
+        if (s.situacao == Diario::Concluido) {
+            if (repetir)
+                return DecisaoRepeticao::Repetir;
+            err << "Arquivo já importado" << (s.fim.isEmpty() ? QString() : QStringLiteral(" em ") + s.fim)
+                << ", não foi importado de novo: " << nome << Qt::endl
+                << "  Para importá-lo outra vez (os pontos e créditos serão lançados de novo), use --repetir." << Qt::endl;
+            return DecisaoRepeticao::Recusar;
+        }
+        if (retomar)
+            return DecisaoRepeticao::Retomar;
+        if (repetir)
+            return DecisaoRepeticao::Repetir;
+        err << "Importação interrompida deste arquivo (linhas 1 a " << s.ultimaLinha << " já gravadas): " << nome << Qt::endl
+            << "  Use --retomar para continuar da linha " << (s.ultimaLinha + 1)
+            << ", ou --repetir para importá-lo desde o início." << Qt::endl;
+        return DecisaoRepeticao::Recusar;
+    };
     for (const QString& a : parser.positionalArguments()) {
         const QFileInfo info(a);
         if (!info.exists())
-            return uso(QStringLiteral("Arquivo não encontrado: %1").arg(a));
+            return uso(QStringLiteral("Arquivo não encontrado: %1").arg(TextoSeguroTerminal(a)));
         if (info.isDir())
-            return uso(QStringLiteral("%1 é uma pasta, não um arquivo.").arg(a));
+            return uso(QStringLiteral("%1 é uma pasta, não um arquivo.").arg(TextoSeguroTerminal(a)));
         if (!info.isFile() || !info.isReadable())
-            return uso(QStringLiteral("Arquivo sem permissão de leitura: %1").arg(a));
+            return uso(QStringLiteral("Arquivo sem permissão de leitura: %1").arg(TextoSeguroTerminal(a)));
         opcoes.arquivos << info.absoluteFilePath();
     }
     opcoes.modoCartao = parser.isSet(optCartao);
@@ -447,16 +499,27 @@ int ExecutarLote(const QStringList& argumentos, AmbienteLote& amb)
     if (logs.isEmpty())
         out << "  Nenhum log de ocorrências gravado." << Qt::endl;
     for (const QString& log : logs)
-        out << "  Log: " << log << Qt::endl;
+        out << "  Log: " << TextoSeguroTerminal(log) << Qt::endl;
     if (!sessao.grade.isEmpty()) {
         out << "  Dados inconsistentes (Situação\tMatricula\tCódigo\tNome):" << Qt::endl;
         for (const QStringList& linha : sessao.grade)
             out << "    " << linha.mid(1).join(u'\t') << Qt::endl;
     }
-    out << "  Situação: " << (interrompida ? "interrompida por falha" : "concluída") << Qt::endl;
+    for (const QString& a : r.retomados)
+        out << "  Retomado após a última linha gravada: " << TextoSeguroTerminal(a) << Qt::endl;
+    for (const QString& a : r.recusados)
+        out << "  Não importado (já importado ou interrompido): " << TextoSeguroTerminal(a) << Qt::endl;
+    out << "  Situação: " << (interrompida ? (r.falhaBanco ? "interrompida por falha do banco de dados" : "interrompida por falha")
+                                           : "concluída")
+        << Qt::endl;
+    if (interrompida && !r.arquivoParada.isEmpty()) {
+        out << "  Parou no arquivo " << TextoSeguroTerminal(r.arquivoParada) << ", linha " << r.linhaParada
+            << " (as linhas anteriores estão gravadas)." << Qt::endl;
+        out << "  Para continuar de onde parou, execute de novo com --retomar." << Qt::endl;
+    }
     out.flush();
 
-    if (interrompida)
+    if (interrompida || !r.recusados.isEmpty())
         return SaidaLote::Falha;
     if (r.ocorrencias > 0 || !sessao.grade.isEmpty())
         return SaidaLote::Ocorrencias;

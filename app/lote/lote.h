@@ -33,6 +33,9 @@ struct AmbienteLote {
 // the exit status.
 int ExecutarLote(const QStringList& argumentos, AmbienteLote& ambiente);
 
+// A text for the terminal with its control characters written as \xNN.
+QString TextoSeguroTerminal(const QString& texto);
+
 // The --help text.
 QString TextoAjudaLote();
 

@@ -562,8 +562,10 @@ private slots:
                      "SELECT A.CD_EMP, A.CD_FILIAL, A.CD_IT, A.TOT_IT, P.QTDE_PONTO_FIDEL FROM PDV_VD_IT A LEFT JOIN EST_PROD_CPL P")),
                  qPrintable(op.dialogos[0].ultimoSql));
         QVERIFY(op.dialogos[0].detalhe.startsWith(QStringLiteral("-2147217900 - ")));
-        // The take-over stands on its own; the run stops after it.
-        QCOMPARE(clienteDaVenda(12, 5001), 900);
+        // The line is one transaction: the run stops, and the take-over of
+        // the sale goes back with the rest of the line, so a resume finds the
+        // line whole or absent.
+        QCOMPARE(clienteDaVenda(12, 5001), 1);
         QVERIFY(!painel.infos.contains(QStringLiteral("Processo concluído.")));
         QVERIFY(!QFile::exists(log()));
     }

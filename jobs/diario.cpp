@@ -1,0 +1,124 @@
+#include "jobs/diario.h"
+
+#include "db/erro.h"
+#include "db/estado.h"
+#include "db/registros.h"
+#include "db/sql.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+
+namespace {
+QString agora()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+}
+
+bool ResumoArquivo(const QString& caminho, QString& hash, qint64& tamanho)
+{
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly)) {
+        Err().definir(CodigoErro::FalhaArquivo, QStringLiteral("Arquivo de importação"),
+                      QStringLiteral("Não foi possível abrir o arquivo %1: %2").arg(caminho, f.errorString()));
+        return false;
+    }
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    if (!h.addData(&f)) {
+        Err().definir(CodigoErro::FalhaArquivo, QStringLiteral("Arquivo de importação"),
+                      QStringLiteral("Falha ao ler o arquivo %1: %2").arg(caminho, f.errorString()));
+        return false;
+    }
+    hash = QString::fromLatin1(h.result().toHex());
+    tamanho = f.size();
+    return true;
+}
+
+bool DiarioImportacao::preparar()
+{
+    m_id = 0;
+    return ExecutarSql(Global().Conexao.dialeto().criarTabelaSeNaoExistir(
+        Diario::Tabela, QStringLiteral("ID INT NOT NULL PRIMARY KEY, TIPO VARCHAR(30), HASH_ARQUIVO VARCHAR(64), "
+                                       "TAMANHO BIGINT, ARQUIVO VARCHAR(255), CD_USU INT, INICIO VARCHAR(19), "
+                                       "FIM VARCHAR(19), SITUACAO VARCHAR(12), ULTIMA_LINHA BIGINT")));
+}
+
+std::optional<SituacaoDiario> DiarioImportacao::ultimo(const QString& tipo, const QString& hash, qint64 tamanho)
+{
+    Registros rs;
+    const ComandoSql sql(QStringLiteral("SELECT ID, SITUACAO, ULTIMA_LINHA, INICIO, FIM, CD_USU FROM ") + Diario::Tabela
+                             + QStringLiteral(" WHERE TIPO = ? AND HASH_ARQUIVO = ? AND TAMANHO = ? ORDER BY ID DESC"),
+                         {ValorSql::texto(tipo), ValorSql::texto(hash), ValorSql::inteiro(tamanho)});
+    if (!ConsultarSql(sql, rs) || rs.eof())
+        return std::nullopt;
+    SituacaoDiario s;
+    s.id = qint64(ValorNumerico(rs.campo(0)));
+    s.situacao = rs.campo(1).toString().trimmed();
+    s.ultimaLinha = qint64(ValorNumerico(rs.campo(2)));
+    s.inicio = rs.campo(3).toString();
+    s.fim = rs.campo(4).toString();
+    s.usuario = qint64(ValorNumerico(rs.campo(5)));
+    return s;
+}
+
+bool DiarioImportacao::abrir(const QString& tipo, const QString& hash, qint64 tamanho, const QString& arquivo)
+{
+    bool ok = false;
+    const qint64 id = ProximoCodigo(Diario::Tabela, QStringLiteral("ID"), QString(), &ok).toLongLong();
+    if (!ok)
+        return false;
+    RegistroSql r;
+    r.inteiro(QStringLiteral("ID"), id)
+        .texto(QStringLiteral("TIPO"), tipo)
+        .texto(QStringLiteral("HASH_ARQUIVO"), hash)
+        .inteiro(QStringLiteral("TAMANHO"), tamanho)
+        .texto(QStringLiteral("ARQUIVO"), arquivo.right(255))
+        .inteiro(QStringLiteral("CD_USU"), Global().CodigoUsuario)
+        .texto(QStringLiteral("INICIO"), agora())
+        .texto(QStringLiteral("SITUACAO"), Diario::Andamento)
+        .inteiro(QStringLiteral("ULTIMA_LINHA"), 0);
+    if (!ExecutarSql(r.comandoInsercao(Diario::Tabela)))
+        return false;
+    m_id = id;
+    return true;
+}
+
+bool DiarioImportacao::continuar(qint64 id)
+{
+    m_id = id;
+    return situacao(Diario::Andamento, false);
+}
+
+bool DiarioImportacao::marcar(qint64 linha)
+{
+    if (m_id == 0)
+        return true;
+    return ExecutarSql(ComandoSql(QStringLiteral("UPDATE ") + Diario::Tabela + QStringLiteral(" SET ULTIMA_LINHA = ? WHERE ID = ?"),
+                                  {ValorSql::inteiro(linha), ValorSql::inteiro(m_id)}));
+}
+
+bool DiarioImportacao::situacao(const QString& situacao, bool comFim)
+{
+    if (m_id == 0)
+        return true;
+    ComandoSql sql(QStringLiteral("UPDATE ") + Diario::Tabela + QStringLiteral(" SET SITUACAO = ?"), {ValorSql::texto(situacao)});
+    if (comFim)
+        sql += ComandoSql(QStringLiteral(", FIM = ?"), {ValorSql::texto(agora())});
+    sql += ComandoSql(QStringLiteral(" WHERE ID = ?"), {ValorSql::inteiro(m_id)});
+    return ExecutarSql(sql);
+}
+
+bool DiarioImportacao::concluir()
+{
+    const bool ok = situacao(Diario::Concluido, true);
+    m_id = 0;
+    return ok;
+}
+
+bool DiarioImportacao::interromper()
+{
+    const bool ok = situacao(Diario::Interrompido, true);
+    m_id = 0;
+    return ok;
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The journal of import runs, kept in the management database itself (the
+// table KIVO_IMPORTACAO, made the first time it is needed): one row per
+// file imported, with the file's content hash and size, the kind of import,
+// the user, start and end, its situation and the last line committed. The
+// mark of the last line is written in the same transaction as the line, so
+// that after a kill at any instant the row says exactly which lines are in
+// the database: a resume redoes none of them and skips none.
+//
+// To clear it (for example after restoring an old backup of the database):
+//   DELETE FROM KIVO_IMPORTACAO            -- everything
+//   DELETE FROM KIVO_IMPORTACAO WHERE ID = n
+
+#include "db/comandosql.h"
+
+#include <QString>
+#include <optional>
+
+struct SituacaoDiario {
+    qint64 id = 0;
+    QString situacao;      // "ANDAMENTO", "CONCLUIDO", "INTERROMPIDO"
+    qint64 ultimaLinha = 0;
+    QString inicio;
+    QString fim;
+    qint64 usuario = 0;
+};
+
+// What to do with a file the journal already knows.
+enum class DecisaoRepeticao {
+    Recusar, // leave the file alone
+    Repetir, // import it again from its first line (credits again)
+    Retomar  // an interrupted import: go on after its last committed line
+};
+
+namespace Diario {
+inline const QString Tabela = QStringLiteral("KIVO_IMPORTACAO");
+inline const QString Andamento = QStringLiteral("ANDAMENTO");
+inline const QString Concluido = QStringLiteral("CONCLUIDO");
+inline const QString Interrompido = QStringLiteral("INTERROMPIDO");
+}
+
+// The file's SHA-256 (hex) and size; false with Err() set when it cannot
+// be read.
+bool ResumoArquivo(const QString& caminho, QString& hash, qint64& tamanho);
+
+class DiarioImportacao {
+public:
+    // Makes the table when it does not exist. False with Err() set.
+    bool preparar();
+    // The latest row for this content and kind, if any.
+    std::optional<SituacaoDiario> ultimo(const QString& tipo, const QString& hash, qint64 tamanho);
+    // A new row "ANDAMENTO" at line 0. False with Err() set.
+    bool abrir(const QString& tipo, const QString& hash, qint64 tamanho, const QString& arquivo);
+    // Goes on with an existing row.
+    bool continuar(qint64 id);
+    // The last line committed; to be run inside the line's transaction.
+    bool marcar(qint64 linha);
+    bool concluir();
+    bool interromper();
+    qint64 id() const { return m_id; }
+
+private:
+    bool situacao(const QString& situacao, bool comFim);
+    qint64 m_id = 0;
+};

@@ -12,9 +12,11 @@
 #include "support/operadorteste.h"
 
 #include <QProcess>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -270,6 +272,113 @@ private slots:
         QVERIFY(r.saida.contains(QStringLiteral("Log: ") + m_db.pastaAplicacao() + QStringLiteral("/LogPontos.txt\n")));
         QCOMPARE(m_db.valor(QStringLiteral("SELECT CD_CLI FROM PDV_VD WHERE CD_VD = 1")).toInt(), 321);
         QCOMPARE(m_db.contar(QStringLiteral("PDV_VD_IT_FIDELI_CARTAO")), 1);
+    }
+
+    // The journal of import runs: a file already imported is refused, the
+    // same content twice on one command line too, and --repetir loads it
+    // again on purpose.
+    void arquivoJaImportado_data() { AdicionarProdutos(); }
+    void arquivoJaImportado()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        const QString a = GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"), {QStringLiteral("555#1#10#2024-05-20#20#")});
+        const QString copia = GravarEntrada(pastaEntrada(), QStringLiteral("copia de a.txt"), {QStringLiteral("555#1#10#2024-05-20#20#")});
+        const QStringList base{"--usuario", "7", "--tipo", "pontos-avulso"};
+
+        Resultado r = executar(base + QStringList{a, copia}, Senha1234);
+        QCOMPARE(r.codigo, SaidaLote::Falha);
+        QCOMPARE(creditos(), 1);
+        QVERIFY2(r.erro.contains(QStringLiteral("Arquivo já importado")), qPrintable(r.erro));
+        QVERIFY2(r.saida.contains(QStringLiteral("Não importado (já importado ou interrompido): ") + copia), qPrintable(r.saida));
+
+        r = executar(base + QStringList{a}, Senha1234);
+        QCOMPARE(r.codigo, SaidaLote::Falha);
+        QVERIFY2(r.erro.contains(QStringLiteral("--repetir")), qPrintable(r.erro));
+        QCOMPARE(creditos(), 1);
+
+        r = executar(base + QStringList{QStringLiteral("--repetir"), a}, Senha1234);
+        QCOMPARE(r.codigo, SaidaLote::Sucesso);
+        QCOMPARE(creditos(), 2);
+        QCOMPARE(m_db.contar(QStringLiteral("KIVO_IMPORTACAO"), QStringLiteral("SITUACAO = 'CONCLUIDO'")), 2);
+    }
+
+    // Killed at any instant, then resumed: exactly the rows of a run that
+    // was never interrupted. Every line credits a different amount, so a
+    // line credited twice or skipped shows.
+    void interrompidaERetomada_data()
+    {
+        QTest::addColumn<QString>("produto");
+        // Each run is killed once the credits reach the number given (0: as
+        // soon as it has started, before it logged in).
+        QTest::addColumn<QList<int>>("mortes");
+        for (const QString& p : ProdutosTeste()) {
+            QTest::newRow(qPrintable(p + QStringLiteral(" tres mortes"))) << p << QList<int>{150, 900, 2100};
+            QTest::newRow(qPrintable(p + QStringLiteral(" logo no inicio"))) << p << QList<int>{0, 1};
+        }
+    }
+    void interrompidaERetomada()
+    {
+        QFETCH(QString, produto);
+        QFETCH(QList<int>, mortes);
+        QVERIFY(preparar(produto));
+        constexpr int Linhas = 3000;
+        QStringList linhas;
+        for (int i = 1; i <= Linhas; ++i)
+            linhas << QStringLiteral("555#1#%1#2024-05-20#20#").arg(i);
+        const QString arquivo = GravarEntrada(pastaEntrada(), QStringLiteral("grande.txt"), linhas);
+        const QStringList base{"--usuario", "7", "--tipo", "pontos-avulso"};
+        int mortas = 0;
+        for (const int limite : mortes) {
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("KIVO_SENHA"), QStringLiteral("1234"));
+            p.setProcessEnvironment(env);
+            p.setChildProcessModifier([] { ::setsid(); });
+            p.start(programa(), base + QStringList{QStringLiteral("--retomar"), arquivo});
+            QVERIFY(p.waitForStarted(30000));
+            while (limite > 0 && p.state() == QProcess::Running && creditos() < limite)
+                QThread::msleep(2);
+            if (p.state() == QProcess::Running) {
+                ::kill(pid_t(p.processId()), SIGKILL);
+                ++mortas;
+            }
+            p.waitForFinished(60000);
+        }
+        QVERIFY2(mortas > 0, "nenhuma execução chegou a ser interrompida");
+        // The server finishes what a killed client had sent (a COMMIT on its
+        // way) only when it notices the client is gone.
+        if (m_db.ehPostgres()) {
+            for (int i = 0; i < 500; ++i) {
+                if (m_db.valor(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                              "AND pid <> pg_backend_pid()"))
+                        .toInt()
+                    == 0)
+                    break;
+                QThread::msleep(20);
+            }
+        }
+        const int antes = creditos();
+        QVERIFY(antes < Linhas);
+        Resultado r;
+        if (m_db.contar(QStringLiteral("KIVO_IMPORTACAO")) > 0) {
+            // Without a decision the interrupted file is not touched.
+            r = executar(base + QStringList{arquivo}, Senha1234);
+            QCOMPARE(r.codigo, SaidaLote::Falha);
+            QVERIFY2(r.erro.contains(QStringLiteral("--retomar")), qPrintable(r.erro));
+            QCOMPARE(creditos(), antes);
+        }
+
+        r = executar(base + QStringList{QStringLiteral("--retomar"), arquivo}, Senha1234);
+        QCOMPARE(r.codigo, SaidaLote::Sucesso);
+        QCOMPARE(creditos(), Linhas);
+        QCOMPARE(m_db.valor(QStringLiteral("SELECT COUNT(DISTINCT QTDE_PONTOS) FROM RC_CLI_FIDELI_PONTOS_CREDITO")).toInt(), Linhas);
+        QCOMPARE(m_db.valor(QStringLiteral("SELECT SUM(QTDE_PONTOS) FROM RC_CLI_FIDELI_PONTOS_CREDITO")).toDouble(),
+                 double(Linhas) * (Linhas + 1) / 2);
+        // And now it is done: a third run refuses it.
+        r = executar(base + QStringList{QStringLiteral("--retomar"), arquivo}, Senha1234);
+        QCOMPARE(r.codigo, SaidaLote::Falha);
+        QCOMPARE(creditos(), Linhas);
     }
 
     void tipoIndisponivel_data()

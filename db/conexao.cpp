@@ -273,6 +273,7 @@ bool ConexaoBanco::prepararComando()
     if (!estaAberta()) {
         Err().definir(CodigoErro::FalhaGenerica, QStringLiteral("Conexao"),
                       QStringLiteral("A conexão com o banco de dados não está aberta."));
+        m_falhaGrave = Err();
         return false;
     }
     if (m_tempoLimite != m_tempoLimiteAplicado && produto() == Produto::PostgreSql) {

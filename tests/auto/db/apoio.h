@@ -2,6 +2,7 @@
 // Small fixtures shared by the tests of the data-access layer.
 
 #include "support/bancoteste.h"
+#include "support/derrubarconexao.h"
 #include "support/operadorteste.h"
 
 #include "db/configuracao.h"
@@ -61,40 +62,6 @@ inline QString MotivoFalhaBanco(const BancoTeste& banco)
 }
 #define CRIAR_BANCO(banco, produto) \
     QVERIFY2((banco).criar((produto), false), qPrintable(MotivoFalhaBanco(banco)))
-
-// Takes the shared connection away under the program's feet: on PostgreSQL
-// an administrator ends its server process; on SQLite it is closed.
-inline bool DerrubarConexao(BancoTeste& banco)
-{
-    if (!banco.ehPostgres()) {
-        Global().Conexao.fechar();
-        return true;
-    }
-    const QString pid = banco.valor(QStringLiteral("SELECT pg_backend_pid()")).toString();
-    if (pid.isEmpty())
-        return false;
-    const QString nome = QStringLiteral("kivo_teste_admin");
-    bool ok = false;
-    {
-        QSqlDatabase adm = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), nome);
-        adm.setDatabaseName(banco.nomeDsn()); // Qt adds "DSN=" itself
-        if (adm.open()) {
-            QSqlQuery q(adm);
-            ok = q.exec(QStringLiteral("SELECT pg_terminate_backend(") + pid + u')') && q.next();
-            // The server process takes a moment to go.
-            for (int i = 0; ok && i < 250; ++i) {
-                QSqlQuery w(adm);
-                if (w.exec(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = ") + pid) && w.next()
-                    && w.value(0).toInt() == 0)
-                    break;
-                QThread::msleep(20);
-            }
-            adm.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(nome);
-    return ok;
-}
 
 // Turns the query log on or off in the configuration the connection was
 // opened with.

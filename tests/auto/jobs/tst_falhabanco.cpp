@@ -1,0 +1,181 @@
+// A database that fails under a run — the connection cut, the file made
+// read only, the disk full — stops the run at the line it was on. No line
+// is logged "not found" because the database could not answer, and in the
+// window "Repetir" reconnects and carries on from the same line.
+
+#include "apoiotrabalhos.h"
+
+#include "db/configuracao.h"
+#include "db/estado.h"
+#include "jobs/execucao.h"
+#include "jobs/importacao.h"
+#include "support/bancoteste.h"
+#include "support/derrubarconexao.h"
+#include "support/operadorteste.h"
+
+#include <QTest>
+
+namespace {
+
+// An operator that breaks the database when a given line is labelled, and
+// answers the error dialog from its queue.
+class OperadorSabotador : public OperadorTeste {
+public:
+    std::function<void()> aoDialogo;
+    QString dialogoErro(const DadosErroDialogo& d) override
+    {
+        if (aoDialogo)
+            aoDialogo();
+        return OperadorTeste::dialogoErro(d);
+    }
+};
+
+class PainelSabotador : public PainelTeste {
+public:
+    QString linhaAlvo;
+    std::function<void()> sabotar;
+    void definirLinha(const QString& t) override
+    {
+        PainelTeste::definirLinha(t);
+        if (t == linhaAlvo && sabotar) {
+            auto f = std::move(sabotar);
+            sabotar = nullptr;
+            f();
+        }
+    }
+};
+
+} // namespace
+
+class TestFalhaBanco : public QObject {
+    Q_OBJECT
+
+private:
+    BancoTeste m_db;
+
+    QString pastaEntrada() const { return QDir::cleanPath(m_db.pastaAplicacao() + QStringLiteral("/../entrada")); }
+    QString log() const { return m_db.pastaAplicacao() + u'/' + ArquivosLog::PontosAvulso; }
+
+    bool preparar(const QString& produto)
+    {
+        if (!m_db.criar(produto)) {
+            qWarning("%s", qPrintable(m_db.erro()));
+            return false;
+        }
+        Global().CodigoUsuario = 7;
+        return m_db.executar(QStringLiteral("INSERT INTO RC_CLI (CD_EMP, CD_CLI, RZ_CLI) VALUES (1, 321, 'MARIA')"))
+            && m_db.executar(QStringLiteral("INSERT INTO RC_CLI_FIDELI_CARTAO (CD_EMP, CD_CLI, NR_CARTAO, NR_CONTROLE_CARTAO) "
+                                            "VALUES (1, 321, '555', 1)"));
+    }
+
+    // Five lines of card 555, the third with an unknown card (a real "not
+    // found"), each crediting its own line number.
+    void rodar(PainelTeste& painel)
+    {
+        GravarEntrada(pastaEntrada(), QStringLiteral("avulso.txt"),
+                      {QStringLiteral("555#1#1#2024-05-20#20#"), QStringLiteral("555#1#2#2024-05-20#20#"),
+                       QStringLiteral("999#9#3#2024-05-20#20#"), QStringLiteral("555#1#4#2024-05-20#20#"),
+                       QStringLiteral("555#1#5#2024-05-20#20#")});
+        OpcoesImportacao opcoes;
+        opcoes.pasta = pastaEntrada();
+        opcoes.arquivos = QStringList{QStringLiteral("avulso.txt")};
+        EstadoExecucao estado;
+        std::unique_ptr<TrabalhoImportacao> trabalho = CriarTrabalho(TipoImportacao::PontosAvulso);
+        QVERIFY(trabalho);
+        trabalho->executar(opcoes, estado, painel);
+    }
+
+    QList<QVariantList> creditos()
+    {
+        return m_db.linhas(QStringLiteral("SELECT QTDE_PONTOS FROM RC_CLI_FIDELI_PONTOS_CREDITO WHERE CD_CLI = 321 ORDER BY QTDE_PONTOS"));
+    }
+
+private slots:
+    void cleanup() { m_db.destruir(); }
+
+    // The connection is cut on line 4: the run stops there, lines 1 and 2
+    // stay, the log holds only the real "not found" of line 3.
+    void conexaoPerdidaParaAExecucao_data() { AdicionarProdutos(); }
+    void conexaoPerdidaParaAExecucao()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorSabotador op;
+        PainelSabotador painel;
+        painel.linhaAlvo = TextoLinha(4);
+        painel.sabotar = [this] { QVERIFY(DerrubarConexao(m_db)); };
+        rodar(painel);
+        QVERIFY(!op.dialogos.isEmpty());
+        QVERIFY(op.dialogos.last().repetirPermitido);
+        QVERIFY(!painel.infos.contains(TextoProcessoConcluido()));
+        QCOMPARE(LinhasLog(log()), QStringList{QStringLiteral("999\t9\t3\t20/05/2024\t20\tCliente não encontrado")});
+        Global().Conexao.fechar();
+        QVERIFY(Conectar(Global().Conexao));
+        QCOMPARE(creditos(), (QList<QVariantList>{{1}, {2}}));
+    }
+
+    // "Repetir" after the database is back: a new connection, the same
+    // line again, and the run ends as if nothing had happened.
+    void repetirReconectaESegue_data() { AdicionarProdutos(); }
+    void repetirReconectaESegue()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorSabotador op;
+        op.respostas << QStringLiteral("REPETIR");
+        PainelSabotador painel;
+        painel.linhaAlvo = TextoLinha(4);
+        painel.sabotar = [this] { QVERIFY(DerrubarConexao(m_db)); };
+        rodar(painel);
+        QCOMPARE(op.dialogos.size(), 1);
+        QVERIFY(painel.infos.contains(TextoProcessoConcluido()));
+        QCOMPARE(LinhasLog(log()).size(), 1);
+        QCOMPARE(creditos(), (QList<QVariantList>{{1}, {2}, {4}, {5}}));
+    }
+
+    // SQLite made read only, or out of room, in the middle of the run: one
+    // stop with the database's own message, not one occurrence per line.
+    void armazenamento_data()
+    {
+        QTest::addColumn<QString>("comando");
+        QTest::addColumn<QString>("mensagem");
+        QTest::newRow("somente leitura") << "PRAGMA query_only = ON" << "readonly";
+        QTest::newRow("disco cheio") << "PRAGMA max_page_count = 1" << "full";
+    }
+    void armazenamento()
+    {
+        QFETCH(QString, comando);
+        QFETCH(QString, mensagem);
+        QVERIFY(preparar(QStringLiteral("SQLITE")));
+        // Pages for the data of the run are taken beforehand, so that
+        // "full" means the credits table cannot grow any more.
+        OperadorSabotador op;
+        PainelSabotador painel;
+        painel.linhaAlvo = TextoLinha(4);
+        painel.sabotar = [&] {
+            QSqlQuery q(Global().Conexao.banco());
+            QVERIFY(q.exec(comando));
+            if (comando.contains(QStringLiteral("max_page_count"))) {
+                // No page to spare, and the credits' last page filled up, so
+                // that the next credit needs a page the file cannot have.
+                QSqlQuery n(Global().Conexao.banco());
+                QVERIFY(n.exec(QStringLiteral("PRAGMA page_count")) && n.next());
+                QSqlQuery c(Global().Conexao.banco());
+                QVERIFY(c.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(n.value(0).toInt())));
+                for (int i = 0; i < 100000; ++i) {
+                    QSqlQuery f(Global().Conexao.banco());
+                    if (!f.exec(QStringLiteral("INSERT INTO RC_CLI_FIDELI_PONTOS_CREDITO (CD_EMP, CD_CLI, QTDE_PONTOS) VALUES (1, 999, 0)")))
+                        break;
+                }
+            }
+        };
+        rodar(painel);
+        QCOMPARE(op.dialogos.size(), 1);
+        QVERIFY2(op.dialogos[0].detalhe.contains(mensagem, Qt::CaseInsensitive), qPrintable(op.dialogos[0].detalhe));
+        QVERIFY(!painel.infos.contains(TextoProcessoConcluido()));
+        QCOMPARE(LinhasLog(log()), QStringList{QStringLiteral("999\t9\t3\t20/05/2024\t20\tCliente não encontrado")});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFalhaBanco)
+#include "tst_falhabanco.moc"

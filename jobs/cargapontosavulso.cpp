@@ -26,6 +26,7 @@ public:
         cfg.arquivoLog = ArquivosLog::PontosAvulso;
         cfg.progresso = ProgressoExecucao::PorLinha;
         cfg.limpeza = LimpezaLinha::AparaRemoveTabulacoes;
+        cfg.aoLinhaLonga = [this](LinhaEntrada& linha) { return ocorrencia(linha, TextoLinhaLonga()); };
         ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
         m_execucao = &execucao;
         execucao.executar([this](LinhaEntrada& linha) { return processar(linha); });

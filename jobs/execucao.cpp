@@ -41,6 +41,8 @@ void LeitorLinhas::fechar()
     m_pos = 0;
     m_fimArquivo = false;
     m_falhou = false;
+    m_inicioVisto = false;
+    m_linhaLonga = false;
 }
 
 bool LeitorLinhas::encher()
@@ -69,8 +71,20 @@ bool LeitorLinhas::encher()
 
 bool LeitorLinhas::proximoTrecho(const char*& inicio, qsizetype& tamanho)
 {
+    m_linhaLonga = false;
     if (m_falhou || !m_arquivo.isOpen())
         return false;
+    if (!m_inicioVisto) {
+        // A UTF-8 byte-order mark in front of the first line is not part of
+        // its first field.
+        while (m_buffer.size() - m_pos < 3 && !m_fimArquivo && !m_falhou)
+            encher();
+        if (m_falhou)
+            return false;
+        if (m_buffer.mid(m_pos, 3) == QByteArrayLiteral("\xEF\xBB\xBF"))
+            m_pos += 3;
+        m_inicioVisto = true;
+    }
     qsizetype busca = m_pos;
     for (;;) {
         const char* dados = m_buffer.constData();
@@ -89,18 +103,33 @@ bool LeitorLinhas::proximoTrecho(const char*& inicio, qsizetype& tamanho)
                 busca = i - desloc;
                 continue;
             }
-            inicio = dados + m_pos;
-            tamanho = i - m_pos;
+            // An over-long line is handed over empty, flagged.
+            inicio = m_linhaLonga ? dados + i : dados + m_pos;
+            tamanho = m_linhaLonga ? 0 : i - m_pos;
+            if (!m_linhaLonga && tamanho > LimiteLinha) {
+                m_linhaLonga = true;
+                inicio = dados + i;
+                tamanho = 0;
+            }
             qsizetype proximo = i + 1;
             if (dados[i] == '\r' && proximo < fim && dados[proximo] == '\n')
                 ++proximo;
             m_pos = proximo;
             return true;
         }
+        if (!m_linhaLonga && fim - m_pos > LimiteLinha)
+            m_linhaLonga = true;
+        if (m_linhaLonga) {
+            // Nothing of a line past the limit is kept: a file of one line
+            // of gigabytes reads in the memory of one block.
+            m_pos = fim;
+        }
         if (m_fimArquivo) {
-            if (m_pos < fim) {
-                inicio = dados + m_pos;
-                tamanho = fim - m_pos;
+            if (m_pos < fim || m_linhaLonga) {
+                inicio = dados + fim;
+                tamanho = m_linhaLonga ? 0 : fim - m_pos;
+                if (!m_linhaLonga)
+                    inicio = dados + m_pos;
                 m_pos = fim;
                 return true;
             }
@@ -150,6 +179,11 @@ qint64 ContarLinhas(const QString& caminho)
 QString TextoLinha(qint64 numero)
 {
     return QStringLiteral("Linha: ") + QString::number(numero).rightJustified(2, u'0');
+}
+
+QString TextoLinhaLonga()
+{
+    return QStringLiteral("Linha com mais de %1 caracteres: não importada").arg(LeitorLinhas::LimiteLinha);
 }
 
 QString TextoArquivo(int concluidos, int total, const QString& nome)
@@ -434,6 +468,24 @@ bool ExecucaoImportacao::processarArquivo(int indice, const AoLerLinha& aoLerLin
             m_acompanhamento->linhaLida(linha.numero);
         if (linha.numero <= plano.linhaInicial) {
             // Already in the database from the interrupted import.
+            if (porLinha)
+                m_painel.definirProgressoValor(++m_valor);
+            continue;
+        }
+        if (leitor.linhaLonga()) {
+            mostrarLinha(linha.numero);
+            linha.texto.clear();
+            linha.campos.clear();
+            if (!m_cfg.aoLinhaLonga) {
+                Err().definir(CodigoErro::FalhaArquivo, QStringLiteral("Arquivo de importação"),
+                              QStringLiteral("A linha %1 do arquivo %2 tem mais de %3 caracteres e não pode ser importada.")
+                                  .arg(linha.numero)
+                                  .arg(caminho)
+                                  .arg(LeitorLinhas::LimiteLinha));
+                return false;
+            }
+            if (!m_cfg.aoLinhaLonga(linha))
+                return false;
             if (porLinha)
                 m_painel.definirProgressoValor(++m_valor);
             continue;

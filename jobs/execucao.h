@@ -30,6 +30,10 @@ public:
     // The same without decoding, for counting.
     bool pular();
     bool falhou() const { return m_falhou; }
+    // The line just read was longer than LimiteLinha: it came back empty,
+    // and nothing of it was held.
+    bool linhaLonga() const { return m_linhaLonga; }
+    static constexpr qsizetype LimiteLinha = 1024 * 1024;
 
 private:
     bool proximoTrecho(const char*& inicio, qsizetype& tamanho);
@@ -40,6 +44,8 @@ private:
     qsizetype m_pos = 0;
     bool m_fimArquivo = false;
     bool m_falhou = false;
+    bool m_inicioVisto = false;
+    bool m_linhaLonga = false;
     QString m_caminho;
 };
 
@@ -109,6 +115,10 @@ public:
         bool linhasVaziasAoTrabalho = false;
         // At the end, a grid with rows is shown instead of "Processo concluído.".
         bool painelInconsistencia = false;
+        // A line longer than LeitorLinhas::LimiteLinha arrives here (empty,
+        // with its number) for the job to log as an occurrence. A job
+        // without it stops the run with a message naming the line.
+        std::function<bool(LinhaEntrada& linha)> aoLinhaLonga;
     };
 
     // False: an unexpected failure is pending in Err(); the run ends through
@@ -204,3 +214,5 @@ QString TextoLinha(qint64 numero);
 // "Arquivo d de n Arq:name".
 QString TextoArquivo(int concluidos, int total, const QString& nome);
 inline QString TextoProcessoConcluido() { return QStringLiteral("Processo concluído."); }
+// The occurrence of a line past the length limit.
+QString TextoLinhaLonga();

@@ -89,6 +89,10 @@ private slots:
         QTest::newRow("windows-1252") << QByteArray("Jo\xe3o \x80 \x93x\x94 \xc7\xc3O")
                                       << QStringList{QStringLiteral("João € “x” ÇÃO")};
         QTest::newRow("nul e tab ficam") << QByteArray("a\tb\0c", 5) << QStringList{QString::fromUtf16(u"a\tb\0c", 5)};
+        QTest::newRow("marca utf-8 no inicio sai") << QByteArray("\xEF\xBB\xBF" "1#2\r\n3") << QStringList{"1#2", "3"};
+        QTest::newRow("so a marca") << QByteArray("\xEF\xBB\xBF") << QStringList{};
+        QTest::newRow("marca fora do inicio fica") << QByteArray("a\r\n\xEF\xBB\xBF" "b")
+                                                   << QStringList{"a", QStringLiteral("ï»¿b")};
     }
 
     void leitura()
@@ -117,7 +121,11 @@ private slots:
             QTest::addRow("%d cr lf", t) << t << QByteArray("\r\n");
             QTest::addRow("%d cr", t) << t << QByteArray("\r");
         }
+        // Past the limit the line comes back empty and flagged, and nothing
+        // of it is held.
+        QTest::newRow("1 MiB + 1") << 1048577 << QByteArray("\r\n");
         QTest::newRow("3 MB numa linha") << 3 * 1024 * 1024 << QByteArray("\r\n");
+        QTest::newRow("3 MB numa linha com cr") << 3 * 1024 * 1024 << QByteArray("\r");
     }
 
     void leituraLinhasLongas()
@@ -130,12 +138,17 @@ private slots:
         LeitorLinhas leitor;
         QVERIFY(leitor.abrir(caminho));
         QStringList lidas;
+        QList<bool> longas;
         QString l;
-        while (leitor.proxima(l))
+        while (leitor.proxima(l)) {
             lidas << l;
+            longas << leitor.linhaLonga();
+        }
         QCOMPARE(lidas.size(), 4);
-        QCOMPARE(lidas[0].size(), tamanho);
-        QVERIFY(lidas[0].count(u'x') == tamanho);
+        const bool longa = tamanho > LeitorLinhas::LimiteLinha;
+        QCOMPARE(longas, (QList<bool>{longa, false, false, false}));
+        QCOMPARE(lidas[0].size(), longa ? 0 : tamanho);
+        QVERIFY(lidas[0].count(u'x') == (longa ? 0 : tamanho));
         QCOMPARE(lidas.mid(1), (QStringList{"y", "", "z"}));
         QCOMPARE(ContarLinhas(caminho), qint64(4));
     }
@@ -354,6 +367,50 @@ private slots:
         QVERIFY(execucao.resumo().interrompida);
         QVERIFY(!op.ocupado);
         QVERIFY(!Err().existe());
+    }
+
+    // A line past the limit: the job logs it and the run goes on; a job
+    // that does not handle it stops with a message naming the line.
+    void linhaLongaNaExecucao_data()
+    {
+        QTest::addColumn<bool>("trata");
+        QTest::newRow("trabalho registra") << true;
+        QTest::newRow("trabalho sem tratamento") << false;
+    }
+    void linhaLongaNaExecucao()
+    {
+        QFETCH(bool, trata);
+        OperadorTeste op;
+        QByteArray bytes = "1#a\r\n" + QByteArray(2 * 1024 * 1024, '#') + "\r\n3#c\r\n";
+        GravarBytes(pastaEntrada(), QStringLiteral("l.txt"), bytes);
+        PainelTeste painel;
+        EstadoExecucao estado;
+        OpcoesImportacao opcoes;
+        opcoes.pasta = pastaEntrada();
+        opcoes.arquivos = QStringList{QStringLiteral("l.txt")};
+        auto cfg = configuracao(ProgressoExecucao::PorLinha);
+        QList<qint64> longas;
+        if (trata)
+            cfg.aoLinhaLonga = [&](LinhaEntrada& l) {
+                longas << l.numero;
+                return l.campos.isEmpty();
+            };
+        ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
+        QList<qint64> vistas;
+        const bool ok = execucao.executar([&](LinhaEntrada& l) {
+            vistas << l.numero;
+            return true;
+        });
+        QCOMPARE(ok, trata);
+        if (trata) {
+            QCOMPARE(vistas, (QList<qint64>{1, 3}));
+            QCOMPARE(longas, QList<qint64>{2});
+            QCOMPARE(painel.maximo, 3);
+        } else {
+            QCOMPARE(vistas, QList<qint64>{1});
+            QCOMPARE(op.dialogos.size(), 1);
+            QVERIFY2(op.dialogos[0].detalhe.contains(QStringLiteral("A linha 2 do arquivo")), qPrintable(op.dialogos[0].detalhe));
+        }
     }
 
     // The run-level hooks: the start one before the first line, the end one

@@ -36,6 +36,9 @@ public:
     // Lets the window repaint during long work; a no-op without a window.
     virtual void processarEventos() {}
     virtual void bip() {}
+    // A yes/no question ("Sim"/"Não"); true for "Sim". Without a person to
+    // ask (the command line, the tests unless scripted) the answer is no.
+    virtual bool perguntar(const QString& texto) { Q_UNUSED(texto) return false; }
 };
 
 // Installs the operator of this process (not owned). Without one, messages

@@ -2,6 +2,7 @@
 
 #include "db/erro.h"
 #include "db/estado.h"
+#include "db/operador.h"
 #include "db/registros.h"
 #include "db/sql.h"
 
@@ -14,6 +15,27 @@ QString agora()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
+}
+
+DecisaoRepeticao DecidirPeloOperador(const QString& arquivo, const SituacaoDiario& s)
+{
+    const QString nl = QStringLiteral("\r\n");
+    if (s.situacao == Diario::Concluido) {
+        const QString texto = QStringLiteral("O arquivo %1 já foi importado").arg(arquivo)
+            + (s.fim.isEmpty() ? QString() : QStringLiteral(" em ") + s.fim) + u'.' + nl
+            + QStringLiteral("Importar de novo lança outra vez os pontos e créditos das suas linhas.") + nl + nl
+            + QStringLiteral("Deseja importá-lo de novo?");
+        return Operador().perguntar(texto) ? DecisaoRepeticao::Repetir : DecisaoRepeticao::Recusar;
+    }
+    const QString texto = QStringLiteral("A importação do arquivo %1 foi interrompida; as linhas 1 a %2 já estão gravadas.")
+                              .arg(arquivo)
+                              .arg(s.ultimaLinha)
+        + nl + nl + QStringLiteral("Deseja continuar a importação a partir da linha %1?").arg(s.ultimaLinha + 1);
+    if (Operador().perguntar(texto))
+        return DecisaoRepeticao::Retomar;
+    const QString desdeInicio = QStringLiteral("Deseja importar o arquivo %1 desde a primeira linha?").arg(arquivo) + nl
+        + QStringLiteral("As linhas já gravadas serão lançadas outra vez.");
+    return Operador().perguntar(desdeInicio) ? DecisaoRepeticao::Repetir : DecisaoRepeticao::Recusar;
 }
 
 bool ResumoArquivo(const QString& caminho, QString& hash, qint64& tamanho)

@@ -39,6 +39,10 @@ inline const QString Concluido = QStringLiteral("CONCLUIDO");
 inline const QString Interrompido = QStringLiteral("INTERROMPIDO");
 }
 
+// The decision asked of the person at the keyboard (the window): resume an
+// interrupted import, or import a file again.
+DecisaoRepeticao DecidirPeloOperador(const QString& arquivo, const SituacaoDiario& situacao);
+
 // The file's SHA-256 (hex) and size; false with Err() set when it cannot
 // be read.
 bool ResumoArquivo(const QString& caminho, QString& hash, qint64& tamanho);

@@ -521,6 +521,8 @@ OpcoesImportacao FRM_IMP_CONVENIADO::opcoes() const
     o.sobrepor = m_chkSobrepor->isChecked();
     o.modoCartao = m_optFidelidade->isChecked();
     o.validarCartaoExiste = m_chkValidaCartaoExiste->isChecked();
+    o.diario = true;
+    o.decidirRepeticao = DecidirPeloOperador;
     return o;
 }
 

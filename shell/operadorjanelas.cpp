@@ -1,5 +1,7 @@
 #include "shell/operadorjanelas.h"
 
+#include <QPushButton>
+
 #include "services/janelas/glb_err_sist.h"
 
 #include <QApplication>
@@ -33,6 +35,22 @@ void OperadorJanelas::mostrarMensagem(TipoMensagem tipo, const QString& texto, c
     QMessageBox caixa(IconeMensagem(tipo), titulo, exibido, QMessageBox::Ok, QApplication::activeWindow());
     caixa.setTextFormat(Qt::PlainText);
     caixa.exec();
+}
+
+bool OperadorJanelas::perguntar(const QString& texto)
+{
+    QString exibido = texto;
+    exibido.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QMessageBox caixa(QMessageBox::Question, TituloMensagem(TipoMensagem::Advertencia), exibido, QMessageBox::NoButton,
+                      QApplication::activeWindow());
+    caixa.setTextFormat(Qt::PlainText);
+    QPushButton* sim = caixa.addButton(QStringLiteral("&Sim"), QMessageBox::YesRole);
+    QPushButton* nao = caixa.addButton(QStringLiteral("&Não"), QMessageBox::NoRole);
+    // Going on by accident must take a deliberate key.
+    caixa.setDefaultButton(nao);
+    caixa.setEscapeButton(nao);
+    caixa.exec();
+    return caixa.clickedButton() == sim;
 }
 
 QString OperadorJanelas::dialogoErro(const DadosErroDialogo& dados)

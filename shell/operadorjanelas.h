@@ -17,6 +17,7 @@ public:
     void ponteiroOcupado(bool ocupado) override;
     void processarEventos() override;
     void bip() override;
+    bool perguntar(const QString& texto) override;
 
     bool ocupado() const { return m_ocupado; }
 

@@ -29,10 +29,17 @@ public:
     QString dialogoErro(const DadosErroDialogo& dados) override;
     void ponteiroOcupado(bool ocupado) override;
     void processarEventos() override { ++eventosProcessados; }
+    bool perguntar(const QString& texto) override
+    {
+        perguntas << texto;
+        return respostasPerguntas.isEmpty() ? false : respostasPerguntas.takeFirst();
+    }
 
     QList<Mensagem> mensagens;
     QList<DadosErroDialogo> dialogos;
     QStringList respostas;      // consumed front first
+    QStringList perguntas;      // yes/no questions asked
+    QList<bool> respostasPerguntas; // their answers, front first ("Não" when empty)
     bool ocupado = false;
     int eventosProcessados = 0;
 

@@ -7,6 +7,7 @@
 
 #include "db/configuracao.h"
 #include "db/estado.h"
+#include "jobs/diario.h"
 #include "jobs/execucao.h"
 #include "jobs/importacao.h"
 #include "support/bancoteste.h"
@@ -131,6 +132,59 @@ private slots:
         QVERIFY(painel.infos.contains(TextoProcessoConcluido()));
         QCOMPARE(LinhasLog(log()).size(), 1);
         QCOMPARE(creditos(), (QList<QVariantList>{{1}, {2}, {4}, {5}}));
+    }
+
+    // The window's journal: a file already imported is put to the
+    // operator, who may refuse it or load it again; an interrupted one is
+    // offered from the line after the last one committed.
+    void diarioNaJanela_data() { AdicionarProdutos(); }
+    void diarioNaJanela()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        const auto rodarComDiario = [&] {
+            OpcoesImportacao opcoes;
+            opcoes.pasta = pastaEntrada();
+            opcoes.arquivos = QStringList{QStringLiteral("avulso.txt")};
+            opcoes.diario = true;
+            opcoes.decidirRepeticao = DecidirPeloOperador;
+            EstadoExecucao estado;
+            PainelTeste painel;
+            CriarTrabalho(TipoImportacao::PontosAvulso)->executar(opcoes, estado, painel);
+        };
+        PainelTeste painel;
+        rodar(painel); // without the journal: not known to it
+        GravarEntrada(pastaEntrada(), QStringLiteral("avulso.txt"), {QStringLiteral("555#1#7#2024-05-20#20#")});
+        rodarComDiario();
+        QVERIFY(op.perguntas.isEmpty());
+        QCOMPARE(creditos().size(), 5);
+        rodarComDiario(); // "Não"
+        QCOMPARE(op.perguntas.size(), 1);
+        QVERIFY2(op.perguntas[0].contains(QStringLiteral("já foi importado")), qPrintable(op.perguntas[0]));
+        QCOMPARE(creditos().size(), 5);
+        op.respostasPerguntas << true;
+        rodarComDiario(); // "Sim"
+        QCOMPARE(creditos().size(), 6);
+
+        // An interrupted import of another file: offered from line 3.
+        GravarEntrada(pastaEntrada(), QStringLiteral("avulso.txt"),
+                      {QStringLiteral("555#1#11#2024-05-20#20#"), QStringLiteral("555#1#12#2024-05-20#20#"),
+                       QStringLiteral("555#1#13#2024-05-20#20#")});
+        QString hash;
+        qint64 tamanho = 0;
+        QVERIFY(ResumoArquivo(pastaEntrada() + QStringLiteral("/avulso.txt"), hash, tamanho));
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO KIVO_IMPORTACAO (ID, TIPO, HASH_ARQUIVO, TAMANHO, SITUACAO, ULTIMA_LINHA) "
+                                             "VALUES (99, '%1', '%2', %3, 'ANDAMENTO', 2)")
+                                  .arg(ArquivosLog::PontosAvulso, hash)
+                                  .arg(tamanho)));
+        op.perguntas.clear();
+        op.respostasPerguntas << true;
+        rodarComDiario();
+        QCOMPARE(op.perguntas.size(), 1);
+        QVERIFY2(op.perguntas[0].contains(QStringLiteral("a partir da linha 3")), qPrintable(op.perguntas[0]));
+        QCOMPARE(m_db.valor(QStringLiteral("SELECT COUNT(*) FROM RC_CLI_FIDELI_PONTOS_CREDITO WHERE QTDE_PONTOS > 10")).toInt(), 1);
+        QCOMPARE(m_db.valor(QStringLiteral("SELECT SITUACAO FROM KIVO_IMPORTACAO WHERE ID = 99")).toString(), Diario::Concluido);
     }
 
     // SQLite made read only, or out of room, in the middle of the run: one

@@ -171,6 +171,15 @@ bool ConexaoBanco::abrir(const QString& stringConexao, Produto produto)
         registrarFalha(db.lastError(), true);
         return false;
     }
+    if (produto == Produto::PostgreSql && m_commitAssincrono) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SET synchronous_commit = off"))) {
+            registrarFalha(q.lastError());
+            db.close();
+            return false;
+        }
+        q.finish();
+    }
     if (d.driver == u"QSQLITE") {
         // The write-ahead journal lets readers and the importer work at the
         // same time; NORMAL synchronisation is safe with it and avoids one

@@ -101,6 +101,11 @@ public:
     // Oracle native provider; empty takes the default ("FreeTDS", "Oracle").
     static Destino traduzir(const QString& stringConexao, Produto produto, const QString& driverOdbc = {});
     void definirDriverOdbc(const QString& nome) { m_driverOdbc = nome; }
+    // Commits that do not wait for the server's disk flush, applied when the
+    // connection opens (PostgreSQL). A crash of the server may lose the
+    // last fraction of a second of lines, together with their marks in the
+    // journal of runs, so a resume redoes exactly those.
+    void definirCommitAssincrono(bool assincrono) { m_commitAssincrono = assincrono; }
 
 private:
     bool prepararComando();
@@ -123,6 +128,7 @@ private:
     int m_tempoLimite = 0;
     int m_tempoLimiteAplicado = -1;
     ExecutorSql* m_executor = nullptr;
+    bool m_commitAssincrono = false;
     Dialeto m_dialetoReal;
     QHash<QString, QSqlQuery> m_preparados;
 };

@@ -118,6 +118,8 @@ bool Conectar(ConexaoBanco& conexao, const QString& nomeArquivo)
         if (conexao.estaAberta())
             return true;
         conexao.definirDriverOdbc(LerIni(Ini::SecaoOutros, Ini::DriverOdbc, ini));
+        const QString assincrono = LerIni(Ini::SecaoOutros, Ini::CommitAssincrono, ini).trimmed();
+        conexao.definirCommitAssincrono(!assincrono.isEmpty() && assincrono != u"0");
         if (conexao.abrir(stringConexao, ProdutoDoTipo(g.TipoBanco)))
             return true;
         if (!TratarFalha(true, true, false))

@@ -45,4 +45,7 @@ inline const QString Security = QStringLiteral("Security");
 inline const QString GerarLogConsulta = QStringLiteral("Gerar Log Consulta");
 // The ODBC driver that stands in for the native SQL Server / Oracle provider.
 inline const QString DriverOdbc = QStringLiteral("Driver ODBC");
+// Different from 0: the server confirms a commit before it reaches the disk
+// (PostgreSQL's synchronous_commit off). Off by default.
+inline const QString CommitAssincrono = QStringLiteral("Commit Assincrono");
 }

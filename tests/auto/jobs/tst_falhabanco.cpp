@@ -6,6 +6,7 @@
 #include "apoiotrabalhos.h"
 
 #include "db/configuracao.h"
+#include "db/ini.h"
 #include "db/estado.h"
 #include "jobs/diario.h"
 #include "jobs/execucao.h"
@@ -185,6 +186,46 @@ private slots:
         QVERIFY2(op.perguntas[0].contains(QStringLiteral("a partir da linha 3")), qPrintable(op.perguntas[0]));
         QCOMPARE(m_db.valor(QStringLiteral("SELECT COUNT(*) FROM RC_CLI_FIDELI_PONTOS_CREDITO WHERE QTDE_PONTOS > 10")).toInt(), 1);
         QCOMPARE(m_db.valor(QStringLiteral("SELECT SITUACAO FROM KIVO_IMPORTACAO WHERE ID = 99")).toString(), Diario::Concluido);
+    }
+
+    // Asynchronous commit: the server may lose the last lines of a run in a
+    // crash, and their marks with them. A resume then redoes exactly those.
+    void commitAssincronoPerdeEERetoma_data() { AdicionarProdutos(); }
+    void commitAssincronoPerdeEERetoma()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        QVERIFY(GravarIni(Ini::SecaoOutros, Ini::CommitAssincrono, QStringLiteral("1"), Global().ArquivoIni));
+        Global().Conexao.fechar();
+        QVERIFY(Conectar(Global().Conexao));
+        if (m_db.ehPostgres())
+            QCOMPARE(m_db.valor(QStringLiteral("SHOW synchronous_commit")).toString(), QStringLiteral("off"));
+        QStringList linhas;
+        for (int i = 1; i <= 10; ++i)
+            linhas << QStringLiteral("555#1#%1#2024-05-20#20#").arg(i);
+        GravarEntrada(pastaEntrada(), QStringLiteral("avulso.txt"), linhas);
+        OpcoesImportacao opcoes;
+        opcoes.pasta = pastaEntrada();
+        opcoes.arquivos = QStringList{QStringLiteral("avulso.txt")};
+        opcoes.diario = true;
+        opcoes.decidirRepeticao = [](const QString&, const SituacaoDiario&) { return DecisaoRepeticao::Retomar; };
+        EstadoExecucao estado;
+        PainelTeste painel;
+        CriarTrabalho(TipoImportacao::PontosAvulso)->executar(opcoes, estado, painel);
+        QCOMPARE(creditos().size(), 10);
+        // What a crash takes away: the last three lines and their marks.
+        QVERIFY(m_db.executar(QStringLiteral("DELETE FROM RC_CLI_FIDELI_PONTOS_CREDITO WHERE QTDE_PONTOS > 7")));
+        QVERIFY(m_db.executar(QStringLiteral("UPDATE KIVO_IMPORTACAO SET ULTIMA_LINHA = 7, SITUACAO = 'ANDAMENTO', FIM = NULL")));
+        PainelTeste painel2;
+        CriarTrabalho(TipoImportacao::PontosAvulso)->executar(opcoes, estado, painel2);
+        QList<QVariantList> esperado;
+        for (int i = 1; i <= 10; ++i)
+            esperado << QVariantList{i};
+        const auto obtido = creditos();
+        QCOMPARE(obtido.size(), 10);
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(obtido[i][0].toDouble(), double(i + 1));
     }
 
     // SQLite made read only, or out of room, in the middle of the run: one

@@ -4,6 +4,10 @@
 // the test), the schema of the product loaded, KIVO2.INI written in a
 // temporary KIVO_DIR and the shared connection opened with Conectar.
 //
+// The schema is loaded once per product and test program into a model that
+// each database copies; the model goes when the program ends, and one left
+// by a program that was killed is removed by the next one.
+//
 // PostgreSQL is found through KIVO_PG_HOST, KIVO_PG_PORT, KIVO_PG_USER and
 // KIVO_PG_PASSWORD (127.0.0.1, 5432, kivo, kivo); scripts/pg-start.sh starts
 // it. When it cannot be reached the test fails, unless KIVO_TESTE_SEM_PG=1.
@@ -50,7 +54,8 @@ public:
     static bool postgresExigido();
 
 private:
-    bool criarPostgres();
+    bool criarPostgres(bool carregarEsquema);
+    bool criarModeloPostgres();
     QString m_produto;
     QString m_erro;
     QString m_nomeBancoPg;

@@ -11,7 +11,9 @@
 #include "support/bancoteste.h"
 #include "support/operadorteste.h"
 
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTemporaryDir>
 #include <QTest>
@@ -381,27 +383,80 @@ private slots:
         QCOMPARE(creditos(), Linhas);
     }
 
-    void tipoIndisponivel_data()
+    // Every kind the runner offers, whichever jobs this build has: a job
+    // that exists runs the head of its example file to the end on a fresh
+    // database; one that does not exist yet is refused with its notice.
+    void cadaTipo_data()
     {
+        QTest::addColumn<QString>("produto");
         QTest::addColumn<QString>("tipo");
         QTest::addColumn<int>("valor");
-        const QList<QPair<const char*, TipoImportacao>> tipos{
-            {"conveniados", TipoImportacao::Conveniados},   {"fidelidade", TipoImportacao::Fidelidade},
-            {"fidelidade-parcial", TipoImportacao::FidelidadeParcial}, {"pontos", TipoImportacao::Pontos},
-            {"pontos-avulso", TipoImportacao::PontosAvulso}, {"mensagens", TipoImportacao::Mensagens}};
-        for (const auto& [nome, tipo] : tipos)
-            QTest::newRow(nome) << QString::fromLatin1(nome) << int(tipo);
+        QTest::addColumn<QString>("exemplo");
+        const QList<std::tuple<const char*, TipoImportacao, const char*>> tipos{
+            {"conveniados", TipoImportacao::Conveniados, "conveniados.txt"},
+            {"fidelidade", TipoImportacao::Fidelidade, "fidelidade.txt"},
+            {"fidelidade-parcial", TipoImportacao::FidelidadeParcial, "fidelidade-parcial.txt"},
+            {"pontos", TipoImportacao::Pontos, "pontos.txt"},
+            {"pontos-avulso", TipoImportacao::PontosAvulso, "pontos-avulso.txt"},
+            {"mensagens", TipoImportacao::Mensagens, "mensagens.txt"}};
+        for (const QString& p : ProdutosTeste())
+            for (const auto& [nome, tipo, exemplo] : tipos)
+                QTest::addRow("%s %s", qPrintable(p), nome) << p << QString::fromLatin1(nome) << int(tipo) << QString::fromLatin1(exemplo);
     }
 
-    void tipoIndisponivel()
+    void cadaTipo()
     {
+        QFETCH(QString, produto);
         QFETCH(QString, tipo);
         QFETCH(int, valor);
-        if (CriarTrabalho(TipoImportacao(valor)))
-            QSKIP("este tipo de importação já está disponível");
-        const Resultado r = executar({"--usuario", "7", "--tipo", tipo}, Senha1234);
-        QCOMPARE(r.codigo, SaidaLote::Falha);
-        QVERIFY2(r.erro.contains(TextoTrabalhoIndisponivel(TipoImportacao(valor))), qPrintable(r.erro));
+        QFETCH(QString, exemplo);
+        const QString indisponivel = TextoTrabalhoIndisponivel(TipoImportacao(valor));
+
+        if (!CriarTrabalho(TipoImportacao(valor))) {
+            const Resultado r = executar({"--usuario", "7", "--tipo", tipo}, Senha1234);
+            QCOMPARE(r.codigo, SaidaLote::Falha);
+            QVERIFY2(r.erro.contains(indisponivel), qPrintable(r.erro));
+            return;
+        }
+
+        QVERIFY(preparar(produto));
+        // The head of the example, bytes as the partner sends them; the
+        // lines that stop a run on purpose are at the end of those files.
+        const QString pastaExemplos = qEnvironmentVariable("KIVO_EXAMPLES_DIR", QStringLiteral(KIVO_DIR_FONTES "/examples"));
+        const QByteArray bytes = LerBytes(pastaExemplos + u'/' + exemplo);
+        QVERIFY2(!bytes.isEmpty(), qPrintable(pastaExemplos + u'/' + exemplo));
+        const QList<QByteArray> linhas = bytes.split('\n');
+        const QByteArray cabeca = linhas.mid(0, 5).join('\n') + '\n';
+        const QString arquivo = GravarBytes(pastaEntrada(), exemplo, cabeca);
+
+        const Resultado r = executar({"--usuario", "7", "--tipo", tipo, arquivo}, Senha1234);
+        const QString tudo = r.saida + r.erro;
+        QVERIFY2(r.codigo == SaidaLote::Sucesso || r.codigo == SaidaLote::Ocorrencias, qPrintable(tudo));
+        QVERIFY2(!tudo.contains(indisponivel) && !tudo.contains(QStringLiteral("indisponível")), qPrintable(tudo));
+        QVERIFY2(r.saida.contains(QStringLiteral("Arquivos processados: 1 de 1\n")), qPrintable(r.saida));
+        QVERIFY2(r.saida.contains(QStringLiteral("Linhas lidas: 5\n")), qPrintable(r.saida));
+        QVERIFY2(r.saida.contains(QStringLiteral("Situação: concluída\n")), qPrintable(r.saida));
+
+        static const QRegularExpression reOcorrencias(QStringLiteral("Ocorrências gravadas: (\\d+)\n"));
+        const QRegularExpressionMatch ocorrencias = reOcorrencias.match(r.saida);
+        QVERIFY2(ocorrencias.hasMatch(), qPrintable(r.saida));
+        QStringList logs;
+        static const QRegularExpression reLog(QStringLiteral("^  Log: (.+)$"), QRegularExpression::MultilineOption);
+        for (auto it = reLog.globalMatch(r.saida); it.hasNext();)
+            logs << it.next().captured(1);
+        for (const QString& log : logs) {
+            QVERIFY2(QFileInfo(log).isFile(), qPrintable(log));
+            QCOMPARE(QFileInfo(log).absolutePath(), QFileInfo(m_db.pastaAplicacao()).absoluteFilePath());
+        }
+        if (r.codigo == SaidaLote::Sucesso) {
+            QCOMPARE(ocorrencias.captured(1).toInt(), 0);
+            QVERIFY2(r.saida.contains(QStringLiteral("Nenhum log de ocorrências gravado.")), qPrintable(r.saida));
+        } else if (ocorrencias.captured(1).toInt() > 0) {
+            QVERIFY2(!logs.isEmpty(), qPrintable(r.saida));
+        } else {
+            // Exit 1 without occurrences only for the inconsistency grid.
+            QVERIFY2(r.saida.contains(QStringLiteral("Dados inconsistentes")), qPrintable(r.saida));
+        }
     }
 
     // Without a terminal the progress is a handful of lines, never one per

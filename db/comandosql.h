@@ -114,6 +114,7 @@ public:
     QStringList valoresLiterais() const;
     const QList<ValorSql>& valores() const { return m_valores; }
     qsizetype tamanho() const { return m_campos.size(); }
+    void trocarValor(qsizetype i, const ValorSql& valor) { m_valores[i] = valor; }
 
     // "Insert Into T(a,b) Values (?,?)" with the columns Inserir keeps.
     ComandoSql comandoInsercao(const QString& tabela) const;

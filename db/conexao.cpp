@@ -9,6 +9,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QRegularExpression>
+
+#include <cmath>
 
 namespace {
 
@@ -213,6 +216,65 @@ void ConexaoBanco::simular(ExecutorSql* executor, Produto produto)
     m_nivelTransacao = 0;
 }
 
+bool ConexaoBanco::ajustarAoTipo(const QString& tabela, RegistroSql& registro)
+{
+    if (m_executor || produto() != Produto::Sqlite)
+        return true;
+    const QString chave = tabela.toUpper();
+    auto it = m_tiposColunas.find(chave);
+    if (it == m_tiposColunas.end()) {
+        QHash<QString, QString> tipos;
+        QSqlQuery q(banco());
+        if (q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(tabela))) {
+            while (q.next())
+                tipos.insert(q.value(1).toString().toUpper(), q.value(2).toString().toUpper().remove(u' '));
+        }
+        q.finish();
+        it = m_tiposColunas.insert(chave, tipos);
+    }
+    static const QRegularExpression decimal(QStringLiteral("^(?:NUMERIC|DECIMAL)\\((\\d+),(\\d+)\\)$"));
+    for (qsizetype i = 0; i < registro.tamanho(); ++i) {
+        const ValorSql& v = registro.valores()[i];
+        if (v.tipo() != ValorSql::Tipo::Inteiro && v.tipo() != ValorSql::Tipo::Decimal)
+            continue;
+        const QString coluna = registro.campos()[i];
+        const QString tipo = it->value(coluna.toUpper());
+        const double numero = v.valor().toDouble();
+        const auto recusar = [&](const QString& motivo) {
+            Err().definir(CodigoErro::ComandoRejeitado, QStringLiteral("QSQLITE"),
+                          QStringLiteral("%1: %2 = %3 (%4)").arg(motivo, coluna, v.textoLiteral().trimmed(), tipo));
+            return false;
+        };
+        if (!std::isfinite(numero))
+            return recusar(QStringLiteral("valor numérico fora do intervalo"));
+        if (tipo == u"INTEGER" || tipo == u"INT" || tipo == u"SMALLINT" || tipo == u"BIGINT" || tipo == u"TINYINT") {
+            const double limite = tipo == u"SMALLINT" ? 32768.0 : tipo == u"BIGINT" ? 9223372036854775808.0
+                                                                : tipo == u"TINYINT" ? 256.0
+                                                                                     : 2147483648.0;
+            // A fraction for a whole-number column is refused, as
+            // PostgreSQL refuses it as a bound value.
+            if (std::trunc(numero) != numero)
+                return recusar(QStringLiteral("valor não inteiro para coluna inteira"));
+            if (numero >= limite || numero < (tipo == u"TINYINT" ? 0.0 : -limite))
+                return recusar(QStringLiteral("inteiro fora do intervalo"));
+            continue;
+        }
+        if (const auto m = decimal.match(tipo); m.hasMatch()) {
+            const int precisao = m.captured(1).toInt();
+            const int escala = m.captured(2).toInt();
+            const double fator = std::pow(10.0, escala);
+            // Half away from zero, on the decimal text rather than the
+            // binary value (10.555 is 10.56, as the servers give it).
+            const double arredondado = std::round(QString::number(numero * fator, 'f', 6).toDouble()) / fator;
+            if (std::fabs(arredondado) >= std::pow(10.0, precisao - escala))
+                return recusar(QStringLiteral("estouro de campo numérico"));
+            if (arredondado != numero)
+                registro.trocarValor(i, ValorSql::decimal(arredondado).comLiteral(v.textoLiteral()));
+        }
+    }
+    return true;
+}
+
 void ConexaoBanco::esquecerPreparados()
 {
     for (auto it = m_preparados.begin(); it != m_preparados.end(); ++it)
@@ -223,6 +285,7 @@ void ConexaoBanco::esquecerPreparados()
 void ConexaoBanco::fechar()
 {
     esquecerPreparados();
+    m_tiposColunas.clear();
     if (QSqlDatabase::contains(m_nome)) {
         QSqlDatabase db = banco();
         if (db.isOpen())

@@ -81,6 +81,14 @@ public:
     void definirTempoLimite(int segundos) { m_tempoLimite = segundos; }
     int tempoLimite() const { return m_tempoLimite; }
 
+    // SQLite keeps whatever it is given in a column; the servers refuse a
+    // number outside the range of the column's declared type and round one
+    // with more decimals than it holds. On SQLite each value a record
+    // writes is brought to what a server would have stored (false, with the
+    // server's kind of refusal in Err(), when a server would refuse it).
+    // Nothing to do on the servers themselves.
+    bool ajustarAoTipo(const QString& tabela, RegistroSql& registro);
+
     // Every statement goes to `executor` instead of a database, as the
     // dialect of `produto` writes it; nullptr goes back to the database.
     void simular(ExecutorSql* executor, Produto produto = Produto::SqlServer);
@@ -131,6 +139,7 @@ private:
     bool m_commitAssincrono = false;
     Dialeto m_dialetoReal;
     QHash<QString, QSqlQuery> m_preparados;
+    QHash<QString, QHash<QString, QString>> m_tiposColunas;
 };
 
 // The statements of one input line as one unit: begun when made, committed

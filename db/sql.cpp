@@ -218,8 +218,15 @@ bool Inserir(const QString& tabela, const RegistroSql& registro)
 {
     Global().CamposSql = registro.campos();
     Global().ValoresSql = registro.valoresLiterais();
-    const ComandoSql c = registro.comandoInsercao(tabela);
-    return inserir({nullptr, &c});
+    RegistroSql ajustado = registro;
+    const ComandoSql c = ajustado.comandoInsercao(tabela);
+    if (!Global().Conexao.ajustarAoTipo(tabela, ajustado)) {
+        Global().UltimoSql = c.literal();
+        GravaLogSistema(Global().UltimoSql);
+        return false;
+    }
+    const ComandoSql ajustadoC = ajustado.comandoInsercao(tabela);
+    return inserir({nullptr, &ajustadoC});
 }
 
 bool Alterar(const QString& tabela, const QStringList& campos, const QStringList& valores, const QString& condicao)
@@ -236,7 +243,15 @@ bool Alterar(const QString& tabela, const RegistroSql& registro, const ComandoSq
 {
     Global().CamposSql = registro.campos();
     Global().ValoresSql = registro.valoresLiterais();
-    const ComandoSql c = registro.comandoAlteracao(tabela, condicao);
+    RegistroSql ajustado = registro;
+    if (!Global().Conexao.ajustarAoTipo(tabela, ajustado)) {
+        // Refused as the server would refuse the statement: the error
+        // handler, like any failed UPDATE.
+        Global().UltimoSql = registro.comandoAlteracao(tabela, condicao).literal();
+        GravaLogSistema(Global().UltimoSql);
+        return TratarFalha(true, false, false) && false;
+    }
+    const ComandoSql c = ajustado.comandoAlteracao(tabela, condicao);
     return alterar({nullptr, &c});
 }
 

@@ -51,6 +51,10 @@ private slots:
     void regraDeCaixa();
     void umaLinhaEConcatenacao_data() { AdicionarProdutos(); }
     void umaLinhaEConcatenacao();
+    // What SQLite keeps is what a server would: numbers past the column's
+    // type refused, extra decimals rounded as the servers round them.
+    void valoresComoNoServidor_data();
+    void valoresComoNoServidor();
     // A statement with a value in the wrong place must not run.
     void marcasEValores();
     void simulado();
@@ -272,6 +276,51 @@ void TstKit::umaLinhaEConcatenacao()
                                                   ComandoSql(QStringLiteral("CD > ?"), {ValorSql::inteiro(0)}),
                                                   QStringLiteral("CD DESC"))),
              3.0);
+}
+
+void TstKit::valoresComoNoServidor_data()
+{
+    QTest::addColumn<QString>("produto");
+    QTest::addColumn<QString>("coluna");
+    QTest::addColumn<double>("valor");
+    QTest::addColumn<bool>("aceito");
+    QTest::addColumn<double>("gravado");
+    for (const QString& p : ProdutosTeste()) {
+        const QByteArray n = p.toLatin1();
+        QTest::newRow(n + " 1e308 pontos") << p << "QTDE" << 1e308 << false << 0.0;
+        QTest::newRow(n + " 10.555") << p << "QTDE" << 10.555 << true << 10.56;
+        QTest::newRow(n + " -10.555") << p << "QTDE" << -10.555 << true << -10.56;
+        QTest::newRow(n + " 2 decimais") << p << "QTDE" << 1234.5 << true << 1234.5;
+        QTest::newRow(n + " 13 digitos inteiros") << p << "QTDE" << 9999999999999.0 << true << 9999999999999.0;
+        QTest::newRow(n + " 14 digitos inteiros") << p << "QTDE" << 1e13 << false << 0.0;
+        QTest::newRow(n + " motivo 2.5") << p << "MOTIVO" << 2.5 << false << 0.0;
+        QTest::newRow(n + " 99999999999999999") << p << "MOTIVO" << 99999999999999999.0 << false << 0.0;
+        QTest::newRow(n + " int no limite") << p << "MOTIVO" << 2147483647.0 << true << 2147483647.0;
+        QTest::newRow(n + " int passado") << p << "MOTIVO" << 2147483648.0 << false << 0.0;
+        QTest::newRow(n + " smallint passado") << p << "PEQ" << 40000.0 << false << 0.0;
+    }
+}
+
+void TstKit::valoresComoNoServidor()
+{
+    QFETCH(QString, produto);
+    QFETCH(QString, coluna);
+    QFETCH(double, valor);
+    QFETCH(bool, aceito);
+    QFETCH(double, gravado);
+    OperadorTeste op;
+    BancoTeste banco;
+    CRIAR_BANCO(banco, produto);
+    QVERIFY(banco.executar(QStringLiteral("CREATE TABLE T_NUM (CD INTEGER, QTDE NUMERIC(15,2), MOTIVO INTEGER, PEQ SMALLINT)")));
+    RegistroSql r;
+    r.inteiro(QStringLiteral("CD"), 1).valorColuna(coluna, ValorSql::numero(valor));
+    QCOMPARE(Inserir(QStringLiteral("T_NUM"), r), aceito);
+    if (!aceito) {
+        QCOMPARE(Err().numero, CodigoErro::ComandoRejeitado);
+        QCOMPARE(banco.contar(QStringLiteral("T_NUM")), 0);
+        return;
+    }
+    QCOMPARE(banco.valor(QStringLiteral("SELECT %1 FROM T_NUM").arg(coluna)).toDouble(), gravado);
 }
 
 void TstKit::marcasEValores()

@@ -1,0 +1,84 @@
+// The two points imports under the SQL Server dialect, on a scripted
+// database: every statement they send is compared with the reference file
+// kept beside this test, and read by the T-SQL grammar. A slip in the SQL
+// Server dialect fails here, though no SQL Server runs.
+
+#include "apoiotrabalhos.h"
+
+#include "db/estado.h"
+#include "jobs/importacao.h"
+#include "support/bancoteste.h"
+#include "support/operadorteste.h"
+#include "support/ourosql.h"
+#include "support/sqlserversimulado.h"
+
+#include <QTest>
+
+class TestOuroPontos : public QObject {
+    Q_OBJECT
+
+private:
+    BancoTeste m_db;
+
+    QString pastaEntrada() const { return QDir::cleanPath(m_db.pastaAplicacao() + QStringLiteral("/../entrada")); }
+
+    void rodar(TipoImportacao tipo, const QStringList& linhas)
+    {
+        GravarEntrada(pastaEntrada(), QStringLiteral("entrada.txt"), linhas);
+        OpcoesImportacao opcoes;
+        opcoes.pasta = pastaEntrada();
+        opcoes.arquivos = QStringList{QStringLiteral("entrada.txt")};
+        EstadoExecucao estado;
+        PainelTeste painel;
+        CriarTrabalho(tipo)->executar(opcoes, estado, painel);
+        QVERIFY(painel.infos.contains(TextoProcessoConcluido()));
+    }
+
+    static void conferir(const QString& nome, const QStringList& comandos)
+    {
+        QVERIFY(CompararOuro(nome, comandos));
+        const QStringList falhas = VerificarTsql(ComandosSemTransacao(comandos));
+        QVERIFY2(falhas.isEmpty(), qPrintable(falhas.join(QStringLiteral("\n"))));
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY2(m_db.criar(QStringLiteral("SQLITE"), false), qPrintable(m_db.erro()));
+        Global().CodigoUsuario = 7;
+        Global().CodigoEmpresa = 1;
+    }
+    void cleanup() { m_db.destruir(); }
+
+    void pontosAvulsos()
+    {
+        OperadorTeste op;
+        SqlServerSimulado sim;
+        sim.responderValor(QStringLiteral("From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '555'"), 321);
+        sim.responderValor(QStringLiteral("NR_CONTROLE_CARTAO = 9"), 400);
+        sim.recusar(QStringLiteral("QTDE_PONTOS.* Values \\(1,400,"));
+        rodar(TipoImportacao::PontosAvulso,
+              {QStringLiteral("555#1#25#2024-05-20#20#"), QStringLiteral("000#9#-3,5#20/05/2024#7"),
+               QStringLiteral("999#8#1#2024-05-20#1"), QStringLiteral("555#1#1#31/02/2024#1"), QStringLiteral("555#O'Brien")});
+        conferir(QStringLiteral("pontos-avulsos"), sim.comandos);
+    }
+
+    void pontosDeVendas()
+    {
+        OperadorTeste op;
+        SqlServerSimulado sim;
+        sim.responderValor(QStringLiteral("From RC_CLI Where NR_CARTAO_ANTIGO = '777'"), 2611);
+        sim.responder(QStringLiteral("From PDV_VD Where DT_VD = '11/05/2008'"), {QStringLiteral("CD_VD"), QStringLiteral("CD_CLI"), QStringLiteral("ST_VD")},
+                      {{5001, 1, 0}});
+        sim.responder(QStringLiteral("FROM PDV_VD_IT A LEFT JOIN EST_PROD_CPL P"),
+                      {QStringLiteral("CD_EMP"), QStringLiteral("CD_FILIAL"), QStringLiteral("CD_IT"), QStringLiteral("TOT_IT"),
+                       QStringLiteral("QTDE_PONTO_FIDEL")},
+                      {{1, 12, 1, 12.34, QVariant()}, {1, 12, 2, 0.01, QVariant()}});
+        rodar(TipoImportacao::Pontos, {QStringLiteral("12#0#777#5/11#0#47"), QStringLiteral("12#0#123#5/11/2008#0#47"),
+                                       QStringLiteral("12#0#777#05/11/2010#0#48")});
+        conferir(QStringLiteral("pontos-vendas"), sim.comandos);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOuroPontos)
+#include "tst_ouropontos.moc"

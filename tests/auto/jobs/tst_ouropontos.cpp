@@ -6,6 +6,7 @@
 #include "apoiotrabalhos.h"
 
 #include "db/estado.h"
+#include "jobs/execucao.h"
 #include "jobs/importacao.h"
 #include "support/bancoteste.h"
 #include "support/operadorteste.h"

@@ -138,6 +138,8 @@ private slots:
     void versaoDaAuditoria();
     void pedeAutorizacao_data();
     void pedeAutorizacao();
+    void semJanelaNinguemAutoriza_data() { AdicionarProdutos(); }
+    void semJanelaNinguemAutoriza();
     void conferirAutorizacao_data();
     void conferirAutorizacao();
     void autorizacaoDoDialogoAudita_data() { AdicionarProdutos(); }
@@ -498,6 +500,19 @@ void TstPermissao::pedeAutorizacao()
     }
     QVERIFY(!m_op->ocupado);
     QVERIFY(m_op->mensagens.isEmpty());
+}
+
+void TstPermissao::semJanelaNinguemAutoriza()
+{
+    // The operator of a process without windows (the default one, on
+    // stderr) has nobody to ask: the procedure is refused, not granted.
+    QFETCH(QString, produto);
+    QVERIFY(abrir(produto, Permissoes::Joao));
+    DefinirOperador(nullptr);
+    const bool resposta = VerificarPermissao(Permissoes::Joao, 6, Importacao, 252, Permissoes::Desativacao(), true);
+    DefinirOperador(m_op.get());
+    QVERIFY(!resposta);
+    QVERIFY(m_banco->linhas(QStringLiteral("SELECT CD_CTRL FROM GLB_AUTR_CONC")).isEmpty());
 }
 
 void TstPermissao::conferirAutorizacao_data()

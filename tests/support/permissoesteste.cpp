@@ -1,6 +1,8 @@
 #include "permissoesteste.h"
 
 #include "db/codificador.h"
+#include "db/configuracao.h"
+#include "db/ini.h"
 #include "db/sql.h"
 
 bool PrepararPermissoes(BancoTeste& banco)
@@ -53,4 +55,14 @@ bool PrepararPermissoes(BancoTeste& banco)
     for (const char* c : comandos)
         ok = ok && banco.executar(QString::fromUtf8(c));
     return ok;
+}
+
+bool DesfazerEscritasPermissoes(BancoTeste& banco)
+{
+    GravarIni(Ini::SecaoOutros, Ini::GerarLogConsulta, QStringLiteral("0"), banco.arquivoIni());
+    return banco.executar(QStringLiteral("DELETE FROM GLB_USU_AUDITORIA"))
+        && banco.executar(QStringLiteral("DELETE FROM GLB_PROCD_OUTR WHERE CD_OUTR_PROCD <> 300"))
+        && banco.executar(QStringLiteral("UPDATE GLB_PROCD_OUTR SET DS_OUTR_PROCD = 'PROCEDIMENTO EXISTENTE'"))
+        && banco.executar(QStringLiteral("DELETE FROM GLB_PROCD_OUTR_GLB_FRMS"))
+        && banco.executar(QStringLiteral("DELETE FROM GLB_AUTR_CONC"));
 }

@@ -38,3 +38,7 @@ inline QString Desativacao()
 }
 
 bool PrepararPermissoes(BancoTeste& banco);
+// Removes what checks and authorizations write (audit, registrations beyond
+// the fixture's, links, authorizations) and turns the query log off, so that
+// the next case can use the same database.
+bool DesfazerEscritasPermissoes(BancoTeste& banco);

@@ -100,27 +100,34 @@ private:
     std::unique_ptr<OperadorPermissao> m_op;
     std::unique_ptr<BancoTeste> m_banco;
 
+    // The cases of one product share a database (made anew after a case
+    // that changes its tables or its configuration): what the checks write
+    // is undone in between.
     bool abrir(const QString& produto, int logado = Permissoes::Joao)
     {
         m_op = std::make_unique<OperadorPermissao>();
+        Global().CodigoUsuario = qint16(logado);
+        Global().CodigoFilial = 504;
+        if (m_banco && m_banco->produto() == produto && !m_tabelasAlteradas)
+            return DesfazerEscritasPermissoes(*m_banco);
+        m_tabelasAlteradas = false;
         m_banco = std::make_unique<BancoTeste>();
         if (!m_banco->criar(produto)) {
             qWarning("%s", qPrintable(m_banco->erro()));
             return false;
         }
-        Global().CodigoUsuario = qint16(logado);
-        Global().CodigoFilial = 504;
         return PrepararPermissoes(*m_banco);
     }
+    bool m_tabelasAlteradas = false;
 
 private slots:
     void cleanup()
     {
-        m_banco.reset();
         m_op.reset();
         Global().CodigoUsuario = 0;
         Global().CodigoFilial = 0;
     }
+    void cleanupTestCase() { m_banco.reset(); }
 
     void verificar_data();
     void verificar();
@@ -288,6 +295,9 @@ void TstPermissao::administrador()
     QFETCH(int, logado);
     QFETCH(bool, passaSemAuditoria);
     QVERIFY(abrir(produto, logado));
+    // A database whose configuration names an administrator is not used
+    // again: the next case may need the key absent.
+    m_tabelasAlteradas = gravarChave;
     if (gravarChave)
         QVERIFY(GravarIni(Ini::SecaoOutros, QStringLiteral("Usuario Administrador"), valor, m_banco->arquivoIni()));
     // A right nobody holds, on a procedure nobody registered.
@@ -355,6 +365,7 @@ void TstPermissao::falhaNoRegistro()
     // user who holds every right, and nothing else is written.
     QFETCH(QString, produto);
     QVERIFY(abrir(produto, Permissoes::Gerente));
+    m_tabelasAlteradas = true;
     QVERIFY(m_banco->executar(QStringLiteral("DROP TABLE GLB_PROCD_OUTR")));
     QVERIFY(m_banco->executar(QStringLiteral(
         "CREATE TABLE GLB_PROCD_OUTR (CD_OUTR_PROCD INTEGER NOT NULL, DS_OUTR_PROCD VARCHAR(200), CHECK (CD_OUTR_PROCD < 1000))")));
@@ -611,6 +622,7 @@ void TstPermissao::senhaNaoVaiAoLog()
     // nor the stored one reaches the log, the last statement or a message.
     QFETCH(QString, produto);
     QVERIFY(abrir(produto, Permissoes::Joao));
+    QFile::remove(ArquivoLogSistema(QDate::currentDate()));
     QVERIFY(GravarIni(Ini::SecaoOutros, Ini::GerarLogConsulta, QStringLiteral("1"), m_banco->arquivoIni()));
     DadosAutorizacao dados;
     dados.CdProcd = 252;

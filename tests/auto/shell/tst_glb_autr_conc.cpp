@@ -71,18 +71,24 @@ private:
     }
     int autorizacoesGravadas() { return m_banco->contar(QStringLiteral("GLB_AUTR_CONC")); }
 
+    // The cases of one product share a database (made anew after a case
+    // that changes its tables): what the box writes is undone in between.
     bool prepararBanco(const QString& produto)
     {
         m_operador = std::make_unique<OperadorAutorizacao>();
+        Global().CodigoUsuario = Permissoes::Joao;
+        Global().CodigoFilial = 504;
+        if (m_banco && m_banco->produto() == produto && !m_tabelasAlteradas)
+            return DesfazerEscritasPermissoes(*m_banco);
+        m_tabelasAlteradas = false;
         m_banco = std::make_unique<BancoTeste>();
         if (!m_banco->criar(produto)) {
             qWarning("%s", qPrintable(m_banco->erro()));
             return false;
         }
-        Global().CodigoUsuario = Permissoes::Joao;
-        Global().CodigoFilial = 504;
         return PrepararPermissoes(*m_banco);
     }
+    bool m_tabelasAlteradas = false;
 
     bool abrir(const QString& produto, const DadosAutorizacao& dados = dadosDesativacao())
     {
@@ -96,10 +102,10 @@ private:
     }
 
 private slots:
+    void cleanupTestCase() { m_banco.reset(); }
     void cleanup()
     {
         m_dialogo.reset();
-        m_banco.reset();
         m_operador.reset();
         Global().CodigoUsuario = 0;
         Global().CodigoFilial = 0;
@@ -147,6 +153,7 @@ private slots:
         dados.TX_DESC = 5;
         QVERIFY(abrir(produto, dados));
         if (recusarGravacao) {
+            m_tabelasAlteradas = true;
             // The next key can be read, the row cannot be written.
             QVERIFY(m_banco->executar(QStringLiteral("DROP TABLE GLB_AUTR_CONC")));
             QVERIFY(m_banco->executar(QStringLiteral("CREATE TABLE GLB_AUTR_CONC (CD_CTRL INTEGER NOT NULL)")));

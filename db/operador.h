@@ -24,6 +24,18 @@ struct DadosErroDialogo {
     bool repetirPermitido = false;
 };
 
+// What the authorization dialog GLB_AUTR_CONC is set up with
+// (IniciaVariaveis): the procedure a supervisor is asked to authorize.
+struct DadosAutorizacao {
+    qint32 CdProcd = 0;
+    QString DsProcd;
+    qint16 CodigodoCaixa = 0; // cash register, recorded with the authorization
+    QString NmForm;
+    qint16 CD_VEND = 0;       // seller, procedure 9 only
+    double TX_DESC = 0;       // discount rate being applied, procedure 9 only
+    qint32 Acao = 6;
+};
+
 class InterfaceOperador {
 public:
     virtual ~InterfaceOperador() = default;
@@ -39,6 +51,10 @@ public:
     // A yes/no question ("Sim"/"Não"); true for "Sim". Without a person to
     // ask (the command line, the tests unless scripted) the answer is no.
     virtual bool perguntar(const QString& texto) { Q_UNUSED(texto) return false; }
+    // Shows the authorization dialog modally and answers whether a
+    // supervisor's authorization was recorded. Without a window nobody can
+    // authorize: the answer is "not authorized".
+    virtual bool pedirAutorizacao(const DadosAutorizacao&) { return false; }
 };
 
 // Installs the operator of this process (not owned). Without one, messages

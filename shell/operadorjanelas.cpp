@@ -1,10 +1,10 @@
 #include "shell/operadorjanelas.h"
 
-#include <QPushButton>
-
+#include "services/janelas/glb_autr_conc.h"
 #include "services/janelas/glb_err_sist.h"
 
 #include <QApplication>
+#include <QPushButton>
 
 OperadorJanelas::~OperadorJanelas()
 {
@@ -79,4 +79,9 @@ void OperadorJanelas::processarEventos()
 void OperadorJanelas::bip()
 {
     QApplication::beep();
+}
+
+bool OperadorJanelas::pedirAutorizacao(const DadosAutorizacao& dados)
+{
+    return GLB_AUTR_CONC::perguntar(dados, QApplication::activeWindow());
 }

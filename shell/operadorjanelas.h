@@ -1,7 +1,7 @@
 #pragma once
 // The operator of the windowed program: the three message boxes, the error
-// dialog GLB_ERR_SIST, the application-wide hourglass, repainting during
-// long work and the beep.
+// dialog GLB_ERR_SIST, the authorization dialog GLB_AUTR_CONC, the
+// application-wide hourglass, repainting during long work and the beep.
 
 #include "db/operador.h"
 
@@ -18,6 +18,7 @@ public:
     void processarEventos() override;
     void bip() override;
     bool perguntar(const QString& texto) override;
+    bool pedirAutorizacao(const DadosAutorizacao& dados) override;
 
     bool ocupado() const { return m_ocupado; }
 

@@ -26,6 +26,12 @@ QString OperadorTeste::dialogoErro(const DadosErroDialogo& dados)
     return respostas.isEmpty() ? QStringLiteral("CANCELAR") : respostas.takeFirst();
 }
 
+bool OperadorTeste::pedirAutorizacao(const DadosAutorizacao& dados)
+{
+    autorizacoes.append(dados);
+    return !respostasAutorizacao.isEmpty() && respostasAutorizacao.takeFirst();
+}
+
 void OperadorTeste::ponteiroOcupado(bool o)
 {
     ocupado = o;
@@ -36,5 +42,7 @@ void OperadorTeste::limpar()
     mensagens.clear();
     dialogos.clear();
     respostas.clear();
+    autorizacoes.clear();
+    respostasAutorizacao.clear();
     eventosProcessados = 0;
 }

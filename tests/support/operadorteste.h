@@ -1,7 +1,9 @@
 #pragma once
-// An operator for tests: records every message and error dialog, answers
-// the dialog from a queue ("CANCELAR" when empty), and turns the request to
-// end the program into an exception the test can catch.
+// An operator for tests: records every message, error dialog, question and
+// request for an authorization, answers each from its own queue (the
+// dialog "CANCELAR", a question "Não", an authorization "not authorized"
+// when empty), and turns the request to end the program into an exception
+// the test can catch.
 
 #include "db/operador.h"
 
@@ -34,12 +36,15 @@ public:
         perguntas << texto;
         return respostasPerguntas.isEmpty() ? false : respostasPerguntas.takeFirst();
     }
+    bool pedirAutorizacao(const DadosAutorizacao& dados) override;
 
     QList<Mensagem> mensagens;
     QList<DadosErroDialogo> dialogos;
     QStringList respostas;      // consumed front first
     QStringList perguntas;      // yes/no questions asked
     QList<bool> respostasPerguntas; // their answers, front first ("Não" when empty)
+    QList<DadosAutorizacao> autorizacoes;
+    QList<bool> respostasAutorizacao; // consumed front first
     bool ocupado = false;
     int eventosProcessados = 0;
 

@@ -1,11 +1,15 @@
-// kivo-capturar-janelas PASTA: draws the four windows an operator meets
-// (login, main window after a run, error dialog, user search) against a
-// fresh demonstration database and writes them as PNG files into PASTA,
-// each under a plain title bar carrying the window's own title.
+// kivo-capturar-janelas PASTA [PASTA_ARQUIVOS]: draws the windows an
+// operator meets (login, main window after a run over PASTA_ARQUIVOS, error
+// dialog, user search, supervisor's authorization) against a fresh
+// demonstration database and writes them as PNG files into PASTA, each
+// under a plain title bar carrying the window's own title (the borderless
+// authorization box as it is). The occurrence logs go to $KIVO_APP_DIR when
+// it is set.
 
 #include "app/criar-demo/demo.h"
 #include "db/erro.h"
 #include "db/estado.h"
+#include "services/janelas/glb_autr_conc.h"
 #include "services/janelas/glb_consulta.h"
 #include "services/janelas/glb_err_sist.h"
 #include "services/trataerro.h"
@@ -55,11 +59,16 @@ void digitar(QWidget* controle, const QString& texto)
     }
 }
 
-bool salvar(QWidget* janela, const QString& arquivo)
+bool salvar(QWidget* janela, const QString& arquivo, bool comBarra = true)
 {
     janela->repaint();
     QCoreApplication::processEvents();
     const QPixmap conteudo = janela->grab();
+    if (!comBarra) {
+        const bool ok = conteudo.save(arquivo);
+        QTextStream(stdout) << (ok ? "gravado " : "FALHOU ") << arquivo << " (" << conteudo.width() << "x" << conteudo.height() << ")" << Qt::endl;
+        return ok;
+    }
     const int barra = 26;
     QPixmap quadro(conteudo.width() + 2, conteudo.height() + barra + 1);
     quadro.fill(QColor(0, 60, 140));
@@ -103,7 +112,8 @@ int main(int argc, char** argv)
         return 1;
     }
     qputenv("KIVO_DIR", pasta.path().toLocal8Bit());
-    qputenv("KIVO_APP_DIR", pasta.path().toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("KIVO_APP_DIR"))
+        qputenv("KIVO_APP_DIR", pasta.path().toLocal8Bit());
 
     OperadorCaptura operador;
     DefinirOperador(&operador);
@@ -171,6 +181,24 @@ int main(int argc, char** argv)
         consulta.pesquisar();
         ok = salvar(&consulta, destino + QStringLiteral("/consulta.png")) && ok;
         consulta.reject();
+    }
+
+    // The supervisor's authorization of the deactivation of absent members,
+    // code typed and the focus gone on to the password.
+    {
+        GLB_AUTR_CONC autorizacao;
+        DadosAutorizacao dados;
+        dados.CdProcd = 252;
+        dados.DsProcd = QStringLiteral("IMPORTAÇÃO - DESATIVAR O CONVENIADO CASO NÃO SEJA LOCALIZADO NO SISTEMA");
+        dados.NmForm = QStringLiteral("FRM_IMP_CONVENIADO");
+        dados.Acao = 6;
+        autorizacao.IniciaVariaveis(dados);
+        autorizacao.show();
+        QCoreApplication::processEvents();
+        digitar(autorizacao.findChild<QLineEdit*>(QStringLiteral("MSK_CD_USU")), QString::number(Demo::UsuarioSupervisor));
+        digitar(autorizacao.findChild<QLineEdit*>(QStringLiteral("TXT_SENHA")), Demo::SenhaOperador);
+        ok = salvar(&autorizacao, destino + QStringLiteral("/autorizacao.png"), false) && ok;
+        autorizacao.reject();
     }
 
     DefinirOperador(nullptr);

@@ -62,8 +62,7 @@ bool VerificarMatriculaExiste(qint64 CodConv, const QString& Matricula, const QS
                                           + QStringLiteral(" Where A.CD_EMP = 1 AND A.CD_CONV = ?"),
                                       {ValorSql::inteiro(CodConv)})
         + ComandoSql(QStringLiteral(" AND ")) + CondicaoMatricula(QStringLiteral("A.MATRICULA"), Matricula)
-        + ComandoSql(QStringLiteral(" AND ")) + d.textoDiferente(QStringLiteral("B.RZ_CLI"), ValorSql::texto(Razao))
-        + ComandoSql(QStringLiteral(" Order By A.CD_CLI"));
+        + ComandoSql(QStringLiteral(" AND ")) + d.textoDiferente(QStringLiteral("B.RZ_CLI"), ValorSql::texto(Razao));
     rs.limpar();
     const bool ok = ConsultarSql(sql, rs);
     if (falhou)

@@ -22,7 +22,7 @@ bool buscaDadosConvenio(const QString& strCNPJ, DadosConvenio& dados);
 
 // The members of the agreement holding the registration number (8
 // characters) under a name other than `Razao`: columns CD_CLI, RZ_CLI and
-// MATRICULA (the stored number padded to 8), by customer code. False when
+// MATRICULA (the stored number padded to 8). False when
 // there is none, and also when the statement failed: then *falhou is true
 // and the failure is in Err(), for the caller to stop on (a line must not
 // be written unchecked).

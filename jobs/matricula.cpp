@@ -3,6 +3,7 @@
 #include "db/estado.h"
 
 #include <QList>
+#include <QStringList>
 
 QString PreencherMatricula(const QString& matricula)
 {
@@ -28,6 +29,19 @@ ComandoSql CondicaoMatricula(const QString& coluna, const QString& matricula8)
                 break; // the empty text is NULL there, and NULL pads to nothing
             formas << ValorSql::texto(forma);
         }
+    }
+    // Digits have no letter case: a number without letters is compared as
+    // it is, which keeps the column's index usable on every product (the
+    // case-folding forms of the case rule hide the column from its index).
+    // Only a number with letters pays for the case rule.
+    bool letras = false;
+    for (QChar c : matricula8)
+        letras = letras || c.toUpper() != c.toLower();
+    if (!letras) {
+        QStringList marcas;
+        for (qsizetype i = 0; i < formas.size(); ++i)
+            marcas << QStringLiteral("?");
+        return ComandoSql(QStringLiteral("%1 IN (%2)").arg(coluna, marcas.join(u',')), formas);
     }
     return dialeto.textoEmLista(coluna, formas);
 }

@@ -15,5 +15,7 @@ QString PreencherMatricula(const QString& matricula);
 // to 8 characters, equals `matricula8` (an 8-character padded value) under
 // the case rule. Written as the list of the stored forms that pad to it
 // (00000123, 0000123, ... 123) so the index on the column serves it: the
-// padded comparison itself reads every member of the agreement.
+// padded comparison itself reads every member of the agreement. A number
+// with letters still reads the agreement's members on the products whose
+// case rule folds the column (SQLite, PostgreSQL).
 ComandoSql CondicaoMatricula(const QString& coluna, const QString& matricula8);

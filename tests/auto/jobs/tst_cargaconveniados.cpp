@@ -19,6 +19,7 @@
 
 #include <QDate>
 #include <QTest>
+#include <algorithm>
 
 namespace {
 
@@ -431,6 +432,10 @@ private slots:
             // only BELTRANO holds its number under another name.
             {QStringLiteral(" "), QStringLiteral("Existente no sistema"), QStringLiteral("00000123"), QStringLiteral("501"), QStringLiteral("BELTRANO")},
             {QStringLiteral(" "), QStringLiteral("Tentativa de importação"), QStringLiteral("00000123"), QString(), QStringLiteral("fulano de tal")}};
+        // The holders of a number come in no defined order; the attempt follows them.
+        QVERIFY(painel.grade.size() >= 2);
+        std::sort(painel.grade.begin(), painel.grade.begin() + 2,
+                  [](const QStringList& a, const QStringList& b) { return a.value(3) < b.value(3); });
         QCOMPARE(painel.grade, grade);
         QCOMPARE(painel.cores, (QList<CorLinhaGrade>{CorLinhaGrade::Existente, CorLinhaGrade::Existente, CorLinhaGrade::Tentativa,
                                                      CorLinhaGrade::Existente, CorLinhaGrade::Tentativa}));
@@ -764,7 +769,7 @@ SELECT GETDATE()
 IF OBJECT_ID('tempdb..#RC_CONV_TMP') IS NOT NULL DROP TABLE #RC_CONV_TMP
 CREATE TABLE #RC_CONV_TMP (CD_EMP INT, CD_CONV INT, CD_CLI INT)
  Select RC_CLI_CONV.CD_CONV, RC_CLI.CD_CID, RC_CLI.CD_PRECO_CLAS_CLIENTE, RC_CLI.CD_REGI, RC_CLI_CONV.FLAG_PRODUZIR_CARTAO From RC_CLI_CONV INNER JOIN RC_CLI_CONV_VINC_RC_CLI ON RC_CLI_CONV.CD_EMP = RC_CLI_CONV_VINC_RC_CLI.CD_EMP AND RC_CLI_CONV.CD_CONV = RC_CLI_CONV_VINC_RC_CLI.CD_CONV INNER JOIN RC_CLI ON RC_CLI_CONV_VINC_RC_CLI.CD_EMP = RC_CLI.CD_EMP AND RC_CLI_CONV_VINC_RC_CLI.CD_CLI = RC_CLI.CD_CLI Where RC_CLI.CGC_CPF LIKE '%83451276000113'
-Select A.CD_CLI, B.RZ_CLI, CONCAT(REPLICATE('0',8-LEN(A.MATRICULA)),A.MATRICULA) AS MATRICULA From RC_CLI_CONV_RC_CLI A INNER JOIN RC_CLI B ON B.CD_EMP = A.CD_EMP AND B.CD_CLI = A.CD_CLI Where A.CD_EMP = 1 AND A.CD_CONV = 10 AND A.MATRICULA IN ('00000123','0000123','000123','00123','0123','123') AND B.RZ_CLI <> 'Zé D''Ávila' Order By A.CD_CLI
+Select A.CD_CLI, B.RZ_CLI, CONCAT(REPLICATE('0',8-LEN(A.MATRICULA)),A.MATRICULA) AS MATRICULA From RC_CLI_CONV_RC_CLI A INNER JOIN RC_CLI B ON B.CD_EMP = A.CD_EMP AND B.CD_CLI = A.CD_CLI Where A.CD_EMP = 1 AND A.CD_CONV = 10 AND A.MATRICULA IN ('00000123','0000123','000123','00123','0123','123') AND B.RZ_CLI <> 'Zé D''Ávila'
 Select MIN(A.CD_CLI) From RC_CLI_CONV_RC_CLI A INNER JOIN RC_CLI B ON B.CD_EMP = A.CD_EMP AND B.CD_CLI = A.CD_CLI Where A.CD_EMP = 1 AND A.CD_CONV = 10 AND A.MATRICULA IN ('00000123','0000123','000123','00123','0123','123') AND B.RZ_CLI LIKE '%Zé D''Ávila%'
 Select CD_CLI From RC_CLI Where CGC_CPF = '52998224725'
 SELECT Max(CD_CLI) as UltCod FROM RC_CLI WHERE CD_EMP = 1

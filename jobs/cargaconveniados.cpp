@@ -51,6 +51,11 @@ public:
         cfg.separador = SeparadorLayout(m_layout);
         cfg.linhasVaziasAoTrabalho = true;
         cfg.painelInconsistencia = true;
+        cfg.aoLinhaLonga = [this](LinhaEntrada& linha) {
+            verLinha(linha);
+            m_gravou = false;
+            return gravarLog(linha, m_cnpjAnterior, TextoLinhaLonga());
+        };
         painel.limparGrade();
         ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
         m_execucao = &execucao;
@@ -70,6 +75,8 @@ private:
         m_cnpjAnterior.clear();
         m_gravou = false;
         m_membroGravado = false;
+        m_ultimaLinha = 0;
+        m_retomado = false;
         bool ok = true;
         m_hoje = ValorSql::literal(DataBanco(nullptr, false, &ok));
         if (!ok)
@@ -87,6 +94,10 @@ private:
     bool concluirArquivo()
     {
         if (!(m_opcoes->desativar && !m_cnpjAnterior.isEmpty() && m_gravou && m_membroGravado))
+            return true;
+        // A file resumed after an interruption did not list its first
+        // members in this run's presence table: they would be dismissed.
+        if (m_retomado)
             return true;
         return DesativarConveniadosAusentes(m_convenio.codigo, m_convenio.cidade) != ResultadoDesativacao::Falhou;
     }
@@ -115,8 +126,17 @@ private:
         }
     }
 
+    // Lines the frame skipped (a resumed import) never reach the job.
+    void verLinha(const LinhaEntrada& linha)
+    {
+        if (linha.numero != m_ultimaLinha + 1)
+            m_retomado = true;
+        m_ultimaLinha = linha.numero;
+    }
+
     bool processar(LinhaEntrada& linha)
     {
+        verLinha(linha);
         // A line that stops early never counts as written, whatever the
         // line before it did.
         m_gravou = false;
@@ -230,6 +250,8 @@ private:
     QString m_cnpjAnterior;
     bool m_gravou = false;
     bool m_membroGravado = false;
+    qint64 m_ultimaLinha = 0;
+    bool m_retomado = false;
     ValorSql m_hoje;
 };
 

@@ -1,6 +1,7 @@
 #include "jobs/importacao.h"
 
 // Each job's source defines its factory.
+std::unique_ptr<TrabalhoImportacao> CriarCargaConveniados();
 std::unique_ptr<TrabalhoImportacao> CriarCargaPontos();
 std::unique_ptr<TrabalhoImportacao> CriarCargaPontosAvulso();
 
@@ -8,6 +9,8 @@ std::unique_ptr<TrabalhoImportacao> CriarCargaPontosAvulso();
 std::unique_ptr<TrabalhoImportacao> CriarTrabalho(TipoImportacao tipo)
 {
     switch (tipo) {
+    case TipoImportacao::Conveniados:
+        return CriarCargaConveniados();
     case TipoImportacao::Pontos:
         return CriarCargaPontos();
     case TipoImportacao::PontosAvulso:

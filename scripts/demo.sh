@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The demonstration from a clean clone: installs the dependencies, builds,
 # creates the demo database in demo/ and runs the loose points and the
-# points-from-sales example files through the command-line runner on it.
+# points-from-sales example files and a member file (with a conflicting
+# registration number, an unknown agreement and the dismissal of absent
+# members) through the command-line runner on it.
 # The example files hold bad lines on purpose, so the runs write occurrence
 # logs (the runner's exit status 1); that is the expected outcome here.
 set -euo pipefail
@@ -20,11 +22,13 @@ export KIVO_DIR=$demo
 export KIVO_APP_DIR=$demo
 export KIVO_SENHA=1234
 
+# importar TIPO ARQUIVO [opções...]; USUARIO e KIVO_SENHA escolhem quem entra.
 importar() {
-    local tipo=$1 arquivo=$2 codigo=0
+    local tipo=$1 arquivo=$2 codigo=0 usuario=${USUARIO:-7}
+    shift 2
     echo
-    echo "== importa-conveniado-lote --usuario 7 --tipo $tipo ${arquivo#"$raiz"/}"
-    "$build/importa-conveniado-lote" --usuario 7 --tipo "$tipo" "$arquivo" || codigo=$?
+    echo "== importa-conveniado-lote --usuario $usuario --tipo $tipo $* ${arquivo#"$raiz"/}"
+    "$build/importa-conveniado-lote" --usuario "$usuario" --tipo "$tipo" "$@" "$arquivo" || codigo=$?
     case $codigo in
         0) echo "(nenhuma ocorrência)" ;;
         1) echo "(ocorrências gravadas no log, como esperado com os exemplos)" ;;
@@ -35,6 +39,10 @@ importar() {
 
 importar pontos-avulso "$raiz/examples/pontos-avulso.txt"
 importar pontos "$raiz/examples/pontos.txt"
+# Conveniados: uma matrícula de outra pessoa (grade "Dados inconsistentes"),
+# um CNPJ sem convênio e, no fim, a desativação dos ausentes do convênio 10,
+# que exige o direito ao procedimento 252 (o administrador tem).
+USUARIO=1 KIVO_SENHA=ADMIN importar conveniados "$raiz/examples/conveniados.txt" --corrigir-vinculo --desativar
 
 echo
 echo "== Logs de ocorrências em $demo"

@@ -501,9 +501,22 @@ int ExecutarLote(const QStringList& argumentos, AmbienteLote& amb)
     for (const QString& log : logs)
         out << "  Log: " << TextoSeguroTerminal(log) << Qt::endl;
     if (!sessao.grade.isEmpty()) {
-        out << "  Dados inconsistentes (Situação\tMatricula\tCódigo\tNome):" << Qt::endl;
+        // The grid's visible columns, aligned under their headings.
+        QList<QStringList> tabela{{QStringLiteral("Situação"), QStringLiteral("Matricula"), QStringLiteral("Código"),
+                                   QStringLiteral("Nome")}};
         for (const QStringList& linha : sessao.grade)
-            out << "    " << linha.mid(1).join(u'\t') << Qt::endl;
+            tabela << linha.mid(1, 4);
+        QList<qsizetype> larguras(4, 0);
+        for (const QStringList& linha : tabela)
+            for (qsizetype c = 0; c < linha.size() && c < 3; ++c)
+                larguras[c] = qMax(larguras[c], linha[c].size());
+        out << "  Dados inconsistentes:" << Qt::endl;
+        for (const QStringList& linha : tabela) {
+            QString texto;
+            for (qsizetype c = 0; c < linha.size(); ++c)
+                texto += c < 3 ? linha[c].leftJustified(larguras[c] + 2) : linha[c];
+            out << "    " << texto << Qt::endl;
+        }
     }
     for (const QString& a : r.retomados)
         out << "  Retomado após a última linha gravada: " << TextoSeguroTerminal(a) << Qt::endl;

@@ -243,6 +243,39 @@ private slots:
         QCOMPARE(creditos(), 2);
     }
 
+    // The member import: a conflicting registration number is no
+    // occurrence, yet the run exits 1 and lists the grid after the summary;
+    // a user without the right to dismiss absent members is told on stderr
+    // and nobody is dismissed.
+    void conveniadosGradeERecusa_data() { AdicionarProdutos(); }
+    void conveniadosGradeERecusa()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI (CD_EMP, CD_CLI, RZ_CLI, CGC_CPF, CD_CID) VALUES "
+                                             "(1, 100, 'EMPRESA', '83451276000113', 5), (1, 500, 'FULANO DE TAL', '1', 5), "
+                                             "(1, 501, 'AUSENTE', '2', 5)")));
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI_CONV (CD_EMP, CD_CONV, CD_CLI, FLAG_PRODUZIR_CARTAO) VALUES (1, 10, 100, 0)")));
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI_CONV_VINC_RC_CLI (CD_EMP, CD_CONV, CD_CLI) VALUES (1, 10, 100)")));
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI_CONV_RC_CLI (CD_EMP, CD_CONV, CD_CLI, MATRICULA, STS_CRED) VALUES "
+                                             "(1, 10, 500, '123', 0), (1, 10, 501, '9', 0)")));
+        const QString arquivo = GravarEntrada(pastaEntrada(), QStringLiteral("conv.txt"),
+                                              {QStringLiteral("83451276000113#OUTRO NOME#123#0#100,00#1#1"),
+                                               QStringLiteral("83451276000113#FULANO DE TAL#123#0#100,00#1#1")});
+        const Resultado r = executar({"--usuario", "7", "--tipo", "conveniados", "--desativar", arquivo}, Senha1234);
+        QCOMPARE(r.codigo, SaidaLote::Ocorrencias);
+        QVERIFY2(r.saida.contains(QStringLiteral("Ocorrências gravadas: 0\n")), qPrintable(r.saida));
+        const QString grade = QStringLiteral("  Dados inconsistentes:\n"
+                                             "    Situação                 Matricula  Código  Nome\n"
+                                             "    Existente no sistema     00000123   500     FULANO DE TAL\n"
+                                             "    Tentativa de importação  00000123           OUTRO NOME\n");
+        QVERIFY2(r.saida.contains(grade), qPrintable(r.saida));
+        QVERIFY(r.saida.indexOf(grade) > r.saida.indexOf(QStringLiteral("Ocorrências gravadas")));
+        QVERIFY2(r.erro.contains(QStringLiteral("Usuário não habilitado a efetuar este procedimento.")), qPrintable(r.erro));
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("STS_CRED = 1")), 0);
+        QCOMPARE(m_db.contar(QStringLiteral("WEB_CONV_DEMITE")), 0);
+    }
+
     void falhaInterrompe_data() { AdicionarProdutos(); }
     void falhaInterrompe()
     {

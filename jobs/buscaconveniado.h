@@ -1,0 +1,38 @@
+#pragma once
+// The member import's look-ups: the agreement behind a CNPJ, the members
+// that already hold a registration number under another name, and the
+// customer a line stands for.
+
+#include "db/registros.h"
+
+#include <QString>
+
+// An agreement as the member import uses it.
+struct DadosConvenio {
+    qint64 codigo = 0;       // RC_CLI_CONV.CD_CONV
+    double cidade = 0;       // CD_CID of the company's own customer record
+    qint64 classePreco = 2;  // 2 when empty or 0
+    qint64 regiao = 1;       // 1 when empty or 0
+    bool produzCartao = false;
+};
+
+// The agreement whose company's CGC_CPF ends with the CNPJ digits; false
+// when there is none (the first row wins when several match).
+bool buscaDadosConvenio(const QString& strCNPJ, DadosConvenio& dados);
+
+// The members of the agreement holding the registration number (8
+// characters) under a name other than `Razao`: columns CD_CLI, RZ_CLI and
+// MATRICULA (the stored number padded to 8). False when
+// there is none, and also when the statement failed: then *falhou is true
+// and the failure is in Err(), for the caller to stop on (a line must not
+// be written unchecked).
+bool VerificarMatriculaExiste(qint64 CodConv, const QString& Matricula, const QString& Razao, Registros& rs,
+                              bool* falhou = nullptr);
+
+// The customer a line stands for, 0 when none. Card mode: by the card's
+// digits (current card, then the partner's old number). Registration mode:
+// the agreement's member with that registration number whose name contains
+// `Razao`, else the customer with that CPF (the placeholder CPF is never
+// looked up).
+qint64 BuscarCodigoCliente(bool Tipo, qint64 CodConv, const QString& NumeroCartaoFidelidade, const QString& Matricula,
+                           const QString& Razao, const QString& CpfCliente);

@@ -1,0 +1,97 @@
+#include "jobs/desativacao.h"
+
+#include "db/erro.h"
+#include "db/estado.h"
+#include "db/operador.h"
+#include "db/registros.h"
+#include "db/sql.h"
+
+// ---------------------------------------------------------------------------
+// The right to procedure 252. Until the permission routine of the system
+// (VerificarPermissao, with CdUsu = CodigoUsuario, Acao = 6, NmForm =
+// "FRM_IMP_CONVENIADO", CdProcd = 252, DsProcd = the text above, no
+// authorization dialog) is available to the jobs, only the administrator,
+// who passes every check of that routine, may dismiss absent members; every
+// other user is refused, which leaves everything untouched. Wire
+// VerificarPermissao here, and only here.
+// ---------------------------------------------------------------------------
+namespace {
+constexpr qint64 UsuarioAdministrador = 1;
+}
+
+bool PermissaoPadraoDesativacao()
+{
+    return Global().CodigoUsuario == UsuarioAdministrador;
+}
+
+PermissaoDesativacao& PermissaoDesativarAusentes()
+{
+    static PermissaoDesativacao permissao = PermissaoPadraoDesativacao;
+    return permissao;
+}
+
+ResultadoDesativacao DesativarConveniadosAusentes(qint64 convenio, double cidade)
+{
+    const PermissaoDesativacao& permissao = PermissaoDesativarAusentes();
+    if (!(permissao ? permissao() : PermissaoPadraoDesativacao())) {
+        MsgInconsistencia(TextoUsuarioNaoHabilitado);
+        return ResultadoDesativacao::Recusada;
+    }
+
+    EstadoGlobal& g = Global();
+    const Dialeto& d = g.Conexao.dialeto();
+    const QString presenca = d.tabelaTemporaria(TabelaPresencaConveniados);
+    const ValorSql conv = ValorSql::inteiro(convenio);
+
+    // A member the file listed under any agreement keeps its customer record.
+    const QString atualizacaoClientes = d.updateComJuncao(
+        QStringLiteral("RC_CLI"), QStringLiteral("STS_CRED = 1, CD_PRECO_CLAS_CLIENTE = 2"), QStringLiteral("RC_CLI_CONV_RC_CLI"),
+        QStringLiteral("RC_CLI.CD_EMP = RC_CLI_CONV_RC_CLI.CD_EMP AND RC_CLI.CD_CLI = RC_CLI_CONV_RC_CLI.CD_CLI"),
+        QStringLiteral("RC_CLI_CONV_RC_CLI.CD_CONV = ? AND NOT EXISTS (SELECT 1 FROM ") + presenca
+            + QStringLiteral(" T WHERE T.CD_EMP = RC_CLI.CD_EMP AND T.CD_CLI = RC_CLI.CD_CLI)"));
+    if (!ExecutarSql(ComandoSql(atualizacaoClientes, {conv})))
+        return ResultadoDesativacao::Falhou;
+
+    // Its link to this agreement is dismissed unless the file listed it here.
+    if (!ExecutarSql(ComandoSql(QStringLiteral("UPDATE RC_CLI_CONV_RC_CLI SET STS_CRED = 1 WHERE CD_CONV = ? AND NOT EXISTS (SELECT 1 FROM ")
+                                    + presenca
+                                    + QStringLiteral(" T WHERE T.CD_EMP = RC_CLI_CONV_RC_CLI.CD_EMP AND T.CD_CLI = RC_CLI_CONV_RC_CLI.CD_CLI"
+                                                     " AND T.CD_CONV = RC_CLI_CONV_RC_CLI.CD_CONV)"),
+                                {conv})))
+        return ResultadoDesativacao::Falhou;
+
+    if (!ExecutarSql(ComandoSql(QStringLiteral("INSERT INTO WEB_CONV_DEMITE (CD_EMP, CD_CONV, DT_CAD, DT_DISP) VALUES (1, ?, ")
+                                    + d.dataHoraAtual() + QStringLiteral(", ") + d.dataHoraAtual() + u')',
+                                {conv})))
+        return ResultadoDesativacao::Falhou;
+
+    if (cidade > 0) {
+        const QVariant chave = SelecionaValor(QStringLiteral("WEB_CONV_DEMITE"), QStringLiteral("MAX(CD_CONV_DEMITE)"),
+                                              ComandoSql(QStringLiteral("CD_CONV = ?"), {conv}));
+        if (EhNulo(chave)) {
+            Err().definir(CodigoErro::FalhaGenerica, QStringLiteral("DesativarConveniadosAusentes"),
+                          QStringLiteral("Lote de demissão do convênio %1 não encontrado.").arg(convenio));
+            return ResultadoDesativacao::Falhou;
+        }
+        // Written inline: a key read back from the database, and a bare select
+        // item takes no type from a bound value on every product.
+        const ValorSql lote = ValorSql::literal(NumeroSql(qint64(ValorNumerico(chave))));
+        // A member listed in an earlier batch is not listed again.
+        if (!ExecutarSql(ComandoSql(QStringLiteral("INSERT INTO WEB_CONV_DEMITE_RC_CLI (CD_CONV_DEMITE, CD_EMP, CD_CLI)"
+                                                   " SELECT DISTINCT ?, A.CD_EMP, A.CD_CLI FROM RC_CLI_CONV_RC_CLI A"
+                                                   " WHERE A.CD_CONV = ? AND NOT EXISTS (SELECT 1 FROM ")
+                                        + presenca
+                                        + QStringLiteral(" T WHERE T.CD_EMP = A.CD_EMP AND T.CD_CLI = A.CD_CLI)"
+                                                         " AND NOT EXISTS (SELECT 1 FROM WEB_CONV_DEMITE_RC_CLI W"
+                                                         " WHERE W.CD_EMP = A.CD_EMP AND W.CD_CLI = A.CD_CLI)"),
+                                    {lote, conv})))
+            return ResultadoDesativacao::Falhou;
+        if (!Inserir(QStringLiteral("WEB_CONV_DEMITE_WEB_CONV_USU_GLB_USU"),
+                     RegistroSql().valorColuna(QStringLiteral("CD_CONV_DEMITE"), lote).inteiro(QStringLiteral("CD_USU_CONV"), g.CodigoUsuario)))
+            return ResultadoDesativacao::Falhou;
+    }
+
+    if (!ExecutarSql(ComandoSql(d.excluirTabelaTemporaria(TabelaPresencaConveniados))))
+        return ResultadoDesativacao::Falhou;
+    return ResultadoDesativacao::Concluida;
+}

@@ -1,0 +1,299 @@
+#include "jobs/gravacaoconveniado.h"
+
+#include "db/conexao.h"
+#include "db/estado.h"
+#include "db/registros.h"
+#include "db/sql.h"
+#include "jobs/campos.h"
+#include "jobs/cartaofidelidade.h"
+
+namespace {
+
+const QString TabelaVinculo = QStringLiteral("RC_CLI_CONV_RC_CLI");
+
+bool temValor(const QString& digitos)
+{
+    for (QChar c : digitos)
+        if (c != u'0')
+            return true;
+    return false;
+}
+
+// The card digits a customer brought from the partner, when they have a value.
+QString cartaoAntigo(const LinhaConveniado& l)
+{
+    return temValor(l.registro.cartao) ? l.registro.cartao : QString();
+}
+
+// The link row, the same eleven columns for an insert and an update.
+RegistroSql registroVinculo(const LinhaConveniado& l, double debito, double credito)
+{
+    RegistroSql r;
+    r.inteiro(QStringLiteral("CD_EMP"), 1)
+        .inteiro(QStringLiteral("CD_CONV"), l.convenio.codigo)
+        .inteiro(QStringLiteral("CD_CLI"), l.cliente)
+        .valorColuna(QStringLiteral("VLR_DEB"), ValorSql::numero(debito))
+        .valorColuna(QStringLiteral("VLR_CRED"), ValorSql::numero(credito))
+        .texto(QStringLiteral("MATRICULA"), l.registro.matricula)
+        .inteiro(QStringLiteral("STS_CRED"), 0)
+        .inteiro(QStringLiteral("STS_ATIVO"), 0)
+        .inteiro(QStringLiteral("FLAG_CONVENIADO_DEMISSAO"), 0)
+        .inteiro(QStringLiteral("CD_USU_ALT"), Global().CodigoUsuario)
+        .inteiro(QStringLiteral("CD_PLANO_VENDA"), l.registro.planoVenda);
+    return r;
+}
+
+ComandoSql condicaoCliente(qint64 cliente)
+{
+    return ComandoSql(QStringLiteral("CD_EMP = 1 AND CD_CLI = ?"), {ValorSql::inteiro(cliente)});
+}
+
+QString textoCodigo(qint64 n)
+{
+    return QString::number(n);
+}
+
+} // namespace
+
+VinculoCliente LerVinculoCliente(qint64 cliente)
+{
+    const Dialeto& d = Global().Conexao.dialeto();
+    Registros rs;
+    VinculoCliente v;
+    if (!Selecionar(rs,
+                    QStringLiteral("RC_CLI R INNER JOIN RC_CLI_CONV_RC_CLI C ON R.CD_EMP = C.CD_EMP AND R.CD_CLI = C.CD_CLI"),
+                    QStringLiteral("C.CD_CONV, ") + d.isNull(QStringLiteral("C.VLR_DEB"), QStringLiteral("0"))
+                        + QStringLiteral(" AS VLR_DEB, ") + d.isNull(QStringLiteral("C.VLR_CRED"), QStringLiteral("0"))
+                        + QStringLiteral(" AS VLR_CRED, ") + d.isNull(QStringLiteral("C.STS_CRED"), QStringLiteral("0"))
+                        + QStringLiteral(" AS STS_CRED"),
+                    ComandoSql(QStringLiteral("C.CD_EMP = 1 AND C.CD_CLI = ?"), {ValorSql::inteiro(cliente)}), QString()))
+        return v;
+    v.convenio = qint64(ValorNumerico(rs.campo(0)));
+    v.debito = ValorNumerico(rs.campo(1));
+    v.credito = ValorNumerico(rs.campo(2));
+    v.situacao = qint64(ValorNumerico(rs.campo(3)));
+    return v;
+}
+
+bool CorrigirConveniado(LinhaConveniado& l)
+{
+    const qint64 a = l.convenio.codigo;
+    qint64 vinculado = l.vinculo.convenio;
+    const qint64 situacao = l.vinculo.situacao;
+    const QString cliente = textoCodigo(l.cliente);
+
+    if (situacao == 1 && vinculado > 0 && vinculado != a) {
+        // Dismissed elsewhere: free to move once no sale of the last 40 days
+        // ties the member to the old agreement.
+        const ComandoSql venda = ComandoSql(QStringLiteral("CD_CLI = ? AND DT_VD > "), {ValorSql::inteiro(l.cliente)})
+            + ComandoSql(Global().Conexao.dialeto().dataMenosDias(40));
+        if (!EhNulo(SelecionaPrimeiroValor(QStringLiteral("RC_VD_CONV"), QStringLiteral("CD_EMP"), venda))) {
+            l.definirOcorrencia(QStringLiteral("Cliente ") + cliente + QStringLiteral(" demitido do convênio ")
+                                    + textoCodigo(vinculado) + QStringLiteral(", mas com venda em menos de 40 dias."),
+                                FormaCnpj::DaLinha);
+            return true;
+        }
+        vinculado = 0;
+    } else if (situacao == 1 && vinculado == a && a > 0) {
+        l.definirOcorrencia(QStringLiteral("Cliente ") + cliente + QStringLiteral(" demitido deste mesmo convênio ")
+                                + textoCodigo(a) + QStringLiteral(". Faça a readimissão pelo site"),
+                            FormaCnpj::DaLinha);
+        return true;
+    } else if (situacao == 0 && vinculado > 0 && vinculado != a) {
+        l.definirOcorrencia(QStringLiteral("Cliente ") + cliente + QStringLiteral(" já vinculado ao convênio ")
+                                + textoCodigo(vinculado) + u'.',
+                            FormaCnpj::DaLinha);
+        return true;
+    }
+
+    l.limite = l.registro.limite;
+    if (!l.modoCartao && l.sobrepor && !(l.registro.limite > l.vinculo.credito))
+        l.limite = l.vinculo.credito;
+
+    Transacao t(Global().Conexao);
+    if (!t.iniciada())
+        return false;
+
+    const ComandoSql condicaoVinculo(QStringLiteral("CD_EMP = ? AND CD_CONV = ? AND CD_CLI = ?"),
+                                     {ValorSql::inteiro(Global().CodigoEmpresa), ValorSql::inteiro(a),
+                                      ValorSql::inteiro(l.cliente)});
+    const bool existe = qint64(ValorNumerico(SelecionaValor(TabelaVinculo, QStringLiteral("CD_CLI"), condicaoVinculo))) == l.cliente;
+    const RegistroSql vinculo = registroVinculo(l, l.vinculo.debito, l.limite);
+    l.gravou = existe ? Alterar(TabelaVinculo, vinculo, condicaoVinculo) : Inserir(TabelaVinculo, vinculo);
+
+    // Its failure does not undo the correction: the date only tells when
+    // the record last changed.
+    Alterar(QStringLiteral("RC_CLI"), RegistroSql().valorColuna(QStringLiteral("DT_ULT_ALT"), l.hoje), condicaoCliente(l.cliente));
+
+    if (l.convenio.produzCartao && a != vinculado) {
+        l.cartaoPedido = SelecionaValor(QStringLiteral("RC_CLI_FIDELI_CARTAO"), QStringLiteral("NR_CARTAO"),
+                                        condicaoCliente(l.cliente))
+                             .toString()
+                             .trimmed();
+        l.pedirCartao = true;
+    }
+
+    if (!l.gravou) {
+        l.definirOcorrencia(OcorrenciaGravacao::ErroVinculoCorrecao, FormaCnpj::DaLinha);
+        return t.desfazer();
+    }
+
+    RegistroSql registroCliente;
+    registroCliente.texto(QStringLiteral("CGC_CPF"), l.registro.cpf)
+        .inteiro(QStringLiteral("ESP_CLI"), 2)
+        .inteiro(QStringLiteral("CD_PRECO_CLAS_CLIENTE"), l.convenio.classePreco)
+        .inteiro(QStringLiteral("CD_REGI"), l.convenio.regiao)
+        .inteiro(QStringLiteral("CD_PLANO_VENDA"), l.registro.planoVenda);
+    if (l.layoutVirgula)
+        registroCliente.texto(QStringLiteral("NR_CARTAO_ANTIGO"), cartaoAntigo(l));
+    if (Alterar(QStringLiteral("RC_CLI"), registroCliente, condicaoCliente(l.cliente)))
+        return t.confirmar();
+    // Rolled back: nothing of the line stays, so nothing may follow it.
+    l.gravou = false;
+    l.definirOcorrencia(OcorrenciaGravacao::ErroClienteCorrecao, FormaCnpj::DaLinha);
+    return t.desfazer();
+}
+
+bool CriarConveniado(LinhaConveniado& l)
+{
+    EstadoGlobal& g = Global();
+    const QString nome = RetiraCaracteresEspeciais(l.registro.nome);
+
+    // Card mode finds members by their card only: a member created without
+    // one could never be found again and would be created anew by every
+    // later file.
+    if (l.modoCartao && !temValor(l.registro.cartao)) {
+        l.gravou = false;
+        l.definirOcorrencia(OcorrenciaGravacao::CartaoNaoInformado, FormaCnpj::DaLinha);
+        return true;
+    }
+
+    bool ok = true;
+    const QString codigo = ProximoCodigo(QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI"),
+                                         QStringLiteral("CD_EMP = ") + NumeroSql(qint64(g.CodigoEmpresa)), &ok);
+    if (!ok)
+        return false;
+    l.cliente = qint64(ValorNumerico(codigo));
+
+    // The card's control part is taken before the transaction, like the code.
+    CartaoFidelidade cartao;
+    if (l.modoCartao) {
+        cartao = CartaoFidelidadeDeDigitos(l.registro.cartao);
+    } else {
+        const QString controle = ProximoCodigo(QStringLiteral("RC_CLI_FIDELI_CARTAO"), QStringLiteral("NR_CONTROLE_CARTAO"),
+                                               QString(), &ok);
+        if (!ok)
+            return false;
+        cartao = MontarCartaoFidelidade(controle.rightJustified(10, u'0'), QStringLiteral("00"));
+    }
+
+    qint64 cidade = 0;
+    // The "#" layout has no city: nothing to look up.
+    if (!l.registro.cidade.isEmpty() || !l.registro.uf.isEmpty()) {
+        const Dialeto& d = g.Conexao.dialeto();
+        cidade = qint64(ValorNumerico(SelecionaValor(
+            QStringLiteral("GLB_CID"), QStringLiteral("CD_CID"),
+            d.textoIgual(QStringLiteral("DS_CID"), ValorSql::texto(l.registro.cidade)) + ComandoSql(QStringLiteral(" AND "))
+                + d.textoIgual(QStringLiteral("UF"), ValorSql::texto(l.registro.uf)))));
+    }
+    const ValorSql valorCidade = cidade != 0 ? ValorSql::inteiro(cidade) : ValorSql::numero(l.convenio.cidade);
+
+    RegistroSql c;
+    c.inteiro(QStringLiteral("CD_EMP"), 1)
+        .inteiro(QStringLiteral("CD_FILIAL"), 1)
+        .inteiro(QStringLiteral("CD_CLI"), l.cliente)
+        .texto(QStringLiteral("RZ_CLI"), nome)
+        .texto(QStringLiteral("NM_FANT"), nome)
+        .texto(QStringLiteral("CGC_CPF"), l.registro.cpf)
+        .inteiro(QStringLiteral("PESSOA"), 0)
+        .texto(QStringLiteral("INSC_MUNI"), QStringLiteral("ISENTO"))
+        .inteiro(QStringLiteral("CD_FUN"), 0)
+        .valorColuna(QStringLiteral("CD_CID"), valorCidade)
+        .texto(QStringLiteral("CEP"), QString())
+        .texto(QStringLiteral("TEL"), l.registro.telefone)
+        .texto(QStringLiteral("FAX"), QString())
+        .texto(QStringLiteral("CONTATO"), QString())
+        .inteiro(QStringLiteral("CARGO"), 0)
+        .texto(QStringLiteral("CD_CTB_CNT"), QString())
+        .texto(QStringLiteral("EMAIL"), QString())
+        .valorColuna(QStringLiteral("DT_CAD"), l.hoje)
+        .texto(QStringLiteral("OBS"), QString())
+        .texto(QStringLiteral("CONTATO_COB"), QString())
+        .texto(QStringLiteral("EMAIL_COB"), QString())
+        .texto(QStringLiteral("TEL_COB"), QString())
+        .texto(QStringLiteral("FAX_COB"), QString())
+        .texto(QStringLiteral("RAMAL_COB"), QString())
+        .texto(QStringLiteral("END_CLI"), l.registro.endereco)
+        .texto(QStringLiteral("BAIRRO"), l.registro.bairro)
+        .valorColuna(QStringLiteral("CD_CID_COB"), valorCidade)
+        .texto(QStringLiteral("CEP_COB"), QString())
+        .inteiro(QStringLiteral("STS_CRED"), 0)
+        .inteiro(QStringLiteral("STS_MSG"), 0)
+        .texto(QStringLiteral("A_MSG"), QString())
+        .inteiro(QStringLiteral("CD_TP_CLI"), 2)
+        .inteiro(QStringLiteral("STS_CLI"), 0)
+        .inteiro(QStringLiteral("CD_REGI"), l.convenio.regiao)
+        .inteiro(QStringLiteral("CD_USU"), g.CodigoUsuario)
+        .valorColuna(QStringLiteral("VLR_CRED"), ValorSql::numero(l.registro.limite))
+        .inteiro(QStringLiteral("COMODATO"), 0)
+        .inteiro(QStringLiteral("MICRO_EMP"), 0)
+        .inteiro(QStringLiteral("DIA_PGTO"), 0)
+        .inteiro(QStringLiteral("CD_COND_PGTO"), 0)
+        .inteiro(QStringLiteral("OBD_DIA_PGTO"), 0)
+        .inteiro(QStringLiteral("CTR_CRED"), 0)
+        .inteiro(QStringLiteral("FIXAR_COND_PGTO"), 0)
+        .texto(QStringLiteral("MATRICULA"), l.registro.matricula)
+        .inteiro(QStringLiteral("ESP_CLI"), 2)
+        .inteiro(QStringLiteral("ROT_CONV_EXT"), 0)
+        .texto(QStringLiteral("NR_CARTAO_ANTIGO"), cartaoAntigo(l))
+        .inteiro(QStringLiteral("CD_PRECO_CLAS_CLIENTE"), l.convenio.classePreco)
+        .inteiro(QStringLiteral("CD_PLANO_VENDA"), l.registro.planoVenda);
+
+    Transacao t(g.Conexao);
+    if (!t.iniciada())
+        return false;
+    l.ocorrencia.clear();
+    const bool clienteGravado = Inserir(QStringLiteral("RC_CLI"), c);
+    bool vinculoGravado = false;
+    bool cartaoGravado = false;
+    if (clienteGravado)
+        vinculoGravado = Inserir(TabelaVinculo, registroVinculo(l, 0, l.registro.limite));
+    else
+        l.definirOcorrencia(OcorrenciaGravacao::ErroCliente, FormaCnpj::DaLinha);
+    if (vinculoGravado) {
+        cartaoGravado = Inserir(QStringLiteral("RC_CLI_FIDELI_CARTAO"), RegistroCartaoFidelidade(l.cliente, cartao, l.hoje));
+        if (l.convenio.produzCartao) {
+            l.pedirCartao = true;
+            l.cartaoPedido = cartao.numero;
+        }
+    } else if (l.ocorrencia.isEmpty()) {
+        l.definirOcorrencia(OcorrenciaGravacao::ErroVinculo, FormaCnpj::Catorze);
+    }
+    l.limite = 0;
+    if (clienteGravado && vinculoGravado && cartaoGravado)
+        return t.confirmar();
+    if (l.ocorrencia.isEmpty())
+        l.definirOcorrencia(OcorrenciaGravacao::ErroCartao, FormaCnpj::Catorze);
+    // Rolled back: the customer no longer exists, so no request and no
+    // presence row may name it.
+    l.gravou = false;
+    l.pedirCartao = false;
+    return t.desfazer();
+}
+
+void SolicitarCartao(LinhaConveniado& l)
+{
+    EstadoGlobal& g = Global();
+    RegistroSql s;
+    s.inteiro(QStringLiteral("CD_EMP"), g.CodigoEmpresa)
+        .inteiro(QStringLiteral("CD_CLI"), l.cliente)
+        .inteiro(QStringLiteral("CD_MOT"), 0)
+        .valorColuna(QStringLiteral("DAT_SOLIC"), l.hoje)
+        .valorColuna(QStringLiteral("DAT_PREV"), l.hoje)
+        .inteiro(QStringLiteral("CD_USU"), g.CodigoUsuario)
+        .texto(QStringLiteral("NR_CARTAO"), l.cartaoPedido)
+        .inteiro(QStringLiteral("STS_SOLIC"), 0);
+    l.gravou = Inserir(QStringLiteral("RC_CLI_FIDELI_CARTAO_SOLIC"), s);
+    if (!l.gravou && l.ocorrencia.isEmpty())
+        l.definirOcorrencia(OcorrenciaGravacao::ErroSolicitacao, FormaCnpj::Catorze);
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The member import's writes for one line: the correction of an existing
+// member, the creation of a new one (customer, link and loyalty card in one
+// transaction) and the card-production request.
+
+#include "db/comandosql.h"
+#include "jobs/buscaconveniado.h"
+#include "jobs/layoutconveniado.h"
+
+#include <QString>
+
+// How the CNPJ column of an occurrence is written.
+enum class FormaCnpj {
+    DaLinha,  // the line's CNPJ digits
+    Anterior, // the CNPJ of the last line that reached the agreement look-up
+    Catorze   // the CNPJ as a number, at least 14 digits
+};
+
+// The link of an existing customer, from the first of its links.
+struct VinculoCliente {
+    qint64 convenio = 0; // 0: no link
+    double debito = 0;
+    double credito = 0;
+    qint64 situacao = 0; // STS_CRED: 1 dismissed, 0 active
+};
+
+// What the line's writes work on and hand back to the line flow.
+struct LinhaConveniado {
+    RegistroConveniado registro;
+    DadosConvenio convenio;
+    qint64 cliente = 0;
+    VinculoCliente vinculo;
+    bool modoCartao = false;          // Opt_Fidelidade
+    bool sobrepor = false;            // CHK_SOBREPOR
+    bool layoutVirgula = false;       // ChkImportarCartaoTerceiros
+    ValorSql hoje;                    // today's date literal
+
+    bool gravou = false;              // the write status
+    QString ocorrencia;
+    FormaCnpj formaCnpj = FormaCnpj::DaLinha;
+    double limite = 0;                // credit limit held for the line
+    bool pedirCartao = false;
+    QString cartaoPedido;             // card number for the request
+
+    void definirOcorrencia(const QString& texto, FormaCnpj forma)
+    {
+        ocorrencia = texto;
+        formaCnpj = forma;
+    }
+};
+
+namespace OcorrenciaGravacao {
+inline const QString ErroVinculoCorrecao = QStringLiteral("Erro ao alterar o cadastro do conveniado.");
+inline const QString ErroClienteCorrecao = QStringLiteral("Erro ao alterar espécie e desconto do cliente.");
+inline const QString ErroCliente = QStringLiteral("  Erro no cadastro do cliente conveniado.");
+inline const QString ErroVinculo = QStringLiteral("    Erro no cadastro do vinculo do cliente com o convênio.");
+inline const QString ErroCartao = QStringLiteral("   Erro no cadastro do cartão fidelidade.");
+inline const QString ErroSolicitacao = QStringLiteral("    Erro ao cadastrar/substituir cartão fidelidade.");
+inline const QString CartaoNaoInformado = QStringLiteral("    Número do cartão fidelidade não informado.");
+}
+
+// The link state of an existing customer (its first link, whatever the
+// agreement).
+VinculoCliente LerVinculoCliente(qint64 cliente);
+
+// Each returns false only for a failure the line cannot absorb (a
+// transaction that cannot begin or end, a key that cannot be read), with
+// the failure in Err(); the line's own outcome is in `linha`.
+bool CorrigirConveniado(LinhaConveniado& linha);
+bool CriarConveniado(LinhaConveniado& linha);
+void SolicitarCartao(LinhaConveniado& linha);

@@ -1,0 +1,822 @@
+// Member import: the two layouts, the agreement look-up, conflicting
+// registration numbers, the customer look-ups, the correction and creation
+// of members with their cards, and the dismissal of absent members.
+
+#include "apoiotrabalhos.h"
+
+#include "db/estado.h"
+#include "db/registros.h"
+#include "db/sql.h"
+#include "jobs/campos.h"
+#include "jobs/cartaofidelidade.h"
+#include "jobs/desativacao.h"
+#include "jobs/execucao.h"
+#include "jobs/importacao.h"
+#include "jobs/layoutconveniado.h"
+#include "jobs/matricula.h"
+#include "support/bancoteste.h"
+#include "support/operadorteste.h"
+#include "support/sqlserversimulado.h"
+
+#include <QDate>
+#include <QTest>
+#include <algorithm>
+
+namespace {
+
+class PainelGrade : public PainelTeste {
+public:
+    void limparGrade() override { grade.clear(); }
+    void adicionarLinhaGrade(const QStringList& celulas, CorLinhaGrade cor) override
+    {
+        grade << celulas;
+        cores << cor;
+    }
+    int linhasGrade() const override { return int(grade.size()); }
+    void mostrarPainelInconsistencia() override { painelMostrado = true; }
+    QList<QStringList> grade;
+    QList<CorLinhaGrade> cores;
+    bool painelMostrado = false;
+};
+
+const QString CnpjA = QStringLiteral("83451276000113"); // agreement 10
+const QString CnpjB = QStringLiteral("47921358000110"); // agreement 20
+
+QString cartaoRegistro(const QString& controle)
+{
+    return MontarCartaoFidelidade(controle, QStringLiteral("00")).numero;
+}
+
+} // namespace
+
+class TestCargaConveniados : public QObject {
+    Q_OBJECT
+
+private:
+    BancoTeste m_db;
+    int m_recusas = 0;
+
+    bool preparar(const QString& produto, bool produzCartao = true)
+    {
+        if (!m_db.criar(produto)) {
+            qWarning("%s", qPrintable(m_db.erro()));
+            return false;
+        }
+        Global().CodigoUsuario = 7;
+        PermissaoDesativarAusentes() = [] { return true; };
+        // Two agreements; their companies are customers 100 and 200.
+        return m_db.executar(QStringLiteral("INSERT INTO RC_CLI (CD_EMP, CD_CLI, RZ_CLI, CGC_CPF, CD_CID, CD_PRECO_CLAS_CLIENTE, CD_REGI) "
+                                            "VALUES (1, 100, 'METALURGICA', '%1', 5, 3, 4)").arg(CnpjA))
+            && m_db.executar(QStringLiteral("INSERT INTO RC_CLI (CD_EMP, CD_CLI, RZ_CLI, CGC_CPF, CD_CID) "
+                                            "VALUES (1, 200, 'COOPERATIVA', '%1', 9)").arg(CnpjB))
+            && m_db.executar(QStringLiteral("INSERT INTO RC_CLI_CONV (CD_EMP, CD_CONV, CD_CLI, DS_CONV, FLAG_PRODUZIR_CARTAO) "
+                                            "VALUES (1, 10, 100, 'A', %1), (1, 20, 200, 'B', 0)").arg(produzCartao ? 1 : 0))
+            && m_db.executar(QStringLiteral("INSERT INTO RC_CLI_CONV_VINC_RC_CLI (CD_EMP, CD_CONV, CD_CLI) VALUES (1, 10, 100), (1, 20, 200)"));
+    }
+
+    bool cliente(qint64 codigo, const QString& nome, const QString& cpf = QStringLiteral("99999999999"))
+    {
+        return m_db.executar(QStringLiteral("INSERT INTO RC_CLI (CD_EMP, CD_CLI, RZ_CLI, CGC_CPF, ESP_CLI, STS_CRED, CD_PRECO_CLAS_CLIENTE) "
+                                            "VALUES (1, %1, '%2', '%3', 0, 0, 1)").arg(codigo).arg(nome, cpf));
+    }
+
+    bool membro(qint64 codigo, qint64 convenio, const QString& matricula, double credito = 300, int situacao = 0,
+                double debito = 0)
+    {
+        return m_db.executar(QStringLiteral("INSERT INTO RC_CLI_CONV_RC_CLI (CD_EMP, CD_CONV, CD_CLI, VLR_DEB, VLR_CRED, MATRICULA, STS_CRED) "
+                                            "VALUES (1, %1, %2, %3, %4, '%5', %6)")
+                                 .arg(convenio).arg(codigo).arg(debito).arg(credito).arg(matricula).arg(situacao));
+    }
+
+    QString pastaEntrada() const { return QDir::cleanPath(m_db.pastaAplicacao() + QStringLiteral("/../entrada")); }
+    QString log() const { return m_db.pastaAplicacao() + u'/' + ArquivosLog::Convenio; }
+
+    void rodarArquivos(const QList<QStringList>& arquivos, OpcoesImportacao opcoes, EstadoExecucao& estado, PainelGrade& painel)
+    {
+        opcoes.pasta = pastaEntrada();
+        opcoes.arquivos.clear();
+        for (int i = 0; i < arquivos.size(); ++i) {
+            const QString nome = QStringLiteral("conv%1.txt").arg(i + 1);
+            GravarEntrada(pastaEntrada(), nome, arquivos[i]);
+            opcoes.arquivos << nome;
+        }
+        std::unique_ptr<TrabalhoImportacao> trabalho = CriarTrabalho(TipoImportacao::Conveniados);
+        QVERIFY(trabalho);
+        trabalho->executar(opcoes, estado, painel);
+    }
+
+    void rodar(const QStringList& linhas, const OpcoesImportacao& opcoes = {})
+    {
+        EstadoExecucao estado;
+        PainelGrade painel;
+        rodarArquivos({linhas}, opcoes, estado, painel);
+    }
+
+    double numero(const QString& sql) { return ValorNumerico(m_db.valor(sql)); }
+    QString texto(const QString& sql) { return m_db.valor(sql).toString(); }
+
+private slots:
+    void cleanup()
+    {
+        PermissaoDesativarAusentes() = PermissaoPadraoDesativacao;
+        m_db.destruir();
+    }
+
+    void preenchimentoMatricula_data()
+    {
+        QTest::addColumn<QString>("entrada");
+        QTest::addColumn<QString>("matricula");
+        QTest::newRow("curta") << "123" << "00000123";
+        QTest::newRow("longa fica com os ultimos 8") << "1234567890" << "34567890";
+        QTest::newRow("brancos em volta") << "  42 " << "00000042";
+        QTest::newRow("letras") << "ab12" << "0000ab12";
+        QTest::newRow("vazia") << "" << "00000000";
+    }
+    void preenchimentoMatricula()
+    {
+        QFETCH(QString, entrada);
+        QFETCH(QString, matricula);
+        QCOMPARE(PreencherMatricula(entrada), matricula);
+    }
+
+    // The index-friendly condition answers exactly as the padded comparison
+    // for every stored form: shorter, longer, letters, zeros, blanks, null.
+    void condicaoMatriculaIgualAoPreenchimento_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<QString>("procurada");
+        const char* procuradas[] = {"123", "00000123", "1234567890", "ab12", "AB12", "0", "", "00000000", "10000000", "00ABC"};
+        for (const QString& p : ProdutosTeste())
+            for (const char* m : procuradas)
+                QTest::addRow("%s '%s'", qPrintable(p), m) << p << PreencherMatricula(QString::fromUtf8(m));
+    }
+    void condicaoMatriculaIgualAoPreenchimento()
+    {
+        QFETCH(QString, produto);
+        QFETCH(QString, procurada);
+        QVERIFY(preparar(produto));
+        const QStringList guardadas = {QStringLiteral("123"), QStringLiteral("0123"), QStringLiteral("00000123"),
+                                       QStringLiteral("000000123"), QStringLiteral("1234567890"), QStringLiteral("34567890"),
+                                       QStringLiteral("AB12"), QStringLiteral("ab12"), QStringLiteral("0000Ab12"),
+                                       QStringLiteral("0"), QStringLiteral(""), QStringLiteral("00000000"),
+                                       QStringLiteral("000000000"), QStringLiteral("10000000"), QStringLiteral("1"),
+                                       QStringLiteral("123 "), QStringLiteral(" 123"), QStringLiteral("ABC"),
+                                       QStringLiteral("000abc")};
+        for (int i = 0; i < guardadas.size(); ++i)
+            QVERIFY(membro(1000 + i, 10, guardadas[i]));
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI_CONV_RC_CLI (CD_EMP, CD_CONV, CD_CLI, MATRICULA) VALUES (1, 10, 999, NULL)")));
+
+        const Dialeto& d = Global().Conexao.dialeto();
+        const auto codigos = [&](const ComandoSql& condicao) {
+            Registros rs;
+            const bool ok = ConsultarSql(ComandoSql(QStringLiteral("SELECT CD_CLI FROM RC_CLI_CONV_RC_CLI WHERE ")) + condicao
+                                             + ComandoSql(QStringLiteral(" ORDER BY CD_CLI")),
+                                         rs);
+            QStringList r;
+            if (!ok)
+                r << QStringLiteral("falhou");
+            for (; !rs.eof(); rs.proximo())
+                r << rs.campo(0).toString();
+            return r;
+        };
+        const QStringList esperado =
+            codigos(d.textoIgual(d.preencherZerosEsquerda(QStringLiteral("MATRICULA"), 8), ValorSql::texto(procurada)));
+        const QStringList obtido = codigos(CondicaoMatricula(QStringLiteral("MATRICULA"), procurada));
+        QCOMPARE(obtido, esperado);
+        QVERIFY(!obtido.contains(QStringLiteral("falhou")));
+    }
+
+    void layouts_data()
+    {
+        QTest::addColumn<bool>("virgula");
+        QTest::addColumn<QString>("linha");
+        QTest::addColumn<QString>("ocorrencia");
+        QTest::addColumn<QString>("matricula");
+        QTest::addColumn<double>("limite");
+        QTest::addColumn<QString>("cpf");
+        QTest::addColumn<qint64>("plano");
+        const QString virgula23 = QStringList(23, QStringLiteral("x")).join(u',');
+        const auto ardeo = [](const QString& matricula, const QString& limite) {
+            QStringList c(24, QString());
+            c[2] = QStringLiteral("6392730000000001000");
+            c[3] = QStringLiteral(" MARIA ");
+            c[8] = matricula;
+            c[13] = QStringLiteral("529.982.247-25");
+            c[14] = limite;
+            c[23] = QStringLiteral("83.451.276/0001-13");
+            return c.join(u',');
+        };
+        QTest::newRow("cerquilha") << false << "83.451.276/0001-13#ANA#123#1#500,50#529.982.247-25#12abc"
+                                   << "" << "00000123" << 500.5 << "52998224725" << qint64(12);
+        QTest::newRow("cerquilha seis campos") << false << "1#2#3#4#5#6" << OcorrenciaLayout::DadosInsuficientes << ""
+                                               << 0.0 << "" << qint64(0);
+        QTest::newRow("cerquilha linha vazia") << false << "" << OcorrenciaLayout::DadosInsuficientes << "" << 0.0 << ""
+                                               << qint64(0);
+        QTest::newRow("cerquilha cpf curto") << false << "83451276000113#ANA#1234567890#1#1,00#123#x" << "" << "34567890" << 1.0
+                                             << "00000000000" << qint64(0);
+        QTest::newRow("cerquilha limite sem numero") << false << "1#ANA#1#1#abc#123#1" << OcorrenciaLayout::LimiteNaoInformado
+                                                     << "" << 0.0 << "" << qint64(0);
+        QTest::newRow("virgula 23 campos") << true << virgula23 << OcorrenciaLayout::DadosInsuficientes << "" << 0.0 << ""
+                                           << qint64(0);
+        QTest::newRow("virgula limite com ponto") << true << ardeo(QStringLiteral("M-77"), QStringLiteral(" 150.50 ")) << ""
+                                                  << "00000077" << 150.5 << "52998224725" << qint64(1);
+        QTest::newRow("virgula sem matricula") << true << ardeo(QStringLiteral("ABC"), QStringLiteral("150.50"))
+                                               << OcorrenciaLayout::MatriculaNaoInformada << "" << 0.0 << "" << qint64(0);
+        QTest::newRow("virgula limite zero") << true << ardeo(QStringLiteral("7"), QStringLiteral("0.00"))
+                                             << OcorrenciaLayout::LimiteNaoInformado << "" << 0.0 << "" << qint64(0);
+        QTest::newRow("virgula limite sem numero") << true << ardeo(QStringLiteral("7"), QStringLiteral("abc"))
+                                                   << OcorrenciaLayout::LimiteNaoInformado << "" << 0.0 << "" << qint64(0);
+    }
+    void layouts()
+    {
+        QFETCH(bool, virgula);
+        QFETCH(QString, linha);
+        QFETCH(QString, ocorrencia);
+        const LayoutConveniado layout = virgula ? LayoutConveniado::Virgula : LayoutConveniado::Cerquilha;
+        RegistroConveniado r;
+        QCOMPARE(LerRegistroConveniado(linha.split(SeparadorLayout(layout)), layout, r), ocorrencia);
+        if (!ocorrencia.isEmpty())
+            return;
+        QFETCH(QString, matricula);
+        QFETCH(double, limite);
+        QFETCH(QString, cpf);
+        QFETCH(qint64, plano);
+        QCOMPARE(r.cnpj, CnpjA);
+        QCOMPARE(r.matricula, matricula);
+        QCOMPARE(r.limite, limite);
+        QCOMPARE(r.cpf, cpf);
+        QCOMPARE(r.planoVenda, plano);
+    }
+
+    // A new member: customer, link and card in one go, and the card request
+    // of an agreement that produces cards.
+    void novoMembro_data() { AdicionarProdutos(); }
+    void novoMembro()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO GLB_CID (CD_CID, DS_CID, UF) VALUES (77, 'BLUMENAU', 'SC')")));
+        rodar({QStringLiteral("83.451.276/0001-13#JOSÉ D'ÁVILA#123#0#500,50#529.982.247-25#3")});
+        QVERIFY(!QFile::exists(log()));
+        QVERIFY(op.dialogos.isEmpty());
+
+        const QList<QVariantList> c = m_db.linhas(QStringLiteral(
+            "SELECT CD_CLI, RZ_CLI, NM_FANT, CGC_CPF, INSC_MUNI, CD_CID, MATRICULA, ESP_CLI, CD_PRECO_CLAS_CLIENTE, CD_REGI, "
+            "VLR_CRED, CD_PLANO_VENDA, CD_TP_CLI, CD_USU, NR_CARTAO_ANTIGO, CD_CID_COB FROM RC_CLI WHERE CD_CLI > 200"));
+        QCOMPARE(c.size(), 1);
+        QCOMPARE(c[0][0].toLongLong(), 201);
+        QCOMPARE(c[0][1].toString(), RetiraCaracteresEspeciais(QStringLiteral("JOSÉ D'ÁVILA")));
+        QCOMPARE(c[0][2].toString(), c[0][1].toString());
+        QCOMPARE(c[0][3].toString(), QStringLiteral("52998224725"));
+        QCOMPARE(c[0][4].toString(), QStringLiteral("ISENTO"));
+        QCOMPARE(c[0][5].toLongLong(), 5); // the "#" layout has no city: the company's
+        QCOMPARE(c[0][6].toString(), QStringLiteral("00000123"));
+        QCOMPARE(c[0][7].toLongLong(), 2);
+        QCOMPARE(c[0][8].toLongLong(), 3);
+        QCOMPARE(c[0][9].toLongLong(), 4);
+        QCOMPARE(ValorNumerico(c[0][10]), 500.5);
+        QCOMPARE(c[0][11].toLongLong(), 3);
+        QCOMPARE(c[0][12].toLongLong(), 2);
+        QCOMPARE(c[0][13].toLongLong(), 7);
+        QVERIFY(c[0][14].toString().isEmpty()); // a card of value 0 is no old card
+        QCOMPARE(c[0][15].toLongLong(), 5);
+
+        const QList<QVariantList> v = m_db.linhas(QStringLiteral(
+            "SELECT CD_CONV, VLR_DEB, VLR_CRED, MATRICULA, STS_CRED, CD_USU_ALT, CD_PLANO_VENDA FROM RC_CLI_CONV_RC_CLI WHERE CD_CLI = 201"));
+        QCOMPARE(v.size(), 1);
+        QCOMPARE(v[0][0].toLongLong(), 10);
+        QCOMPARE(ValorNumerico(v[0][1]), 0.0);
+        QCOMPARE(ValorNumerico(v[0][2]), 500.5);
+        QCOMPARE(v[0][3].toString(), QStringLiteral("00000123"));
+        QCOMPARE(v[0][4].toLongLong(), 0);
+        QCOMPARE(v[0][5].toLongLong(), 7);
+        QCOMPARE(v[0][6].toLongLong(), 3);
+
+        // The first card of an empty card table: control part 0000000001.
+        const QString cartao = cartaoRegistro(QStringLiteral("0000000001"));
+        QCOMPARE(cartao.size(), 19);
+        QCOMPARE(cartao.left(18), QStringLiteral("639273000000000100"));
+        QCOMPARE(cartao.right(1), QString::number(CalculaDigitoCartao(QStringLiteral("6392730000000001"))));
+        const QList<QVariantList> k = m_db.linhas(QStringLiteral(
+            "SELECT CD_CLI, NR_CARTAO, NR_CONTROLE_CARTAO, CD_USU FROM RC_CLI_FIDELI_CARTAO"));
+        QCOMPARE(k.size(), 1);
+        QCOMPARE(k[0][0].toLongLong(), 201);
+        QCOMPARE(k[0][1].toString(), cartao);
+        QCOMPARE(k[0][2].toLongLong(), 1);
+        const QList<QVariantList> s = m_db.linhas(QStringLiteral(
+            "SELECT CD_EMP, CD_CLI, CD_MOT, NR_CARTAO, STS_SOLIC, CD_USU FROM RC_CLI_FIDELI_CARTAO_SOLIC"));
+        QCOMPARE(s.size(), 1);
+        QCOMPARE(s[0][1].toLongLong(), 201);
+        QCOMPARE(s[0][3].toString(), cartao);
+        QCOMPARE(s[0][5].toLongLong(), 7);
+    }
+
+    // Card mode: the line's card gives the control part and the suffix; the
+    // comma layout gives the city and the old card number.
+    void novoMembroModoCartaoVirgula_data() { AdicionarProdutos(); }
+    void novoMembroModoCartaoVirgula()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto, false));
+        OperadorTeste op;
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO GLB_CID (CD_CID, DS_CID, UF) VALUES (77, 'BLUMENAU', 'SC')")));
+        QStringList c(24, QString());
+        c[2] = QStringLiteral("1234560000000123459");
+        c[3] = QStringLiteral(" ANA PAULA ");
+        c[8] = QStringLiteral("555");
+        c[9] = QStringLiteral(" RUA XV ");
+        c[10] = QStringLiteral("CENTRO");
+        c[11] = QStringLiteral("blumenau");
+        c[12] = QStringLiteral("sc");
+        c[13] = QStringLiteral("11144477735");
+        c[14] = QStringLiteral("150.50");
+        c[17] = QStringLiteral("3333-4444");
+        c[23] = CnpjA;
+        OpcoesImportacao o;
+        o.importarCartaoTerceiros = true;
+        o.modoCartao = true;
+        rodar({c.join(u',')}, o);
+        QVERIFY(!QFile::exists(log()));
+        const QList<QVariantList> r = m_db.linhas(QStringLiteral(
+            "SELECT CD_CID, END_CLI, BAIRRO, TEL, NR_CARTAO_ANTIGO, VLR_CRED, CD_PLANO_VENDA, RZ_CLI FROM RC_CLI WHERE CD_CLI = 201"));
+        QCOMPARE(r.size(), 1);
+        QCOMPARE(r[0][0].toLongLong(), 77);
+        QCOMPARE(r[0][1].toString(), QStringLiteral("RUA XV"));
+        QCOMPARE(r[0][2].toString(), QStringLiteral("CENTRO"));
+        QCOMPARE(r[0][3].toString(), QStringLiteral("3333-4444"));
+        QCOMPARE(r[0][4].toString(), QStringLiteral("1234560000000123459"));
+        QCOMPARE(ValorNumerico(r[0][5]), 150.5);
+        QCOMPARE(r[0][6].toLongLong(), 1);
+        QCOMPARE(r[0][7].toString(), QStringLiteral("ANA PAULA"));
+        const QString esperado = QStringLiteral("639273000000012345")
+            + QString::number(CalculaDigitoCartao(QStringLiteral("6392730000000123")));
+        QCOMPARE(texto(QStringLiteral("SELECT NR_CARTAO FROM RC_CLI_FIDELI_CARTAO WHERE CD_CLI = 201")), esperado);
+        QCOMPARE(numero(QStringLiteral("SELECT NR_CONTROLE_CARTAO FROM RC_CLI_FIDELI_CARTAO WHERE CD_CLI = 201")), 123.0);
+        // This agreement produces no cards.
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI_FIDELI_CARTAO_SOLIC")), 0);
+    }
+
+    // The card insert fails (its number is taken): the customer and the link
+    // go with it, and nothing else names the customer.
+    void cartaoFalhoDesfazCliente_data() { AdicionarProdutos(); }
+    void cartaoFalhoDesfazCliente()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        QVERIFY(cliente(300, QStringLiteral("OUTRO")));
+        // The next control part is 6, whose number a card of control 5 holds.
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI_FIDELI_CARTAO (CD_EMP, CD_CLI, NR_CARTAO, NR_CONTROLE_CARTAO) "
+                                             "VALUES (1, 300, '%1', 5)").arg(cartaoRegistro(QStringLiteral("0000000006")))));
+        OpcoesImportacao o;
+        o.desativar = true;
+        rodar({QStringLiteral("83451276000113#NOVO MEMBRO#9#0#100,00#52998224725#1")}, o);
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI = 301")), 0);
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI_CONV_RC_CLI")), 0);
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI_FIDELI_CARTAO_SOLIC")), 0);
+        QCOMPARE(LinhasLog(log()),
+                 QStringList{QStringLiteral("83451276000113\t1\t   Erro no cadastro do cartão fidelidade.\tconv1.txt")});
+        // The failed line is the last: nothing is dismissed.
+        QCOMPARE(m_db.contar(QStringLiteral("WEB_CONV_DEMITE")), 0);
+        QVERIFY(op.dialogos.isEmpty());
+    }
+
+    // Unknown CNPJ: a look-up and an occurrence for every line; blank lines
+    // count. The log's bytes, header included.
+    void convenioNaoEncontradoBytes_data() { AdicionarProdutos(); }
+    void convenioNaoEncontradoBytes()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        rodar({QStringLiteral("99.999.999/0001-99#A#1#0#1,00#1#1"), QString(),
+               QStringLiteral("99999999000199#B#2#0#1,00#1#1"), QStringLiteral("0001234#C#3#0#1,00#1#1"),
+               QStringLiteral("#D#4#0#1,00#1#1"), QStringLiteral("83451276000113#E#5")});
+        const QByteArray esperado = CodificarCp1252(
+            QStringLiteral("CNPJ        \tLinha\tOcorrência                \tNome do arquivo\r\n"
+                           "99999999000199\t1\t    Convenio não encontrado.\tconv1.txt\r\n"
+                           "\t2\t       Quantidade de dados insuficiênte para importação.\tconv1.txt\r\n"
+                           "99999999000199\t3\t    Convenio não encontrado.\tconv1.txt\r\n"
+                           "00000000001234\t4\t    Convenio não encontrado.\tconv1.txt\r\n"
+                           "\t5\tNão foi possivel encontrar os dados do convenio no arquivo.\tconv1.txt\r\n"
+                           "\t6\t       Quantidade de dados insuficiênte para importação.\tconv1.txt\r\n"));
+        QCOMPARE(LerBytes(log()), esperado);
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI")), 2);
+    }
+
+    // A registration number another person holds: grid rows, nothing
+    // written, nothing logged. The same name in other letter case is the
+    // same person.
+    void conflitoMatricula_data() { AdicionarProdutos(); }
+    void conflitoMatricula()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        QVERIFY(cliente(500, QStringLiteral("FULANO DE TAL")));
+        QVERIFY(membro(500, 10, QStringLiteral("123")));
+        QVERIFY(cliente(501, QStringLiteral("BELTRANO")));
+        QVERIFY(membro(501, 10, QStringLiteral("00000123")));
+        EstadoExecucao estado;
+        PainelGrade painel;
+        OpcoesImportacao o;
+        o.desativar = true;
+        rodarArquivos({{QStringLiteral("83451276000113#OUTRO NOME#0123#0#900,00#52998224725#1"),
+                        QStringLiteral("83451276000113#fulano de tal#123#0#900,00#52998224725#1")}},
+                      o, estado, painel);
+        const QList<QStringList> grade = {
+            {QStringLiteral(" "), QStringLiteral("Existente no sistema"), QStringLiteral("00000123"), QStringLiteral("500"), QStringLiteral("FULANO DE TAL")},
+            {QStringLiteral(" "), QStringLiteral("Existente no sistema"), QStringLiteral("00000123"), QStringLiteral("501"), QStringLiteral("BELTRANO")},
+            {QStringLiteral(" "), QStringLiteral("Tentativa de importação"), QStringLiteral("00000123"), QString(), QStringLiteral("OUTRO NOME")},
+            // The second line's name matches 500 (letter case aside), so
+            // only BELTRANO holds its number under another name.
+            {QStringLiteral(" "), QStringLiteral("Existente no sistema"), QStringLiteral("00000123"), QStringLiteral("501"), QStringLiteral("BELTRANO")},
+            {QStringLiteral(" "), QStringLiteral("Tentativa de importação"), QStringLiteral("00000123"), QString(), QStringLiteral("fulano de tal")}};
+        // The holders of a number come in no defined order; the attempt follows them.
+        QVERIFY(painel.grade.size() >= 2);
+        std::sort(painel.grade.begin(), painel.grade.begin() + 2,
+                  [](const QStringList& a, const QStringList& b) { return a.value(3) < b.value(3); });
+        QCOMPARE(painel.grade, grade);
+        QCOMPARE(painel.cores, (QList<CorLinhaGrade>{CorLinhaGrade::Existente, CorLinhaGrade::Existente, CorLinhaGrade::Tentativa,
+                                                     CorLinhaGrade::Existente, CorLinhaGrade::Tentativa}));
+        QVERIFY(painel.painelMostrado);
+        QVERIFY(!painel.infos.contains(QStringLiteral("Processo concluído.")));
+        QVERIFY(!QFile::exists(log()));
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI")), 4);
+        QCOMPARE(numero(QStringLiteral("SELECT VLR_CRED FROM RC_CLI_CONV_RC_CLI WHERE CD_CLI = 500")), 300.0);
+        // No member was recorded: no dismissal.
+        QCOMPARE(m_db.contar(QStringLiteral("WEB_CONV_DEMITE")), 0);
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("STS_CRED = 1")), 0);
+    }
+
+    // Registration mode: by registration number and name within the
+    // agreement, else by CPF (never the placeholder of a short CPF), else new.
+    void buscaModoMatricula_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<QString>("linha");
+        QTest::addColumn<qint64>("cliente");
+        for (const QString& p : ProdutosTeste()) {
+            const auto caso = [&](const char* nome, const char* linha, qint64 cliente) {
+                QTest::addRow("%s %s", qPrintable(p), nome) << p << QString::fromUtf8(linha) << cliente;
+            };
+            caso("matricula e nome", "83451276000113#MARIA SILVA#123#0#777,00#1#1", 500);
+            caso("matricula longa e nome em minusculas", "83451276000113#maria silva#9900000123#0#777,00#1#1", 500);
+            caso("pelo cpf", "83451276000113#JOANA#999#0#777,00#111.444.777-35#1", 600);
+            caso("cpf curto nunca busca", "83451276000113#JOANA#999#0#777,00#123#1", 701);
+            caso("nenhum", "83451276000113#JOANA#999#0#777,00#39053344705#1", 701);
+        }
+    }
+    void buscaModoMatricula()
+    {
+        QFETCH(QString, produto);
+        QFETCH(QString, linha);
+        QFETCH(qint64, cliente);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        QVERIFY(cliente_(500, QStringLiteral("MARIA SILVA"), QStringLiteral("52998224725")));
+        QVERIFY(membro(500, 10, QStringLiteral("123")));
+        QVERIFY(cliente_(600, QStringLiteral("JOANA SOUZA"), QStringLiteral("11144477735")));
+        QVERIFY(cliente_(700, QStringLiteral("SEM CPF"), QStringLiteral("00000000000")));
+        OpcoesImportacao o;
+        o.corrigirVinculo = true;
+        rodar({linha}, o);
+        QVERIFY2(!QFile::exists(log()), qPrintable(LinhasLog(log()).join(u'\n')));
+        // The corrected or created member's link to agreement 10 carries the line's limit.
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("CD_CONV = 10 AND VLR_CRED = 777")), 1);
+        QCOMPARE(numero(QStringLiteral("SELECT CD_CLI FROM RC_CLI_CONV_RC_CLI WHERE CD_CONV = 10 AND VLR_CRED = 777")), double(cliente));
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI")), cliente == 701 ? 6 : 5);
+    }
+
+    // Without "Corrigir vinculo" an existing member is not changed; with
+    // "Desativar" its link gets the larger of its limit and the line's.
+    void existenteSemCorrecao_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<bool>("desativar");
+        QTest::addColumn<QString>("limite");
+        QTest::addColumn<double>("credito");
+        for (const QString& p : ProdutosTeste()) {
+            QTest::addRow("%s sem desativar", qPrintable(p)) << p << false << "900,00" << 300.0;
+            QTest::addRow("%s desativar limite menor", qPrintable(p)) << p << true << "200,00" << 300.0;
+            QTest::addRow("%s desativar limite maior", qPrintable(p)) << p << true << "450,25" << 450.25;
+        }
+    }
+    void existenteSemCorrecao()
+    {
+        QFETCH(QString, produto);
+        QFETCH(bool, desativar);
+        QFETCH(QString, limite);
+        QFETCH(double, credito);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        QVERIFY(cliente_(500, QStringLiteral("MARIA SILVA"), QStringLiteral("52998224725")));
+        QVERIFY(membro(500, 10, QStringLiteral("00000123"), 300));
+        OpcoesImportacao o;
+        o.desativar = desativar;
+        rodar({QStringLiteral("83451276000113#MARIA SILVA#123#0#%1#11144477735#4").arg(limite)}, o);
+        QVERIFY(!QFile::exists(log()));
+        QCOMPARE(numero(QStringLiteral("SELECT VLR_CRED FROM RC_CLI_CONV_RC_CLI WHERE CD_CLI = 500")), credito);
+        QCOMPARE(texto(QStringLiteral("SELECT CGC_CPF FROM RC_CLI WHERE CD_CLI = 500")), QStringLiteral("52998224725"));
+        QCOMPARE(numero(QStringLiteral("SELECT ESP_CLI FROM RC_CLI WHERE CD_CLI = 500")), 0.0);
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI")), 3);
+        QCOMPARE(numero(QStringLiteral("SELECT STS_CRED FROM RC_CLI_CONV_RC_CLI WHERE CD_CLI = 500")), 0.0);
+    }
+
+    // The correction's rules for members dismissed from or active in an
+    // agreement, and the card request of a member moved to an agreement
+    // that produces cards.
+    void correcao_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<qint64>("convenioAtual");
+        QTest::addColumn<int>("situacao");
+        QTest::addColumn<int>("diasVenda"); // -1: no sale
+        QTest::addColumn<QString>("ocorrencia");
+        QTest::addColumn<bool>("pedido");
+        for (const QString& p : ProdutosTeste()) {
+            const auto caso = [&](const char* nome, qint64 conv, int sts, int dias, const char* occ, bool pedido) {
+                QTest::addRow("%s %s", qPrintable(p), nome) << p << conv << sts << dias << QString::fromUtf8(occ) << pedido;
+            };
+            caso("demitido de outro sem venda", 20, 1, -1, "", true);
+            caso("demitido de outro venda antiga", 20, 1, 50, "", true);
+            caso("demitido de outro venda recente", 20, 1, 10,
+                 "Cliente 500 demitido do convênio 20, mas com venda em menos de 40 dias.", false);
+            caso("demitido deste", 10, 1, -1, "Cliente 500 demitido deste mesmo convênio 10. Faça a readimissão pelo site", false);
+            caso("ativo em outro", 20, 0, -1, "Cliente 500 já vinculado ao convênio 20.", false);
+            caso("ativo neste", 10, 0, -1, "", false);
+        }
+    }
+    void correcao()
+    {
+        QFETCH(QString, produto);
+        QFETCH(qint64, convenioAtual);
+        QFETCH(int, situacao);
+        QFETCH(int, diasVenda);
+        QFETCH(QString, ocorrencia);
+        QFETCH(bool, pedido);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        QVERIFY(cliente_(500, QStringLiteral("MARIA SILVA"), QStringLiteral("52998224725")));
+        QVERIFY(membro(500, convenioAtual, QStringLiteral("00000123"), 300, situacao, 45.5));
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI_FIDELI_CARTAO (CD_EMP, CD_CLI, NR_CARTAO, NR_CONTROLE_CARTAO) "
+                                             "VALUES (1, 500, '6392730000000042001', 42)")));
+        if (diasVenda >= 0)
+            QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_VD_CONV (CD_EMP, CD_FILIAL, CD_VD, CD_CONV, CD_CLI, DT_VD) "
+                                                 "VALUES (1, 1, 1, %1, 500, '%2')")
+                                      .arg(convenioAtual)
+                                      .arg(QDate::currentDate().addDays(-diasVenda).toString(Qt::ISODate))));
+        OpcoesImportacao o;
+        o.corrigirVinculo = true;
+        // Found by CPF when the member belongs to agreement 20.
+        rodar({QStringLiteral("83451276000113#MARIA SILVA#123#0#800,00#529.982.247-25#6")}, o);
+
+        const QList<QVariantList> antes = m_db.linhas(QStringLiteral(
+            "SELECT CD_CONV, VLR_DEB, VLR_CRED, STS_CRED, CD_PLANO_VENDA FROM RC_CLI_CONV_RC_CLI WHERE CD_CLI = 500 ORDER BY CD_CONV"));
+        if (!ocorrencia.isEmpty()) {
+            QCOMPARE(LinhasLog(log()), QStringList{CnpjA + QStringLiteral("\t1\t") + ocorrencia + QStringLiteral("\tconv1.txt")});
+            QCOMPARE(antes.size(), 1);
+            QCOMPARE(ValorNumerico(antes[0][2]), 300.0);
+            QCOMPARE(numero(QStringLiteral("SELECT ESP_CLI FROM RC_CLI WHERE CD_CLI = 500")), 0.0);
+        } else {
+            QVERIFY2(!QFile::exists(log()), qPrintable(LinhasLog(log()).join(u'\n')));
+            // The link to agreement 10 carries the line; an old link stays.
+            QCOMPARE(antes.size(), convenioAtual == 10 ? 1 : 2);
+            const QVariantList& novo = antes[0];
+            QCOMPARE(novo[0].toLongLong(), 10);
+            QCOMPARE(ValorNumerico(novo[1]), 45.5); // the debit read from the member's link is kept
+            QCOMPARE(ValorNumerico(novo[2]), 800.0);
+            QCOMPARE(novo[3].toLongLong(), 0);
+            QCOMPARE(novo[4].toLongLong(), 6);
+            QCOMPARE(numero(QStringLiteral("SELECT ESP_CLI FROM RC_CLI WHERE CD_CLI = 500")), 2.0);
+            QCOMPARE(numero(QStringLiteral("SELECT CD_PRECO_CLAS_CLIENTE FROM RC_CLI WHERE CD_CLI = 500")), 3.0);
+            QCOMPARE(numero(QStringLiteral("SELECT CD_REGI FROM RC_CLI WHERE CD_CLI = 500")), 4.0);
+            QVERIFY(!m_db.valor(QStringLiteral("SELECT DT_ULT_ALT FROM RC_CLI WHERE CD_CLI = 500")).isNull());
+        }
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI_FIDELI_CARTAO_SOLIC")), pedido ? 1 : 0);
+        if (pedido)
+            QCOMPARE(texto(QStringLiteral("SELECT NR_CARTAO FROM RC_CLI_FIDELI_CARTAO_SOLIC")), QStringLiteral("6392730000000042001"));
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI")), 3);
+    }
+
+    // The dismissal of the last agreement's absent members.
+    void desativacao_data() { AdicionarProdutos(); }
+    void desativacao()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        Global().CodigoUsuario = 42;
+        // 500 listed; 501 absent; 502 absent and in an earlier batch; 503
+        // listed under agreement 20; 600 a member of agreement 20 only.
+        for (qint64 c : {500, 501, 502, 503, 600})
+            QVERIFY(cliente_(c, QStringLiteral("MEMBRO %1").arg(c), QStringLiteral("0000000%1").arg(c)));
+        QVERIFY(membro(500, 10, QStringLiteral("500")));
+        QVERIFY(membro(501, 10, QStringLiteral("501")));
+        QVERIFY(membro(502, 10, QStringLiteral("502")));
+        QVERIFY(membro(503, 10, QStringLiteral("503")));
+        QVERIFY(membro(503, 20, QStringLiteral("503")));
+        QVERIFY(membro(600, 20, QStringLiteral("600")));
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO WEB_CONV_DEMITE (CD_EMP, CD_CONV) VALUES (1, 10)")));
+        const qint64 anterior = qint64(numero(QStringLiteral("SELECT MAX(CD_CONV_DEMITE) FROM WEB_CONV_DEMITE")));
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO WEB_CONV_DEMITE_RC_CLI (CD_CONV_DEMITE, CD_EMP, CD_CLI) VALUES (%1, 1, 502)").arg(anterior)));
+        OpcoesImportacao o;
+        o.desativar = true;
+        rodar({QStringLiteral("47921358000110#MEMBRO 503#503#0#100,00#1#1"), QStringLiteral("83451276000113#MEMBRO 500#500#0#100,00#1#1")}, o);
+        QVERIFY(!QFile::exists(log()));
+        QVERIFY(op.mensagens.isEmpty());
+
+        const auto sts = [&](qint64 c) { return qint64(numero(QStringLiteral("SELECT STS_CRED FROM RC_CLI WHERE CD_CLI = %1").arg(c))); };
+        const auto classe = [&](qint64 c) { return qint64(numero(QStringLiteral("SELECT CD_PRECO_CLAS_CLIENTE FROM RC_CLI WHERE CD_CLI = %1").arg(c))); };
+        const auto stsVinculo = [&](qint64 c, qint64 conv) {
+            return qint64(numero(QStringLiteral("SELECT STS_CRED FROM RC_CLI_CONV_RC_CLI WHERE CD_CLI = %1 AND CD_CONV = %2").arg(c).arg(conv)));
+        };
+        QCOMPARE(sts(500), 0);
+        QCOMPARE(stsVinculo(500, 10), 0);
+        QCOMPARE(sts(501), 1);
+        QCOMPARE(classe(501), 2);
+        QCOMPARE(stsVinculo(501, 10), 1);
+        QCOMPARE(sts(502), 1);
+        QCOMPARE(stsVinculo(502, 10), 1);
+        QCOMPARE(sts(503), 0);
+        QCOMPARE(classe(503), 1);
+        QCOMPARE(stsVinculo(503, 10), 1);
+        QCOMPARE(stsVinculo(503, 20), 0);
+        // Only the last agreement is dismissed.
+        QCOMPARE(sts(600), 0);
+        QCOMPARE(stsVinculo(600, 20), 0);
+
+        const QList<QVariantList> lotes = m_db.linhas(QStringLiteral(
+            "SELECT CD_CONV_DEMITE, CD_CONV, DT_CAD, DT_DISP FROM WEB_CONV_DEMITE WHERE CD_CONV_DEMITE > %1").arg(anterior));
+        QCOMPARE(lotes.size(), 1);
+        QCOMPARE(lotes[0][1].toLongLong(), 10);
+        QVERIFY(!lotes[0][2].isNull() && !lotes[0][3].isNull());
+        const qint64 lote = lotes[0][0].toLongLong();
+        const QList<QVariantList> listados =
+            m_db.linhas(QStringLiteral("SELECT CD_CLI FROM WEB_CONV_DEMITE_RC_CLI WHERE CD_CONV_DEMITE = %1 ORDER BY CD_CLI").arg(lote));
+        QCOMPARE(listados.size(), 1);
+        QCOMPARE(listados[0][0].toLongLong(), 501);
+        QCOMPARE(m_db.contar(QStringLiteral("WEB_CONV_DEMITE_RC_CLI"), QStringLiteral("CD_CLI = 502")), 1);
+        QCOMPARE(m_db.linhas(QStringLiteral("SELECT CD_CONV_DEMITE, CD_USU_CONV FROM WEB_CONV_DEMITE_WEB_CONV_USU_GLB_USU")).size(), 1);
+        QCOMPARE(numero(QStringLiteral("SELECT CD_USU_CONV FROM WEB_CONV_DEMITE_WEB_CONV_USU_GLB_USU WHERE CD_CONV_DEMITE = %1").arg(lote)), 42.0);
+    }
+
+    // No dismissal after a blank or failed last line, nor for a user without
+    // the right; a refused file's presence table does not trouble the next.
+    void condicoesDesativacao_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<QString>("ultima");
+        QTest::addColumn<bool>("permitido");
+        QTest::addColumn<bool>("dispensa");
+        for (const QString& p : ProdutosTeste()) {
+            QTest::addRow("%s linha boa", qPrintable(p)) << p << "83451276000113#MEMBRO 500#500#0#100,00#1#1" << true << true;
+            QTest::addRow("%s ultima em branco", qPrintable(p)) << p << "" << true << false;
+            QTest::addRow("%s ultima falha", qPrintable(p)) << p << "11111111000111#X#1#0#1,00#1#1" << true << false;
+            QTest::addRow("%s ultima curta", qPrintable(p)) << p << "83451276000113#X" << true << false;
+            QTest::addRow("%s sem direito", qPrintable(p)) << p << "83451276000113#MEMBRO 500#500#0#100,00#1#1" << false << false;
+        }
+    }
+    void condicoesDesativacao()
+    {
+        QFETCH(QString, produto);
+        QFETCH(QString, ultima);
+        QFETCH(bool, permitido);
+        QFETCH(bool, dispensa);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        for (qint64 c : {500, 501})
+            QVERIFY(cliente_(c, QStringLiteral("MEMBRO %1").arg(c), QStringLiteral("0000000%1").arg(c)));
+        QVERIFY(membro(500, 10, QStringLiteral("500")));
+        QVERIFY(membro(501, 10, QStringLiteral("501")));
+        PermissaoDesativarAusentes() = [permitido] { return permitido; };
+        OpcoesImportacao o;
+        o.desativar = true;
+        rodar({QStringLiteral("83451276000113#MEMBRO 500#500#0#100,00#1#1"), ultima}, o);
+        QCOMPARE(numero(QStringLiteral("SELECT STS_CRED FROM RC_CLI WHERE CD_CLI = 501")), dispensa ? 1.0 : 0.0);
+        QCOMPARE(numero(QStringLiteral("SELECT STS_CRED FROM RC_CLI_CONV_RC_CLI WHERE CD_CLI = 501")), dispensa ? 1.0 : 0.0);
+        QCOMPARE(m_db.contar(QStringLiteral("WEB_CONV_DEMITE")), dispensa ? 1 : 0);
+        QCOMPARE(m_db.contar(QStringLiteral("WEB_CONV_DEMITE_RC_CLI")), dispensa ? 1 : 0);
+        if (!permitido) {
+            QCOMPARE(op.mensagens.size(), 1);
+            QCOMPARE(op.mensagens[0].tipo, TipoMensagem::Inconsistencia);
+            QCOMPARE(op.mensagens[0].texto, QStringLiteral("Usuário não habilitado a efetuar este procedimento."));
+        } else {
+            QVERIFY(op.mensagens.isEmpty());
+        }
+        QVERIFY(op.dialogos.isEmpty());
+    }
+
+    // The first file's dismissal is refused and leaves its presence table;
+    // the second file starts a table of its own, so a member only the first
+    // file listed is dismissed by the second.
+    void tabelaDeixadaPorRecusa_data() { AdicionarProdutos(); }
+    void tabelaDeixadaPorRecusa()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        for (qint64 c : {500, 501})
+            QVERIFY(cliente_(c, QStringLiteral("MEMBRO %1").arg(c), QStringLiteral("0000000%1").arg(c)));
+        QVERIFY(membro(500, 10, QStringLiteral("500")));
+        QVERIFY(membro(501, 10, QStringLiteral("501")));
+        int chamadas = 0;
+        PermissaoDesativarAusentes() = [&chamadas] { return ++chamadas > 1; };
+        OpcoesImportacao o;
+        o.desativar = true;
+        EstadoExecucao estado;
+        PainelGrade painel;
+        rodarArquivos({{QStringLiteral("83451276000113#MEMBRO 501#501#0#100,00#1#1")},
+                       {QStringLiteral("83451276000113#MEMBRO 500#500#0#100,00#1#1")}},
+                      o, estado, painel);
+        QCOMPARE(chamadas, 2);
+        QVERIFY(op.dialogos.isEmpty());
+        QCOMPARE(op.mensagens.size(), 1);
+        QCOMPARE(numero(QStringLiteral("SELECT STS_CRED FROM RC_CLI WHERE CD_CLI = 500")), 0.0);
+        QCOMPARE(numero(QStringLiteral("SELECT STS_CRED FROM RC_CLI WHERE CD_CLI = 501")), 1.0);
+        QCOMPARE(painel.infos.last(), QStringLiteral("Processo concluído."));
+    }
+
+    // A line past the length limit is an occurrence of its own; the lines
+    // after it load, and as the last line it prevents the dismissal.
+    void linhaLonga_data() { AdicionarProdutos(); }
+    void linhaLonga()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        QVERIFY(cliente_(501, QStringLiteral("AUSENTE"), QStringLiteral("1")));
+        QVERIFY(membro(501, 10, QStringLiteral("501")));
+        OpcoesImportacao o;
+        o.desativar = true;
+        rodar({QStringLiteral("83451276000113#NOVO#1#0#10,00#1#1"), QString(2 * 1024 * 1024, u'x')}, o);
+        QCOMPARE(LinhasLog(log()), QStringList{CnpjA + QStringLiteral("\t2\t") + TextoLinhaLonga() + QStringLiteral("\tconv1.txt")});
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("CD_CONV = 10")), 2);
+        QCOMPARE(numero(QStringLiteral("SELECT STS_CRED FROM RC_CLI WHERE CD_CLI = 501")), 0.0);
+        QVERIFY(op.dialogos.isEmpty());
+    }
+
+    // The whole job under the SQL Server dialect: a new member of an
+    // agreement that produces cards, then the dismissal of the absent ones.
+    void sqlServer()
+    {
+        QVERIFY(preparar(QStringLiteral("SQLITE")));
+        OperadorTeste op;
+        Global().CodigoUsuario = 1;
+        QStringList comandos;
+        {
+            SqlServerSimulado sim;
+            sim.responderValor(QStringLiteral("^SELECT GETDATE\\(\\)$"), QDateTime(QDate(2026, 12, 15), QTime(10, 30)));
+            sim.responder(QStringLiteral("From RC_CLI_CONV INNER JOIN"),
+                          {QStringLiteral("CD_CONV"), QStringLiteral("CD_CID"), QStringLiteral("CD_PRECO_CLAS_CLIENTE"),
+                           QStringLiteral("CD_REGI"), QStringLiteral("FLAG_PRODUZIR_CARTAO")},
+                          {{10, 5, QVariant(), 4, 1}});
+            sim.responderValor(QStringLiteral("MAX\\(CD_CLI\\)"), 200);
+            sim.responderValor(QStringLiteral("MAX\\(NR_CONTROLE_CARTAO\\)"), 6);
+            sim.responderValor(QStringLiteral("MAX\\(CD_CONV_DEMITE\\)"), 31);
+            OpcoesImportacao o;
+            o.desativar = true;
+            rodar({QStringLiteral("83.451.276/0001-13#Zé D'Ávila#123#0#500,50#529.982.247-25#3")}, o);
+            comandos = sim.comandos;
+        }
+        QVERIFY2(!QFile::exists(log()), qPrintable(LinhasLog(log()).join(u'\n')));
+        QVERIFY(op.dialogos.isEmpty());
+        // The next control part is 7.
+        QCOMPARE(cartaoRegistro(QStringLiteral("0000000007")), QStringLiteral("6392730000000007007"));
+        const QString esperado = QString::fromUtf8(R"(
+SELECT GETDATE()
+IF OBJECT_ID('tempdb..#RC_CONV_TMP') IS NOT NULL DROP TABLE #RC_CONV_TMP
+CREATE TABLE #RC_CONV_TMP (CD_EMP INT, CD_CONV INT, CD_CLI INT)
+BEGIN TRANSACTION
+ Select RC_CLI_CONV.CD_CONV, RC_CLI.CD_CID, RC_CLI.CD_PRECO_CLAS_CLIENTE, RC_CLI.CD_REGI, RC_CLI_CONV.FLAG_PRODUZIR_CARTAO From RC_CLI_CONV INNER JOIN RC_CLI_CONV_VINC_RC_CLI ON RC_CLI_CONV.CD_EMP = RC_CLI_CONV_VINC_RC_CLI.CD_EMP AND RC_CLI_CONV.CD_CONV = RC_CLI_CONV_VINC_RC_CLI.CD_CONV INNER JOIN RC_CLI ON RC_CLI_CONV_VINC_RC_CLI.CD_EMP = RC_CLI.CD_EMP AND RC_CLI_CONV_VINC_RC_CLI.CD_CLI = RC_CLI.CD_CLI Where RC_CLI.CGC_CPF LIKE '%83451276000113'
+Select A.CD_CLI, B.RZ_CLI, CONCAT(REPLICATE('0',8-LEN(A.MATRICULA)),A.MATRICULA) AS MATRICULA From RC_CLI_CONV_RC_CLI A INNER JOIN RC_CLI B ON B.CD_EMP = A.CD_EMP AND B.CD_CLI = A.CD_CLI Where A.CD_EMP = 1 AND A.CD_CONV = 10 AND A.MATRICULA IN ('00000123','0000123','000123','00123','0123','123') AND B.RZ_CLI <> 'Zé D''Ávila'
+Select MIN(A.CD_CLI) From RC_CLI_CONV_RC_CLI A INNER JOIN RC_CLI B ON B.CD_EMP = A.CD_EMP AND B.CD_CLI = A.CD_CLI Where A.CD_EMP = 1 AND A.CD_CONV = 10 AND A.MATRICULA IN ('00000123','0000123','000123','00123','0123','123') AND B.RZ_CLI LIKE '%Zé D''Ávila%'
+Select CD_CLI From RC_CLI Where CGC_CPF = '52998224725'
+SELECT Max(CD_CLI) as UltCod FROM RC_CLI WHERE CD_EMP = 1
+SELECT Max(NR_CONTROLE_CARTAO) as UltCod FROM RC_CLI_FIDELI_CARTAO
+SAVE TRANSACTION kivo_sp1
+Insert Into RC_CLI(CD_EMP,CD_FILIAL,CD_CLI,RZ_CLI,NM_FANT,CGC_CPF,PESSOA,INSC_MUNI,CD_FUN,CD_CID,CARGO,DT_CAD,CD_CID_COB,STS_CRED,STS_MSG,CD_TP_CLI,STS_CLI,CD_REGI,CD_USU,VLR_CRED,COMODATO,MICRO_EMP,DIA_PGTO,CD_COND_PGTO,OBD_DIA_PGTO,CTR_CRED,FIXAR_COND_PGTO,MATRICULA,ESP_CLI,ROT_CONV_EXT,CD_PRECO_CLAS_CLIENTE,CD_PLANO_VENDA) Values (1,1,201,'Ze D Avila','Ze D Avila','52998224725',0,'ISENTO',0,5,0,'12/15/2026',5,0,0,2,0,4,1,500.5,0,0,0,0,0,0,0,'00000123',2,0,2,3)
+Insert Into RC_CLI_CONV_RC_CLI(CD_EMP,CD_CONV,CD_CLI,VLR_DEB,VLR_CRED,MATRICULA,STS_CRED,STS_ATIVO,FLAG_CONVENIADO_DEMISSAO,CD_USU_ALT,CD_PLANO_VENDA) Values (1,10,201,0,500.5,'00000123',0,0,0,1,3)
+Insert Into RC_CLI_FIDELI_CARTAO(CD_EMP,CD_CLI,DT_CAD,CD_USU,NR_CARTAO,NR_CONTROLE_CARTAO) Values (1,201,'12/15/2026',1,'6392730000000007007',0000000007)
+Insert Into RC_CLI_FIDELI_CARTAO_SOLIC(CD_EMP,CD_CLI,CD_MOT,DAT_SOLIC,DAT_PREV,CD_USU,NR_CARTAO,STS_SOLIC) Values (1,201,0,'12/15/2026','12/15/2026',1,'6392730000000007007',0)
+UPDATE RC_CLI_CONV_RC_CLI SET VLR_CRED = 500.5,CD_USU_ALT = 1 Where CD_EMP = 1 AND CD_CLI = 201 AND CD_CONV = 10
+Insert Into #RC_CONV_TMP(CD_EMP,CD_CONV,CD_CLI) Values (1,10,201)
+COMMIT TRANSACTION
+UPDATE RC_CLI SET STS_CRED = 1, CD_PRECO_CLAS_CLIENTE = 2 FROM RC_CLI INNER JOIN RC_CLI_CONV_RC_CLI ON RC_CLI.CD_EMP = RC_CLI_CONV_RC_CLI.CD_EMP AND RC_CLI.CD_CLI = RC_CLI_CONV_RC_CLI.CD_CLI Where RC_CLI_CONV_RC_CLI.CD_CONV = 10 AND NOT EXISTS (SELECT 1 FROM #RC_CONV_TMP T WHERE T.CD_EMP = RC_CLI.CD_EMP AND T.CD_CLI = RC_CLI.CD_CLI)
+UPDATE RC_CLI_CONV_RC_CLI SET STS_CRED = 1 WHERE CD_CONV = 10 AND NOT EXISTS (SELECT 1 FROM #RC_CONV_TMP T WHERE T.CD_EMP = RC_CLI_CONV_RC_CLI.CD_EMP AND T.CD_CLI = RC_CLI_CONV_RC_CLI.CD_CLI AND T.CD_CONV = RC_CLI_CONV_RC_CLI.CD_CONV)
+INSERT INTO WEB_CONV_DEMITE (CD_EMP, CD_CONV, DT_CAD, DT_DISP) VALUES (1, 10, GETDATE(), GETDATE())
+Select MAX(CD_CONV_DEMITE) From WEB_CONV_DEMITE Where CD_CONV = 10
+INSERT INTO WEB_CONV_DEMITE_RC_CLI (CD_CONV_DEMITE, CD_EMP, CD_CLI) SELECT DISTINCT 31, A.CD_EMP, A.CD_CLI FROM RC_CLI_CONV_RC_CLI A WHERE A.CD_CONV = 10 AND NOT EXISTS (SELECT 1 FROM #RC_CONV_TMP T WHERE T.CD_EMP = A.CD_EMP AND T.CD_CLI = A.CD_CLI) AND NOT EXISTS (SELECT 1 FROM WEB_CONV_DEMITE_RC_CLI W WHERE W.CD_EMP = A.CD_EMP AND W.CD_CLI = A.CD_CLI)
+Insert Into WEB_CONV_DEMITE_WEB_CONV_USU_GLB_USU(CD_CONV_DEMITE,CD_USU_CONV) Values (31,1)
+DROP TABLE #RC_CONV_TMP
+IF OBJECT_ID('tempdb..#RC_CONV_TMP') IS NOT NULL DROP TABLE #RC_CONV_TMP)");
+        QCOMPARE(comandos, esperado.trimmed().split(u'\n'));
+    }
+
+private:
+    bool cliente_(qint64 codigo, const QString& nome, const QString& cpf) { return cliente(codigo, nome, cpf); }
+};
+
+QTEST_GUILESS_MAIN(TestCargaConveniados)
+#include "tst_cargaconveniados.moc"

@@ -5,23 +5,16 @@
 #include "db/operador.h"
 #include "db/registros.h"
 #include "db/sql.h"
+#include "services/permissao.h"
 
-// ---------------------------------------------------------------------------
-// The right to procedure 252. Until the permission routine of the system
-// (VerificarPermissao, with CdUsu = CodigoUsuario, Acao = 6, NmForm =
-// "FRM_IMP_CONVENIADO", CdProcd = 252, DsProcd = the text above, no
-// authorization dialog) is available to the jobs, only the administrator,
-// who passes every check of that routine, may dismiss absent members; every
-// other user is refused, which leaves everything untouched. Wire
-// VerificarPermissao here, and only here.
-// ---------------------------------------------------------------------------
-namespace {
-constexpr qint64 UsuarioAdministrador = 1;
-}
-
+// The right to procedure 252, asked of the permission routine without the
+// supervisor's authorization box: the administrator passes, every other user
+// needs the grant, and the check leaves its audit row.
 bool PermissaoPadraoDesativacao()
 {
-    return Global().CodigoUsuario == UsuarioAdministrador;
+    return VerificarPermissao(Global().CodigoUsuario, 6, QStringLiteral("FRM_IMP_CONVENIADO"), 252,
+                              QStringLiteral("IMPORTAÇÃO - DESATIVAR O CONVENIADO CASO NÃO SEJA LOCALIZADO NO SISTEMA"), false,
+                              0, 0, 0, false);
 }
 
 PermissaoDesativacao& PermissaoDesativarAusentes()

@@ -105,11 +105,13 @@ private:
         const QString cnpj = ExtraiDigitos(campos[Cnpj]);
         m_ultimoCnpj = cnpj;
         if (cnpj != m_cnpjAnterior) {
-            m_convenio = buscarConvenio(cnpj);
-            // The previous CNPJ stays as it was, so the next line of this
-            // CNPJ looks it up (and reports it) again.
-            if (m_convenio <= 0)
+            // Without a row the previous CNPJ and its agreement stay as they
+            // were: the next line of this CNPJ looks it up (and reports it)
+            // again, and a line of the previous one goes on with its agreement.
+            const qint64 convenio = buscarConvenio(cnpj);
+            if (convenio <= 0)
                 return ocorrencia(linha, cnpj, QStringLiteral("Convenio não encontrado."));
+            m_convenio = convenio;
         }
         m_cnpjAnterior = cnpj;
         if (cnpj.isEmpty())
@@ -125,7 +127,7 @@ private:
             return ocorrencia(linha, cnpj,
                               QStringLiteral("Matricula não encontrada no convênio informado. Matricula: ") + matricula);
 
-        const QString mensagem = RetiraCaracteresEspeciais(campos[Mensagem]).trimmed();
+        const QString mensagem = AparaBrancos(RetiraCaracteresEspeciais(campos[Mensagem]));
         const ValorSql codigoCliente = ValorSql::inteiro(cliente);
         const bool jaRecebeu = ValorNumerico(SelecionaValor(
                                    m_tabela, QStringLiteral("CD_CLI"),

@@ -19,9 +19,20 @@ bool soDigitos(const QString& t)
 
 } // namespace
 
+QString AparaBrancos(const QString& texto)
+{
+    qsizetype ini = 0;
+    qsizetype fim = texto.size();
+    while (ini < fim && texto[ini] == u' ')
+        ++ini;
+    while (fim > ini && texto[fim - 1] == u' ')
+        --fim;
+    return texto.mid(ini, fim - ini);
+}
+
 QString MatriculaOitoDigitos(const QString& campo)
 {
-    const QString t = campo.trimmed();
+    const QString t = AparaBrancos(campo);
     if (!soDigitos(t))
         return t;
     // As the number it writes: leading zeros beyond the eight go.

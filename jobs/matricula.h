@@ -15,7 +15,10 @@
 #include <QString>
 #include <QStringList>
 
-// The registration field of a messages line: trimmed, and when it is a
+// The text without the blanks at its ends (tabs stay, as in the line read).
+QString AparaBrancos(const QString& texto);
+
+// The registration field of a messages line: blanks trimmed, and when it is a
 // number (digits only) written with at least eight digits ("123" gives
 // "00000123", "123456789" stays). Anything else is kept as typed.
 QString MatriculaOitoDigitos(const QString& campo);

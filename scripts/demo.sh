@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The demonstration from a clean clone: installs the dependencies, builds,
-# creates the demo database in demo/ and runs the loose points and the
-# points-from-sales example files through the command-line runner on it.
+# creates the demo database in demo/ and runs the loose points, the
+# points-from-sales and the member messages example files through the
+# command-line runner on it.
 # The example files hold bad lines on purpose, so the runs write occurrence
 # logs (the runner's exit status 1); that is the expected outcome here.
 set -euo pipefail
@@ -35,6 +36,7 @@ importar() {
 
 importar pontos-avulso "$raiz/examples/pontos-avulso.txt"
 importar pontos "$raiz/examples/pontos.txt"
+importar mensagens "$raiz/examples/mensagens.txt"
 
 echo
 echo "== Logs de ocorrências em $demo"

@@ -569,7 +569,8 @@ private slots:
         QStringList comandos;
         {
             SqlServerSimulado sim;
-            sim.responderValor(QStringLiteral("From RC_CLI_CONV INNER JOIN RC_CLI .* Where RC_CLI.CGC_CPF = '555'$"), 7);
+            sim.responder(QStringLiteral("From RC_CLI_CONV INNER JOIN RC_CLI .* Where RC_CLI.CGC_CPF = '555'$"),
+                          {QStringLiteral("CD_CONV")}, {{7}});
             sim.responderValor(QStringLiteral("From RC_CLI_CONV_RC_CLI .*IN \\('00000123'"), 900);
             sim.responderValor(QStringLiteral("From RC_CLI_CONV_RC_CLI .*IN \\('0000A1''2'"), 901);
             sim.responderValor(QStringLiteral("From #RC_CLI_MSG_TMP Where CD_EMP = 1 AND CD_CLI = 901$"), 901);
@@ -602,7 +603,8 @@ private slots:
             agreement.arg(QStringLiteral("777")),
             QStringLiteral("DROP TABLE #RC_CLI_MSG_TMP"),
         };
-        QCOMPARE(comandos, esperado);
+        for (qsizetype i = 0; i < qMax(comandos.size(), esperado.size()); ++i)
+            QCOMPARE(comandos.value(i), esperado.value(i));
         QVERIFY(op.dialogos.isEmpty());
     }
 

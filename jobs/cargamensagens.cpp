@@ -59,7 +59,8 @@ private:
     {
         const Dialeto& d = Global().Conexao.dialeto();
         return ExecutarSql(d.excluirTabelaTemporariaSeExistir(TabelaMensagens))
-            && ExecutarSql(d.criarTabelaTemporaria(TabelaMensagens, QStringLiteral("CD_EMP INT, CD_CLI INT")));
+            && ExecutarSql(d.criarTabelaTemporaria(TabelaMensagens,
+                                                   QStringLiteral("CD_EMP INT, CD_CLI INT, PRIMARY KEY (CD_EMP, CD_CLI)")));
     }
 
     // Also when the run stops on a failure, which may have come before the
@@ -135,8 +136,11 @@ private:
             > 0;
 
         // From here on the member counts as messaged in this run, whether or
-        // not the update below goes through.
-        Inserir(m_tabela, RegistroSql().inteiro(QStringLiteral("CD_EMP"), 1).valorColuna(QStringLiteral("CD_CLI"), codigoCliente));
+        // not the update below goes through. The table is asked once per
+        // line, so it is keyed: a heap would be read whole for every line.
+        // A member already in it is not written again.
+        if (!jaRecebeu)
+            Inserir(m_tabela, RegistroSql().inteiro(QStringLiteral("CD_EMP"), 1).valorColuna(QStringLiteral("CD_CLI"), codigoCliente));
 
         const ComandoSql doCliente(QStringLiteral("CD_EMP = ? AND CD_CLI = ?"),
                                    {ValorSql::inteiro(Global().CodigoEmpresa), codigoCliente});

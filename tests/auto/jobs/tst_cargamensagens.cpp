@@ -587,7 +587,7 @@ private slots:
             " AND RC_CLI_CONV.CD_CLI = RC_CLI.CD_CLI Where RC_CLI.CGC_CPF = '%1'");
         const QStringList esperado{
             QStringLiteral("IF OBJECT_ID('tempdb..#RC_CLI_MSG_TMP') IS NOT NULL DROP TABLE #RC_CLI_MSG_TMP"),
-            QStringLiteral("CREATE TABLE #RC_CLI_MSG_TMP (CD_EMP INT, CD_CLI INT)"),
+            QStringLiteral("CREATE TABLE #RC_CLI_MSG_TMP (CD_EMP INT, CD_CLI INT, PRIMARY KEY (CD_EMP, CD_CLI))"),
             agreement.arg(QStringLiteral("555")),
             QStringLiteral("Select MIN(CD_CLI) From RC_CLI_CONV_RC_CLI Where RC_CLI_CONV_RC_CLI.CD_EMP = 1 AND RC_CLI_CONV_RC_CLI.CD_CONV = 7"
                            " AND RC_CLI_CONV_RC_CLI.MATRICULA IN ('00000123','0000123','000123','00123','0123','123')"),
@@ -597,7 +597,6 @@ private slots:
             QStringLiteral("Select MIN(CD_CLI) From RC_CLI_CONV_RC_CLI Where RC_CLI_CONV_RC_CLI.CD_EMP = 1 AND RC_CLI_CONV_RC_CLI.CD_CONV = 7"
                            " AND RC_CLI_CONV_RC_CLI.MATRICULA IN ('0000a1''2','000a1''2','00a1''2','0a1''2','a1''2')"),
             QStringLiteral("Select CD_CLI From #RC_CLI_MSG_TMP Where CD_EMP = 1 AND CD_CLI = 901"),
-            QStringLiteral("Insert Into #RC_CLI_MSG_TMP(CD_EMP,CD_CLI) Values (1,901)"),
             QStringLiteral("UPDATE RC_CLI SET OBS = ISNULL(OBS,'') + '\r\nLigar ja' Where CD_EMP = 1 AND CD_CLI = 901"),
             agreement.arg(QStringLiteral("777")),
             agreement.arg(QStringLiteral("777")),

@@ -37,6 +37,8 @@ public:
         cfg.progresso = ProgressoExecucao::PorArquivo;
         cfg.limpeza = LimpezaLinha::Nenhuma;
         cfg.linhasVaziasAoTrabalho = true;
+        // Like a short line, a line too long to read names the last CNPJ read.
+        cfg.aoLinhaLonga = [this](LinhaEntrada& linha) { return ocorrencia(linha, m_ultimoCnpj, TextoLinhaLonga()); };
         ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
         m_execucao = &execucao;
         m_tabela = Global().Conexao.dialeto().tabelaTemporaria(TabelaMensagens);

@@ -6,6 +6,7 @@
 
 #include "db/estado.h"
 #include "db/sql.h"
+#include "jobs/execucao.h"
 #include "jobs/importacao.h"
 #include "jobs/matricula.h"
 #include "support/bancoteste.h"
@@ -605,6 +606,24 @@ private slots:
         for (qsizetype i = 0; i < qMax(comandos.size(), esperado.size()); ++i)
             QCOMPARE(comandos.value(i), esperado.value(i));
         QVERIFY(op.dialogos.isEmpty());
+    }
+
+    // A line too long to be read is an occurrence of its own, under the
+    // last CNPJ read; the lines around it go on.
+    void linhaLonga_data() { AdicionarProdutos(); }
+    void linhaLonga()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        PainelTeste painel;
+        EstadoExecucao estado;
+        rodar({QStringLiteral("555#123#Um"), QStringLiteral("555#123#") + QString(LeitorLinhas::LimiteLinha + 10, u'x'),
+               QStringLiteral("555#123#Dois")},
+              estado, painel);
+        QVERIFY2(op.dialogos.isEmpty(), qPrintable(op.dialogos.value(0).detalhe + " | " + op.dialogos.value(0).ultimoSql.left(200)));
+        QCOMPARE(LinhasLog(log()), QStringList{QStringLiteral("555\t2\t") + TextoLinhaLonga() + u'\t' + Arquivo});
+        QCOMPARE(obs(900).toString(), QStringLiteral("Um\r\nDois"));
     }
 
     void formatoDaMatricula_data()

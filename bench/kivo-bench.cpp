@@ -11,6 +11,7 @@
 #include "db/estado.h"
 #include "db/ini.h"
 #include "db/cp1252.h"
+#include "mensagens.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -317,6 +318,8 @@ int main(int argc, char** argv)
     p.addOption({QStringLiteral("lote"), QStringLiteral("Caminho de importa-conveniado-lote."), QStringLiteral("arquivo")});
     p.addOption({QStringLiteral("esquemas"), QStringLiteral("Pasta dos esquemas."), QStringLiteral("pasta"), QStringLiteral(KIVO_DIR_FONTES "/schema")});
     p.addOption({QStringLiteral("sem-preparar"), QStringLiteral("Reaproveita a base da pasta.")});
+    p.addOption({QStringLiteral("tipos"), QStringLiteral("Importações medidas, separadas por vírgula (pontos-avulso, pontos, mensagens)."),
+                 QStringLiteral("lista"), QStringLiteral("pontos-avulso,pontos")});
     p.process(app);
 
     const QString produto = p.value(QStringLiteral("produto")).toUpper();
@@ -333,6 +336,14 @@ int main(int argc, char** argv)
     if (!Global().Conexao.estaAberta() && !b.abrir())
         falhar(QStringLiteral("Conectar falhou"));
 
+    const QStringList tipos = p.value(QStringLiteral("tipos")).split(u',', Qt::SkipEmptyParts);
+    if (tipos.contains(QStringLiteral("mensagens"))) {
+        PrepararMensagens(produto, clientes);
+        out() << QStringLiteral("%1: ida e volta de um comando: %2 comandos/s")
+                     .arg(produto).arg(IdasEVoltasPorSegundo(20000), 0, 'f', 0)
+              << Qt::endl;
+    }
+
     out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
                  .arg(QStringLiteral("produto"), -11).arg(QStringLiteral("tipo"), -14).arg(QStringLiteral("linhas"), 9)
                  .arg(QStringLiteral("linhas/s"), 10).arg(QStringLiteral("pico MiB"), 9).arg(QStringLiteral("massa linhas/s"), 15)
@@ -346,13 +357,20 @@ int main(int argc, char** argv)
         const double porLinha = amostra / inserirCreditos(amostra, false);
         const QString avulso = pasta + QStringLiteral("/pontos-avulso-%1.txt").arg(n);
         const QString pontos = pasta + QStringLiteral("/pontos-%1.txt").arg(n);
-        gerarPontosAvulso(avulso, n, clientes);
-        gerarPontos(pontos, n, vendas, clientes);
+        const QString mensagens = pasta + QStringLiteral("/mensagens-%1.txt").arg(n);
+        if (tipos.contains(QStringLiteral("pontos-avulso")))
+            gerarPontosAvulso(avulso, n, clientes);
+        if (tipos.contains(QStringLiteral("pontos")))
+            gerarPontos(pontos, n, vendas, clientes);
+        if (tipos.contains(QStringLiteral("mensagens")))
+            GerarMensagens(mensagens, n, clientes);
         const struct {
             const char* tipo;
             QString arquivo;
-        } casos[] = {{"pontos-avulso", avulso}, {"pontos", pontos}};
+        } casos[] = {{"pontos-avulso", avulso}, {"pontos", pontos}, {"mensagens", mensagens}};
         for (const auto& c : casos) {
+            if (!tipos.contains(QString::fromLatin1(c.tipo)))
+                continue;
             qputenv("KIVO_SENHA", "1234");
             const Medida m = executar({lote, QStringLiteral("--usuario"), QStringLiteral("7"), QStringLiteral("--tipo"),
                                        QString::fromLatin1(c.tipo), c.arquivo});

@@ -1,5 +1,7 @@
 #include "db/dialeto.h"
 
+#include <algorithm>
+
 Produto ProdutoDoTipo(const QString& tipoBanco)
 {
     const QString t = tipoBanco.toUpper();
@@ -139,10 +141,37 @@ ComandoSql Dialeto::textoComo(const QString& coluna, const ValorSql& padrao) con
     return ComandoSql(coluna + QStringLiteral(" LIKE ?"), {padrao});
 }
 
+namespace {
+
+// Whether a value reads the same in any letter case: digits, blanks and
+// signs. Such a value equals a stored text only when the two are the same
+// characters, so folding the case on either side changes nothing.
+bool semCaixa(const ValorSql& valor)
+{
+    if (valor.tipo() != ValorSql::Tipo::Texto)
+        return true;
+    const QString t = valor.valor().toString();
+    for (const QChar c : t)
+        if (c.toUpper() != c || c.toLower() != c)
+            return false;
+    return true;
+}
+
+} // namespace
+
 ComandoSql Dialeto::textoEmLista(const QString& coluna, const QList<ValorSql>& valores) const
 {
     if (valores.isEmpty())
         return ComandoSql(QStringLiteral("1 = 0"));
+    // Without letters the plain form answers the same, and it is the one an
+    // index on the column serves (an index holds the column as stored, not
+    // upper-cased or in another collation).
+    if (std::all_of(valores.cbegin(), valores.cend(), semCaixa)) {
+        QStringList marcas;
+        for (qsizetype i = 0; i < valores.size(); ++i)
+            marcas << QStringLiteral("?");
+        return ComandoSql(QStringLiteral("%1 IN (%2)").arg(coluna, marcas.join(u',')), valores);
+    }
     QStringList marcas;
     for (qsizetype i = 0; i < valores.size(); ++i)
         marcas << (m_produto == Produto::PostgreSql ? QStringLiteral("UPPER(?)") : QStringLiteral("?"));

@@ -63,6 +63,9 @@ public:
     // coluna LIKE padrao (the caller writes the "%" into the value).
     ComandoSql textoComo(const QString& coluna, const ValorSql& padrao) const;
     // coluna IN (valores); never empty: with no value the condition is false.
+    // When no value has a letter (registration numbers of digits) the plain
+    // "coluna IN (...)" is written on every product, so an index on the
+    // column serves it.
     ComandoSql textoEmLista(const QString& coluna, const QList<ValorSql>& valores) const;
     // "CONVERT(VARCHAR(10), GETDATE() - 40, 101)": the date n days before
     // today, without its time.

@@ -255,6 +255,18 @@ bool Alterar(const QString& tabela, const RegistroSql& registro, const ComandoSq
     return alterar({nullptr, &c});
 }
 
+bool AlterarExpressao(const QString& tabela, const QString& campo, const ComandoSql& expressao,
+                      const ComandoSql& condicao)
+{
+    Global().CamposSql = QStringList{campo};
+    Global().ValoresSql = QStringList{expressao.literal()};
+    ComandoSql c = ComandoSql(QStringLiteral("UPDATE ") + tabela + QStringLiteral(" SET ") + campo + QStringLiteral(" = "))
+        + expressao;
+    if (!condicao.vazio())
+        c += ComandoSql(QStringLiteral(" Where ")) + condicao;
+    return alterar({nullptr, &c});
+}
+
 namespace {
 ComandoSql textoSelect(const QString& tabela, const QString& campos, const ComandoSql& condicao, const QString& ordem)
 {

@@ -48,6 +48,11 @@ bool Alterar(const QString& tabela, const RegistroSql& registro, const ComandoSq
 bool Selecionar(Registros& rs, const QString& tabela, const QString& campos, const ComandoSql& condicao,
                 const QString& ordem, bool leituraSuja = false, bool semTempoLimite = false);
 QVariant SelecionaValor(const QString& tabela, const QString& campo, const ComandoSql& condicao);
+// Alterar of one column set to an expression that carries values of its own
+// ("OBS = OBS + ?"), so the statement keeps one shape whatever the values.
+bool AlterarExpressao(const QString& tabela, const QString& campo, const ComandoSql& expressao,
+                      const ComandoSql& condicao);
+
 // SelecionaValor of the first row only (TOP 1 on SQL Server), `ordem`
 // choosing which row that is.
 QVariant SelecionaPrimeiroValor(const QString& tabela, const QString& campo, const ComandoSql& condicao,

@@ -6,6 +6,7 @@
 #include "db/comandosql.h"
 
 #include <QString>
+#include <QStringList>
 
 // The last 8 characters of "00000000" followed by the trimmed value: 123
 // gives 00000123, 1234567890 gives 34567890.
@@ -19,3 +20,18 @@ QString PreencherMatricula(const QString& matricula);
 // with letters still reads the agreement's members on the products whose
 // case rule folds the column (SQLite, PostgreSQL).
 ComandoSql CondicaoMatricula(const QString& coluna, const QString& matricula8);
+
+// The text without the blanks at its ends (tabs stay, as in the line read).
+QString AparaBrancos(const QString& texto);
+
+// The registration field of a messages line: blanks trimmed, and when it is a
+// number (digits only) written with at least eight digits ("123" gives
+// "00000123", "123456789" stays). Anything else is kept as typed.
+QString MatriculaOitoDigitos(const QString& campo);
+
+// The stored values that pad to `matricula`: for eight characters the value
+// itself and each shorter form without some of its leading zeros ("00000123"
+// gives 00000123, 0000123, ..., 123); for more than eight the value itself;
+// for fewer than eight none, since no padded value is that short. An empty
+// registration matches nothing.
+QStringList FormasMatricula(const QString& matricula);

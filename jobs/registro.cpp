@@ -4,6 +4,7 @@
 std::unique_ptr<TrabalhoImportacao> CriarCargaConveniados();
 std::unique_ptr<TrabalhoImportacao> CriarCargaPontos();
 std::unique_ptr<TrabalhoImportacao> CriarCargaPontosAvulso();
+std::unique_ptr<TrabalhoImportacao> CriarCargaMensagens();
 
 // One entry per job as it becomes available.
 std::unique_ptr<TrabalhoImportacao> CriarTrabalho(TipoImportacao tipo)
@@ -15,6 +16,8 @@ std::unique_ptr<TrabalhoImportacao> CriarTrabalho(TipoImportacao tipo)
         return CriarCargaPontos();
     case TipoImportacao::PontosAvulso:
         return CriarCargaPontosAvulso();
+    case TipoImportacao::Mensagens:
+        return CriarCargaMensagens();
     default:
         return nullptr;
     }

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The demonstration from a clean clone: installs the dependencies, builds,
-# creates the demo database in demo/ and runs the loose points and the
-# points-from-sales example files and a member file (with a conflicting
-# registration number, an unknown agreement and the dismissal of absent
-# members) through the command-line runner on it.
+# creates the demo database in demo/ and runs the loose points, the
+# points-from-sales, the member messages example files and a member file
+# (with a conflicting registration number, an unknown agreement and the
+# dismissal of absent members) through the command-line runner on it.
 # The example files hold bad lines on purpose, so the runs write occurrence
 # logs (the runner's exit status 1); that is the expected outcome here.
 set -euo pipefail
@@ -39,6 +39,7 @@ importar() {
 
 importar pontos-avulso "$raiz/examples/pontos-avulso.txt"
 importar pontos "$raiz/examples/pontos.txt"
+importar mensagens "$raiz/examples/mensagens.txt"
 # Conveniados: uma matrícula de outra pessoa (grade "Dados inconsistentes"),
 # um CNPJ sem convênio e, no fim, a desativação dos ausentes do convênio 10,
 # que exige o direito ao procedimento 252 (o administrador tem).

@@ -59,7 +59,41 @@ private slots:
     void updateComJuncao();
     void leituraSujaNaoEncerraTransacao_data() { AdicionarProdutos(); }
     void leituraSujaNaoEncerraTransacao();
+    void listaSemLetras_data();
+    void listaSemLetras();
 };
+
+// Values without letters are compared with the plain IN, which an index on
+// the column serves; with a letter the case rule's form stays.
+void TstDialeto::listaSemLetras_data()
+{
+    QTest::addColumn<int>("produto");
+    QTest::addColumn<QStringList>("valores");
+    QTest::addColumn<QString>("esperado");
+    const QStringList digitos{QStringLiteral("00000123"), QStringLiteral("123"), QStringLiteral("12 3'-")};
+    const QStringList letra{QStringLiteral("00000123"), QStringLiteral("A123")};
+    QTest::newRow("postgresql digitos") << int(Produto::PostgreSql) << digitos << "M IN (?,?,?)";
+    QTest::newRow("sqlite digitos") << int(Produto::Sqlite) << digitos << "M IN (?,?,?)";
+    QTest::newRow("sql server digitos") << int(Produto::SqlServer) << digitos << "M IN (?,?,?)";
+    QTest::newRow("postgresql letra") << int(Produto::PostgreSql) << letra << "UPPER(M) IN (UPPER(?),UPPER(?))";
+    QTest::newRow("sqlite letra") << int(Produto::Sqlite) << letra << "M COLLATE NOCASE IN (?,?)";
+    QTest::newRow("sql server letra") << int(Produto::SqlServer) << letra << "M IN (?,?)";
+    QTest::newRow("postgresql acento") << int(Produto::PostgreSql) << QStringList{QStringLiteral("\u00e7")} << "UPPER(M) IN (UPPER(?))";
+    QTest::newRow("vazia") << int(Produto::PostgreSql) << QStringList{} << "1 = 0";
+}
+
+void TstDialeto::listaSemLetras()
+{
+    QFETCH(int, produto);
+    QFETCH(QStringList, valores);
+    QFETCH(QString, esperado);
+    QList<ValorSql> v;
+    for (const QString& t : valores)
+        v << ValorSql::texto(t);
+    const ComandoSql c = Dialeto(Produto(produto)).textoEmLista(QStringLiteral("M"), v);
+    QCOMPARE(c.textoPreparado(), esperado);
+    QCOMPARE(c.valoresVinculados().size(), valores.size());
+}
 
 void TstDialeto::textosSqlServer_data()
 {

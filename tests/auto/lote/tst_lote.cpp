@@ -416,6 +416,25 @@ private slots:
         QCOMPARE(creditos(), Linhas);
     }
 
+    // The messages kind: the notes written, the log named in the summary,
+    // the exit status of a run that logged.
+    void mensagens_data() { AdicionarProdutos(); }
+    void mensagens()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI (CD_EMP, CD_CLI, RZ_CLI, CGC_CPF) VALUES (1, 50, 'EMPRESA', '555')")));
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI_CONV (CD_EMP, CD_CONV, CD_CLI) VALUES (1, 7, 50)")));
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI_CONV_RC_CLI (CD_EMP, CD_CONV, CD_CLI, MATRICULA) VALUES (1, 7, 321, '123')")));
+        const QString arquivo = GravarEntrada(pastaEntrada(), QStringLiteral("mensagens.txt"),
+                                              {QStringLiteral("555#123#Bom dia"), QStringLiteral("555#123#Ligar"), QStringLiteral("555#9#x")});
+        const Resultado r = executar({"--usuario", "7", "--tipo", "mensagens", arquivo}, Senha1234);
+        QCOMPARE(r.codigo, SaidaLote::Ocorrencias);
+        QVERIFY2(r.saida.contains(QStringLiteral("Log: ") + m_db.pastaAplicacao() + QStringLiteral("/LogMensagem.txt\n")), qPrintable(r.saida));
+        QVERIFY2(r.saida.contains(QStringLiteral("Ocorrências gravadas: 1\n")), qPrintable(r.saida));
+        QCOMPARE(m_db.valor(QStringLiteral("SELECT OBS FROM RC_CLI WHERE CD_CLI = 321")).toString(), QStringLiteral("Bom dia\r\nLigar"));
+    }
+
     // Every kind the runner offers, whichever jobs this build has: a job
     // that exists runs the head of its example file to the end on a fresh
     // database; one that does not exist yet is refused with its notice.

@@ -1,0 +1,657 @@
+// Member messages: each line finds the agreement by CNPJ and the member by
+// registration, and writes the message into the member's notes; the first
+// message of a run replaces them, later ones are appended on new lines.
+
+#include "apoiotrabalhos.h"
+
+#include "db/estado.h"
+#include "db/sql.h"
+#include "jobs/execucao.h"
+#include "jobs/importacao.h"
+#include "jobs/matricula.h"
+#include "support/bancoteste.h"
+#include "support/operadorteste.h"
+#include "support/sqlserversimulado.h"
+
+#include <QTest>
+
+namespace {
+
+const QString Arquivo = QStringLiteral("mensagens.txt");
+
+// The SQL Server comparison of a padded stored registration with the wanted
+// one, as the server decides it: LEN ignores trailing blanks, REPLICATE of
+// a negative count is null and CONCAT takes a null as empty, a null column
+// pads to an empty text, "=" ignores trailing blanks and letter case.
+bool comparacaoSqlServer(const QVariant& armazenada, const QString& procurada)
+{
+    const auto semBrancosFinais = [](QString t) {
+        while (t.endsWith(u' '))
+            t.chop(1);
+        return t;
+    };
+    QString preenchida;
+    if (!armazenada.isNull()) {
+        const QString s = armazenada.toString();
+        const qsizetype len = semBrancosFinais(s).size();
+        preenchida = (len < 8 ? QString(8 - len, u'0') : QString()) + s;
+    }
+    return semBrancosFinais(preenchida).compare(semBrancosFinais(procurada), Qt::CaseInsensitive) == 0;
+}
+
+// The same server comparing the stored value itself with one listed form.
+bool igualSqlServer(const QVariant& armazenada, const QString& forma)
+{
+    if (armazenada.isNull())
+        return false;
+    const auto semBrancosFinais = [](QString t) {
+        while (t.endsWith(u' '))
+            t.chop(1);
+        return t;
+    };
+    return semBrancosFinais(armazenada.toString()).compare(semBrancosFinais(forma), Qt::CaseInsensitive) == 0;
+}
+
+bool formasNoSqlServer(const QVariant& armazenada, const QString& procurada)
+{
+    for (const QString& f : FormasMatricula(procurada))
+        if (igualSqlServer(armazenada, f))
+            return true;
+    return false;
+}
+
+} // namespace
+
+class TestCargaMensagens : public QObject {
+    Q_OBJECT
+
+private:
+    BancoTeste m_db;
+
+    // Agreement 7 of the company whose record (customer 50) holds the CNPJ
+    // 555, with member 900 registered as 00000123, whose notes hold text
+    // from before the run.
+    bool preparar(const QString& produto)
+    {
+        if (!m_db.criar(produto)) {
+            qWarning("%s", qPrintable(m_db.erro()));
+            return false;
+        }
+        Global().CodigoUsuario = 7;
+        return cliente(50, QStringLiteral("'555'")) && convenio(7, 50) && cliente(900) && membro(7, 900, QStringLiteral("'00000123'"))
+            && m_db.executar(QStringLiteral("UPDATE RC_CLI SET OBS = 'de antes' WHERE CD_CLI = 900"));
+    }
+
+    bool cliente(qint64 codigo, const QString& cgc = QStringLiteral("NULL"))
+    {
+        return m_db.executar(QStringLiteral("INSERT INTO RC_CLI (CD_EMP, CD_CLI, RZ_CLI, CGC_CPF) VALUES (1, %1, 'CLIENTE %1', %2)")
+                                 .arg(codigo)
+                                 .arg(cgc));
+    }
+    bool convenio(qint64 codigo, qint64 clienteEmpresa)
+    {
+        return m_db.executar(QStringLiteral("INSERT INTO RC_CLI_CONV (CD_EMP, CD_CONV, CD_CLI, DS_CONV) VALUES (1, %1, %2, 'CONVENIO %1')")
+                                 .arg(codigo)
+                                 .arg(clienteEmpresa));
+    }
+    // `matricula` as an SQL literal (NULL allowed).
+    bool membro(qint64 conv, qint64 codigo, const QString& matricula)
+    {
+        return m_db.executar(QStringLiteral("INSERT INTO RC_CLI_CONV_RC_CLI (CD_EMP, CD_CONV, CD_CLI, MATRICULA) VALUES (1, %1, %2, %3)")
+                                 .arg(conv)
+                                 .arg(codigo)
+                                 .arg(matricula));
+    }
+
+    QString pastaEntrada() const { return QDir::cleanPath(m_db.pastaAplicacao() + QStringLiteral("/../entrada")); }
+    QString log() const { return m_db.pastaAplicacao() + u'/' + ArquivosLog::Mensagem; }
+
+    QVariant obs(qint64 cliente) { return m_db.valor(QStringLiteral("SELECT OBS FROM RC_CLI WHERE CD_CLI = %1").arg(cliente)); }
+
+    void rodarArquivos(const QStringList& arquivos, EstadoExecucao& estado, PainelTeste& painel)
+    {
+        OpcoesImportacao opcoes;
+        opcoes.pasta = pastaEntrada();
+        opcoes.arquivos = arquivos;
+        std::unique_ptr<TrabalhoImportacao> trabalho = CriarTrabalho(TipoImportacao::Mensagens);
+        QVERIFY(trabalho);
+        trabalho->executar(opcoes, estado, painel);
+    }
+
+    void rodar(const QStringList& linhas, EstadoExecucao& estado, PainelTeste& painel)
+    {
+        GravarEntrada(pastaEntrada(), Arquivo, linhas);
+        rodarArquivos({Arquivo}, estado, painel);
+    }
+
+    // Whether the run's temporary table is still on the connection.
+    static bool tabelaTemporariaExiste()
+    {
+        return SelecionaValor(Global().Conexao.dialeto().tabelaTemporaria(QStringLiteral("RC_CLI_MSG_TMP")),
+                              QStringLiteral("COUNT(*)"), QString())
+            .isValid();
+    }
+
+private slots:
+    void cleanup() { m_db.destruir(); }
+
+    // 555#123#Bom dia then 555#123#Ligar; the same file again gives the same
+    // text, since a run's first message replaces the notes.
+    void exemplo_data() { AdicionarProdutos(); }
+    void exemplo()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        const QStringList linhas{QStringLiteral("555#123#Bom dia"), QStringLiteral("555#123#Ligar")};
+        for (int vez = 1; vez <= 2; ++vez) {
+            PainelTeste painel;
+            EstadoExecucao estado;
+            rodar(linhas, estado, painel);
+            QCOMPARE(obs(900).toString(), QStringLiteral("Bom dia\r\nLigar"));
+            QCOMPARE(painel.infos.last(), QStringLiteral("Processo concluído."));
+            QCOMPARE(painel.maximo, 1);
+            QVERIFY(!QFile::exists(log()));
+            QVERIFY(!estado.GerouLog);
+            // The table goes at the end of each run, so the next one can make it again.
+            QVERIFY(!tabelaTemporariaExiste());
+        }
+        QVERIFY(op.dialogos.isEmpty());
+        // Only the member's notes changed.
+        QVERIFY(obs(50).isNull());
+    }
+
+    // What the notes of member 900 hold after the lines, and what the log
+    // says about them (CNPJ, line, occurrence; the file name is appended).
+    void mensagens_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<QStringList>("linhas");
+        QTest::addColumn<QString>("obs");
+        QTest::addColumn<QStringList>("ocorrencias");
+        const QString insuficiente = QStringLiteral("Quantidade de dados insuficiênte para importação.");
+        const QString semConvenio = QStringLiteral("Convenio não encontrado.");
+        for (const QString& p : ProdutosTeste()) {
+            const auto caso = [&](const char* nome, const QStringList& linhas, const QString& obs, const QStringList& ocorrencias) {
+                QTest::addRow("%s %s", qPrintable(p), nome) << p << linhas << obs << ocorrencias;
+            };
+            caso("tres mensagens", {"555#123#Um", "555#00000123#Dois", "555#123#Tres"}, "Um\r\nDois\r\nTres", {});
+            caso("apostrofo e acentos", {"555#123#Renovação do cartão: d'água"}, "Renovacao do cartao  d agua", {});
+            caso("mensagem aparada, campos a mais ignorados", {"555# 123 #  Oi  #resto"}, "Oi", {});
+            caso("tabulacao fica na mensagem", {"555#123#\tOi "}, "\tOi", {});
+            caso("cnpj pontuado", {"5-5.5#123#Oi"}, "Oi", {});
+            caso("mensagem vazia", {"555#123#", "555#123#Oi"}, "\r\nOi", {});
+            caso("linha vazia e dois campos", {"555#123#Oi", "", "555#123"}, "Oi",
+                 {"555\t2\t" + insuficiente, "555\t3\t" + insuficiente});
+            caso("dois campos antes de qualquer cnpj", {"555#123"}, "de antes", {"\t1\t" + insuficiente});
+            caso("cnpj sem convenio duas vezes", {"777#123#Oi", "777#123#Oi"}, "de antes",
+                 {"777\t1\t" + semConvenio, "777\t2\t" + semConvenio});
+            // The CNPJ column of a short line is the last CNPJ read, found or not.
+            caso("linha curta depois de cnpj sem convenio", {"555#123#Oi", "777#1#x", "5"}, "Oi",
+                 {"777\t2\t" + semConvenio, "777\t3\t" + insuficiente});
+            caso("convenio volta depois de outro cnpj", {"555#123#Um", "777#1#x", "555#123#Dois"}, "Um\r\nDois",
+                 {"777\t2\t" + semConvenio});
+            caso("sem cnpj na primeira linha", {"#123#Oi"}, "de antes",
+                 {"\t1\tNão foi possivel encontrar os dados do convenio no arquivo."});
+            caso("sem cnpj depois de outro", {"555#123#Um", "abc#123#Dois"}, "Um", {"\t2\t" + semConvenio});
+            caso("matricula desconhecida", {"555#9#Oi"}, "de antes",
+                 {"555\t1\tMatricula não encontrada no convênio informado. Matricula: 00000009"});
+            caso("matricula com apostrofo", {"555#12'3#Oi"}, "de antes",
+                 {"555\t1\tMatricula não encontrada no convênio informado. Matricula: 12'3"});
+            caso("matricula vazia", {"555##Oi"}, "de antes",
+                 {"555\t1\tMatricula não encontrada no convênio informado. Matricula: "});
+        }
+    }
+
+    void mensagens()
+    {
+        QFETCH(QString, produto);
+        QFETCH(QStringList, linhas);
+        QFETCH(QString, obs);
+        QFETCH(QStringList, ocorrencias);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        PainelTeste painel;
+        EstadoExecucao estado;
+        rodar(linhas, estado, painel);
+        QCOMPARE(this->obs(900).toString(), obs);
+        QStringList esperado;
+        for (const QString& o : ocorrencias)
+            esperado << o + u'\t' + Arquivo;
+        QCOMPARE(LinhasLog(log()), esperado);
+        QCOMPARE(estado.GerouLogMensagem, !ocorrencias.isEmpty());
+        QCOMPARE(painel.infos.last(), QStringLiteral("Processo concluído."));
+        QVERIFY(op.dialogos.isEmpty());
+    }
+
+    // The registration of the file against the one stored for member 900:
+    // a number of the file is compared with at least eight digits, anything
+    // else as typed; the stored one is padded with zeros to eight.
+    void matriculas_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<QString>("arquivo");
+        QTest::addColumn<QString>("armazenada"); // SQL literal
+        QTest::addColumn<bool>("encontra");
+        for (const QString& p : ProdutosTeste()) {
+            const auto caso = [&](const char* nome, const char* arquivo, const char* armazenada, bool encontra) {
+                QTest::addRow("%s %s", qPrintable(p), nome) << p << QString::fromUtf8(arquivo) << QString::fromUtf8(armazenada) << encontra;
+            };
+            caso("123 e 123", "123", "'123'", true);
+            caso("123 e 00000123", "123", "'00000123'", true);
+            caso("00000123 e 123", "00000123", "'123'", true);
+            caso("zeros a mais no arquivo", "000000123", "'123'", true);
+            caso("A123 e A123", "A123", "'A123'", false);
+            caso("0000A123 e A123", "0000A123", "'A123'", true);
+            caso("caixa ignorada", "0000a123", "'A123'", true);
+            caso("longa e igual", "123456789", "'123456789'", true);
+            caso("longa nao se corta", "123456789", "'23456789'", false);
+            caso("apostrofo como digitado", "12'3", "'12''3'", false);
+            caso("apostrofo completo", "000012'3", "'12''3'", true);
+            caso("zero e vazia", "0", "''", true);
+            caso("vazia nao acha nula", "", "NULL", false);
+            caso("so zeros e nula", "00000000", "NULL", false);
+            caso("numero com sinal e texto", "-123", "'-123'", false);
+            caso("outro numero", "124", "'123'", false);
+        }
+    }
+
+    void matriculas()
+    {
+        QFETCH(QString, produto);
+        QFETCH(QString, arquivo);
+        QFETCH(QString, armazenada);
+        QFETCH(bool, encontra);
+        QVERIFY(preparar(produto));
+        QVERIFY(m_db.executar(QStringLiteral("UPDATE RC_CLI_CONV_RC_CLI SET MATRICULA = %1 WHERE CD_CLI = 900").arg(armazenada)));
+        // Another agreement's member with the same registration is never found.
+        QVERIFY(cliente(60, QStringLiteral("'666'")) && convenio(8, 60) && cliente(901));
+        QVERIFY(membro(8, 901, armazenada));
+        OperadorTeste op;
+        PainelTeste painel;
+        EstadoExecucao estado;
+        rodar({QStringLiteral("555#") + arquivo + QStringLiteral("#Oi")}, estado, painel);
+        QCOMPARE(obs(900).toString(), encontra ? QStringLiteral("Oi") : QStringLiteral("de antes"));
+        QVERIFY(obs(901).isNull());
+        QCOMPARE(QFile::exists(log()), !encontra);
+        QVERIFY(op.dialogos.isEmpty());
+    }
+
+    // The listed forms answer exactly as the stored value padded in the
+    // statement would, on each product, and as SQL Server's own rules would.
+    void formasIguaisAoPreenchimento_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<QVariant>("armazenada");
+        QTest::addColumn<QString>("procurada");
+        for (const QString& p : ProdutosTeste()) {
+            const auto caso = [&](const char* nome, const QVariant& armazenada, const char* procurada) {
+                QTest::addRow("%s %s", qPrintable(p), nome) << p << armazenada << QString::fromUtf8(procurada);
+            };
+            const auto t = [](const char* s) { return QVariant(QString::fromUtf8(s)); };
+            caso("curta", t("123"), "00000123");
+            caso("ja com oito", t("00000123"), "00000123");
+            caso("zeros em parte", t("000123"), "00000123");
+            caso("outro numero", t("123"), "00000124");
+            caso("nove caracteres", t("123456789"), "123456789");
+            caso("nove contra os oito finais", t("123456789"), "23456789");
+            caso("nove com zero na frente", t("012345678"), "12345678");
+            caso("oito contra nove", t("12345678"), "012345678");
+            caso("letras", t("A123"), "0000A123");
+            caso("letras sem zeros", t("A123"), "A123");
+            caso("letras em outra caixa", t("a123"), "0000A123");
+            caso("zeros no meio", t("1000"), "00001000");
+            caso("zeros no meio nao somem", t("1"), "00001000");
+            caso("so zeros", t("0"), "00000000");
+            caso("so zeros longa", t("000000000"), "00000000");
+            caso("vazia", t(""), "00000000");
+            caso("nula e oito zeros", QVariant(QMetaType(QMetaType::QString)), "00000000");
+            caso("brancos na frente", t(" 123"), "0000 123");
+            caso("branco no meio", t("12 3"), "000012 3");
+            caso("procurada curta", t("123"), "123");
+            caso("procurada vazia", t(""), "");
+            caso("apostrofo", t("12'3"), "000012'3");
+            caso("dezesseis caracteres", t("1234567890123456"), "1234567890123456");
+        }
+    }
+
+    void formasIguaisAoPreenchimento()
+    {
+        QFETCH(QString, produto);
+        QFETCH(QVariant, armazenada);
+        QFETCH(QString, procurada);
+        OperadorTeste op;
+        QVERIFY(m_db.criar(produto));
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI_CONV_RC_CLI (CD_EMP, CD_CONV, CD_CLI, MATRICULA) VALUES (1, 7, 900, %1)")
+                                  .arg(armazenada.isNull() ? QStringLiteral("NULL") : TextoSql(armazenada.toString()))));
+        const Dialeto& d = Global().Conexao.dialeto();
+        const ComandoSql preenchida =
+            d.textoIgual(d.preencherZerosEsquerda(QStringLiteral("MATRICULA"), 8), ValorSql::texto(procurada));
+        const bool peloPreenchimento =
+            ValorNumerico(SelecionaValor(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("CD_CLI"), preenchida)) > 0;
+        const bool pelasFormas =
+            ValorNumerico(SelecionaValor(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("CD_CLI"),
+                                         CondicaoMatricula(QStringLiteral("MATRICULA"), procurada)))
+            > 0;
+        const bool pelasFormasNoSqlServer = formasNoSqlServer(armazenada, procurada);
+
+        // A stored null pads to an empty text: an empty registration would
+        // find the members without one. The list finds nobody instead.
+        if (procurada.isEmpty() && armazenada.isNull()) {
+            QVERIFY(peloPreenchimento);
+            QVERIFY(!pelasFormas);
+            return;
+        }
+        QCOMPARE(pelasFormas, peloPreenchimento);
+        QCOMPARE(pelasFormasNoSqlServer, comparacaoSqlServer(armazenada, procurada));
+        QCOMPARE(pelasFormas, comparacaoSqlServer(armazenada, procurada));
+        QVERIFY(op.dialogos.isEmpty());
+    }
+
+    // Trailing blanks of a stored registration: SQL Server ignores them in
+    // both forms; PostgreSQL and SQLite keep them in both, so there the
+    // member is not found either way.
+    void brancosFinais_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<QString>("armazenada");
+        QTest::addColumn<QString>("procurada");
+        for (const QString& p : ProdutosTeste()) {
+            QTest::addRow("%s curta", qPrintable(p)) << p << "123  " << "00000123";
+            QTest::addRow("%s oito", qPrintable(p)) << p << "00000123 " << "00000123";
+            QTest::addRow("%s so brancos", qPrintable(p)) << p << "   " << "00000000";
+        }
+    }
+
+    void brancosFinais()
+    {
+        QFETCH(QString, produto);
+        QFETCH(QString, armazenada);
+        QFETCH(QString, procurada);
+        OperadorTeste op;
+        QVERIFY(m_db.criar(produto));
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI_CONV_RC_CLI (CD_EMP, CD_CONV, CD_CLI, MATRICULA) VALUES (1, 7, 900, %1)")
+                                  .arg(TextoSql(armazenada))));
+        QVERIFY(formasNoSqlServer(armazenada, procurada));
+        QVERIFY(comparacaoSqlServer(armazenada, procurada));
+        const Dialeto& d = Global().Conexao.dialeto();
+        const bool peloPreenchimento =
+            ValorNumerico(SelecionaValor(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("CD_CLI"),
+                                         d.textoIgual(d.preencherZerosEsquerda(QStringLiteral("MATRICULA"), 8),
+                                                      ValorSql::texto(procurada))))
+            > 0;
+        const bool pelasFormas = ValorNumerico(SelecionaValor(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("CD_CLI"),
+                                                              CondicaoMatricula(QStringLiteral("MATRICULA"), procurada)))
+            > 0;
+        QCOMPARE(pelasFormas, peloPreenchimento);
+    }
+
+    // Registrations of digits are compared with the plain IN, which the
+    // index on (CD_EMP, CD_CONV, MATRICULA) serves on every product.
+    void buscaPeloIndice_data() { AdicionarProdutos(); }
+    void buscaPeloIndice()
+    {
+        QFETCH(QString, produto);
+        OperadorTeste op;
+        QVERIFY(m_db.criar(produto));
+        // An agreement of many members, so the plan is the one a real one gets.
+        QVERIFY(m_db.executar(
+            m_db.ehPostgres()
+                ? QStringLiteral("INSERT INTO RC_CLI_CONV_RC_CLI (CD_EMP, CD_CONV, CD_CLI, MATRICULA) "
+                                 "SELECT 1, 7, n, LPAD(n::text, 8, '0') FROM generate_series(1, 5000) AS n")
+                : QStringLiteral("WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 5000) "
+                                 "INSERT INTO RC_CLI_CONV_RC_CLI (CD_EMP, CD_CONV, CD_CLI, MATRICULA) "
+                                 "SELECT 1, 7, n, substr('0000000' || n, -8, 8) FROM s")));
+        QVERIFY(m_db.executar(QStringLiteral("ANALYZE")));
+        const ComandoSql c = ComandoSql(QStringLiteral("CD_EMP = 1 AND CD_CONV = 7 AND "))
+            + CondicaoMatricula(QStringLiteral("MATRICULA"), QStringLiteral("00000123"));
+        const QString select = QStringLiteral("SELECT MIN(CD_CLI) FROM RC_CLI_CONV_RC_CLI WHERE ") + c.literal();
+        QStringList plano;
+        if (m_db.ehPostgres()) {
+            for (const QVariantList& l : m_db.linhas(QStringLiteral("EXPLAIN ") + select))
+                plano << l.value(0).toString();
+            bool matriculaNoIndice = false;
+            for (const QString& l : std::as_const(plano))
+                matriculaNoIndice = matriculaNoIndice || (l.contains(QStringLiteral("Index Cond")) && l.contains(QStringLiteral("matricula")));
+            QVERIFY2(matriculaNoIndice, qPrintable(plano.join(u'\n')));
+        } else {
+            for (const QVariantList& l : m_db.linhas(QStringLiteral("EXPLAIN QUERY PLAN ") + select))
+                plano << l.value(3).toString();
+            QVERIFY2(plano.join(u'\n').contains(QStringLiteral("CD_EMP=? AND CD_CONV=? AND MATRICULA=?")), qPrintable(plano.join(u'\n')));
+        }
+        QCOMPARE(ValorNumerico(SelecionaValor(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("MIN(CD_CLI)"), c)), 123.0);
+        QVERIFY(op.dialogos.isEmpty());
+    }
+
+    // The run's temporary table serves all its files: a member messaged in
+    // the first file gets the second file's message appended.
+    void doisArquivos_data() { AdicionarProdutos(); }
+    void doisArquivos()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"), {QStringLiteral("555#123#Um"), QStringLiteral("#1")});
+        GravarEntrada(pastaEntrada(), QStringLiteral("b.txt"), {QStringLiteral("555#123#Dois"), QStringLiteral("#1")});
+        PainelTeste painel;
+        EstadoExecucao estado;
+        rodarArquivos({QStringLiteral("a.txt"), QStringLiteral("b.txt")}, estado, painel);
+        QCOMPARE(obs(900).toString(), QStringLiteral("Um\r\nDois"));
+        // The CNPJ of a short line is the last one of its own file.
+        QCOMPARE(LinhasLog(log()), (QStringList{QStringLiteral("555\t2\tQuantidade de dados insuficiênte para importação.\ta.txt"),
+                                                QStringLiteral("555\t2\tQuantidade de dados insuficiênte para importação.\tb.txt")}));
+        QCOMPARE(painel.maximo, 2);
+        QCOMPARE(painel.infos, (QStringList{QStringLiteral("Arquivo 0 de 2 Arq:a.txt"), QStringLiteral("Arquivo 1 de 2 Arq:b.txt"),
+                                            QStringLiteral("Processo concluído.")}));
+        QVERIFY(op.dialogos.isEmpty());
+    }
+
+    // A run that stops on a failure (its second file cannot be opened)
+    // drops the table too, and the next run in the same session works.
+    void paradaNaFalha_data() { AdicionarProdutos(); }
+    void paradaNaFalha()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"), {QStringLiteral("555#123#Um")});
+        PainelTeste painel;
+        EstadoExecucao estado;
+        rodarArquivos({QStringLiteral("a.txt"), QStringLiteral("nao-existe.txt")}, estado, painel);
+        QCOMPARE(op.dialogos.size(), 1);
+        QVERIFY(!painel.infos.contains(QStringLiteral("Processo concluído.")));
+        QVERIFY(!tabelaTemporariaExiste());
+        QCOMPARE(obs(900).toString(), QStringLiteral("Um"));
+
+        PainelTeste painel2;
+        EstadoExecucao estado2;
+        rodar({QStringLiteral("555#123#Dois"), QStringLiteral("555#123#Tres")}, estado2, painel2);
+        QCOMPARE(op.dialogos.size(), 1);
+        QCOMPARE(painel2.infos.last(), QStringLiteral("Processo concluído."));
+        QCOMPARE(obs(900).toString(), QStringLiteral("Dois\r\nTres"));
+        QVERIFY(!tabelaTemporariaExiste());
+    }
+
+    // A table left on the connection by some earlier run does not stop the
+    // next one.
+    void tabelaQueSobrou_data() { AdicionarProdutos(); }
+    void tabelaQueSobrou()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        const Dialeto& d = Global().Conexao.dialeto();
+        QVERIFY(ExecutarSql(d.criarTabelaTemporaria(QStringLiteral("RC_CLI_MSG_TMP"), QStringLiteral("CD_EMP INT, CD_CLI INT"))));
+        QVERIFY(ExecutarSql(ComandoSql(QStringLiteral("INSERT INTO ") + d.tabelaTemporaria(QStringLiteral("RC_CLI_MSG_TMP"))
+                                       + QStringLiteral(" VALUES (1, 900)"))));
+        PainelTeste painel;
+        EstadoExecucao estado;
+        rodar({QStringLiteral("555#123#Oi")}, estado, painel);
+        QVERIFY(op.dialogos.isEmpty());
+        // A fresh table: the member had no message in this run yet.
+        QCOMPARE(obs(900).toString(), QStringLiteral("Oi"));
+    }
+
+    // The database refuses the notes: the operator is asked, the line is
+    // logged, and the member counts as messaged, so the next message is
+    // appended; notes that were null then take the message, not null.
+    void alteracaoRecusada_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<QString>("antes"); // SQL literal
+        QTest::addColumn<QString>("depois");
+        for (const QString& p : ProdutosTeste()) {
+            QTest::addRow("%s com texto", qPrintable(p)) << p << "'de antes'" << "de antes\r\nDois";
+            QTest::addRow("%s nula", qPrintable(p)) << p << "NULL" << "\r\nDois";
+        }
+    }
+
+    void alteracaoRecusada()
+    {
+        QFETCH(QString, produto);
+        QFETCH(QString, antes);
+        QFETCH(QString, depois);
+        QVERIFY(preparar(produto));
+        QVERIFY(m_db.executar(QStringLiteral("UPDATE RC_CLI SET OBS = %1 WHERE CD_CLI = 900").arg(antes)));
+        if (m_db.ehPostgres()) {
+            QVERIFY(m_db.executar(QStringLiteral(
+                "CREATE FUNCTION recusa_obs() RETURNS trigger AS $$ BEGIN IF NEW.OBS LIKE '%RECUSAR%' THEN "
+                "RAISE EXCEPTION 'recusado'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql")));
+            QVERIFY(m_db.executar(QStringLiteral(
+                "CREATE TRIGGER recusa_obs BEFORE UPDATE ON RC_CLI FOR EACH ROW EXECUTE FUNCTION recusa_obs()")));
+        } else {
+            QVERIFY(m_db.executar(QStringLiteral("CREATE TRIGGER recusa_obs BEFORE UPDATE OF OBS ON RC_CLI "
+                                                 "WHEN NEW.OBS LIKE '%RECUSAR%' BEGIN SELECT RAISE(ABORT, 'recusado'); END")));
+        }
+        OperadorTeste op;
+        op.respostas = {QStringLiteral("CANCELAR")};
+        PainelTeste painel;
+        EstadoExecucao estado;
+        rodar({QStringLiteral("555#123#RECUSAR"), QStringLiteral("555#123#Dois")}, estado, painel);
+        QCOMPARE(op.dialogos.size(), 1);
+        QCOMPARE(LinhasLog(log()), QStringList{QStringLiteral("555\t1\tErro no cadastro do mensagem do conveniado.\t") + Arquivo});
+        QCOMPARE(obs(900).toString(), depois);
+        QCOMPARE(painel.infos.last(), QStringLiteral("Processo concluído."));
+    }
+
+    // The log's bytes: Windows-1252, tabs, CR LF, the header once.
+    void bytesDoLog_data() { AdicionarProdutos(); }
+    void bytesDoLog()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        PainelTeste painel;
+        EstadoExecucao estado;
+        rodar({QStringLiteral("#1#x"), QStringLiteral("555#1#x"), QStringLiteral(""), QStringLiteral("55.5#A'1#x"),
+               QStringLiteral("777#1#x")},
+              estado, painel);
+        const QByteArray esperado = QByteArray("CNPJ        \tLinha\tOcorr\xeancia                \tNome do arquivo\r\n")
+            + "\t1\tN\xe3o foi possivel encontrar os dados do convenio no arquivo.\tmensagens.txt\r\n"
+              "555\t2\tMatricula n\xe3o encontrada no conv\xeanio informado. Matricula: 00000001\tmensagens.txt\r\n"
+              "555\t3\tQuantidade de dados insufici\xeante para importa\xe7\xe3o.\tmensagens.txt\r\n"
+              "555\t4\tMatricula n\xe3o encontrada no conv\xeanio informado. Matricula: A'1\tmensagens.txt\r\n"
+              "777\t5\tConvenio n\xe3o encontrado.\tmensagens.txt\r\n";
+        QCOMPARE(LerBytes(log()), esperado);
+        QVERIFY(estado.GerouLog);
+        QVERIFY(estado.GerouLogMensagem);
+        QVERIFY(!estado.GerouLogConvenio);
+        QCOMPARE(estado.ArquivoLog, log());
+    }
+
+    // The whole job under the SQL Server dialect: the statements it sends,
+    // in order. The agreement is looked up once for its two lines and once
+    // for each line of a CNPJ without one; the first message of a member
+    // replaces the notes, a later one is joined to them.
+    void sqlServer()
+    {
+        QVERIFY(m_db.criar(QStringLiteral("SQLITE")));
+        OperadorTeste op;
+        QStringList comandos;
+        {
+            SqlServerSimulado sim;
+            sim.responder(QStringLiteral("From RC_CLI_CONV INNER JOIN RC_CLI .* Where RC_CLI.CGC_CPF = '555'$"),
+                          {QStringLiteral("CD_CONV")}, {{7}});
+            sim.responderValor(QStringLiteral("From RC_CLI_CONV_RC_CLI .*IN \\('00000123'"), 900);
+            sim.responderValor(QStringLiteral("From RC_CLI_CONV_RC_CLI .*IN \\('0000A1''2'"), 901);
+            sim.responderValor(QStringLiteral("From #RC_CLI_MSG_TMP Where CD_EMP = 1 AND CD_CLI = 901$"), 901);
+            PainelTeste painel;
+            EstadoExecucao estado;
+            rodar({QStringLiteral("555#123#Bom dia"), QStringLiteral("55.5#0000a1'2#Ligar já"), QStringLiteral("777#1#x"),
+                   QStringLiteral("777#1#x")},
+                  estado, painel);
+            comandos = ComandosSemTransacao(sim.comandos);
+            QCOMPARE(painel.infos.last(), QStringLiteral("Processo concluído."));
+        }
+        const QString agreement = QStringLiteral(
+            " Select RC_CLI_CONV.CD_CONV From RC_CLI_CONV INNER JOIN RC_CLI ON RC_CLI_CONV.CD_EMP = RC_CLI.CD_EMP"
+            " AND RC_CLI_CONV.CD_CLI = RC_CLI.CD_CLI Where RC_CLI.CGC_CPF = '%1'");
+        const QStringList esperado{
+            QStringLiteral("IF OBJECT_ID('tempdb..#RC_CLI_MSG_TMP') IS NOT NULL DROP TABLE #RC_CLI_MSG_TMP"),
+            QStringLiteral("CREATE TABLE #RC_CLI_MSG_TMP (CD_EMP INT, CD_CLI INT, PRIMARY KEY (CD_EMP, CD_CLI))"),
+            agreement.arg(QStringLiteral("555")),
+            QStringLiteral("Select MIN(CD_CLI) From RC_CLI_CONV_RC_CLI Where RC_CLI_CONV_RC_CLI.CD_EMP = 1 AND RC_CLI_CONV_RC_CLI.CD_CONV = 7"
+                           " AND RC_CLI_CONV_RC_CLI.MATRICULA IN ('00000123','0000123','000123','00123','0123','123')"),
+            QStringLiteral("Select CD_CLI From #RC_CLI_MSG_TMP Where CD_EMP = 1 AND CD_CLI = 900"),
+            QStringLiteral("Insert Into #RC_CLI_MSG_TMP(CD_EMP,CD_CLI) Values (1,900)"),
+            QStringLiteral("UPDATE RC_CLI SET OBS = 'Bom dia' Where CD_EMP = 1 AND CD_CLI = 900"),
+            QStringLiteral("Select MIN(CD_CLI) From RC_CLI_CONV_RC_CLI Where RC_CLI_CONV_RC_CLI.CD_EMP = 1 AND RC_CLI_CONV_RC_CLI.CD_CONV = 7"
+                           " AND RC_CLI_CONV_RC_CLI.MATRICULA IN ('0000a1''2','000a1''2','00a1''2','0a1''2','a1''2')"),
+            QStringLiteral("Select CD_CLI From #RC_CLI_MSG_TMP Where CD_EMP = 1 AND CD_CLI = 901"),
+            QStringLiteral("UPDATE RC_CLI SET OBS = ISNULL(OBS,'') + '\r\nLigar ja' Where CD_EMP = 1 AND CD_CLI = 901"),
+            agreement.arg(QStringLiteral("777")),
+            agreement.arg(QStringLiteral("777")),
+            QStringLiteral("DROP TABLE #RC_CLI_MSG_TMP"),
+        };
+        for (qsizetype i = 0; i < qMax(comandos.size(), esperado.size()); ++i)
+            QCOMPARE(comandos.value(i), esperado.value(i));
+        QVERIFY(op.dialogos.isEmpty());
+    }
+
+    // A line too long to be read is an occurrence of its own, under the
+    // last CNPJ read; the lines around it go on.
+    void linhaLonga_data() { AdicionarProdutos(); }
+    void linhaLonga()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        PainelTeste painel;
+        EstadoExecucao estado;
+        rodar({QStringLiteral("555#123#Um"), QStringLiteral("555#123#") + QString(LeitorLinhas::LimiteLinha + 10, u'x'),
+               QStringLiteral("555#123#Dois")},
+              estado, painel);
+        QVERIFY2(op.dialogos.isEmpty(), qPrintable(op.dialogos.value(0).detalhe + " | " + op.dialogos.value(0).ultimoSql.left(200)));
+        QCOMPARE(LinhasLog(log()), QStringList{QStringLiteral("555\t2\t") + TextoLinhaLonga() + u'\t' + Arquivo});
+        QCOMPARE(obs(900).toString(), QStringLiteral("Um\r\nDois"));
+    }
+
+    void formatoDaMatricula_data()
+    {
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<QString>("matricula");
+        QTest::newRow("curta") << "123" << "00000123";
+        QTest::newRow("brancos") << "  123 " << "00000123";
+        QTest::newRow("oito") << "12345678" << "12345678";
+        QTest::newRow("longa fica inteira") << "1234567890" << "1234567890";
+        QTest::newRow("zeros a mais") << "000000123" << "00000123";
+        QTest::newRow("zero") << "0" << "00000000";
+        QTest::newRow("longa demais para um numero") << "12345678901234567890" << "12345678901234567890";
+        QTest::newRow("letra") << "A123" << "A123";
+        QTest::newRow("sinal") << "-123" << "-123";
+        QTest::newRow("decimal nao arredonda") << "12,5" << "12,5";
+        QTest::newRow("expoente") << "1e3" << "1e3";
+        QTest::newRow("tabulacao fica") << "123\t" << "123\t";
+        QTest::newRow("vazia") << "" << "";
+    }
+
+    void formatoDaMatricula()
+    {
+        QFETCH(QString, campo);
+        QFETCH(QString, matricula);
+        QCOMPARE(MatriculaOitoDigitos(campo), matricula);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCargaMensagens)
+#include "tst_cargamensagens.moc"

@@ -1,6 +1,8 @@
 #include "jobs/importacao.h"
 
 // Each job's source defines its factory.
+std::unique_ptr<TrabalhoImportacao> CriarCargaFidelidade();
+std::unique_ptr<TrabalhoImportacao> CriarCargaFidelidadeParcial();
 std::unique_ptr<TrabalhoImportacao> CriarCargaPontos();
 std::unique_ptr<TrabalhoImportacao> CriarCargaPontosAvulso();
 
@@ -8,6 +10,10 @@ std::unique_ptr<TrabalhoImportacao> CriarCargaPontosAvulso();
 std::unique_ptr<TrabalhoImportacao> CriarTrabalho(TipoImportacao tipo)
 {
     switch (tipo) {
+    case TipoImportacao::Fidelidade:
+        return CriarCargaFidelidade();
+    case TipoImportacao::FidelidadeParcial:
+        return CriarCargaFidelidadeParcial();
     case TipoImportacao::Pontos:
         return CriarCargaPontos();
     case TipoImportacao::PontosAvulso:

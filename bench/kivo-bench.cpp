@@ -11,6 +11,7 @@
 #include "db/estado.h"
 #include "db/ini.h"
 #include "db/cp1252.h"
+#include "bench/fidelidade.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -317,6 +318,8 @@ int main(int argc, char** argv)
     p.addOption({QStringLiteral("lote"), QStringLiteral("Caminho de importa-conveniado-lote."), QStringLiteral("arquivo")});
     p.addOption({QStringLiteral("esquemas"), QStringLiteral("Pasta dos esquemas."), QStringLiteral("pasta"), QStringLiteral(KIVO_DIR_FONTES "/schema")});
     p.addOption({QStringLiteral("sem-preparar"), QStringLiteral("Reaproveita a base da pasta.")});
+    p.addOption({QStringLiteral("job"), QStringLiteral("pontos (padrão: pontos avulsos e de vendas) ou fidelidade."), QStringLiteral("job"),
+                 QStringLiteral("pontos")});
     p.process(app);
 
     const QString produto = p.value(QStringLiteral("produto")).toUpper();
@@ -332,6 +335,17 @@ int main(int argc, char** argv)
     Banco b {produto, pasta};
     if (!Global().Conexao.estaAberta() && !b.abrir())
         falhar(QStringLiteral("Conectar falhou"));
+
+    if (p.value(QStringLiteral("job")) == u"fidelidade") {
+        QList<qint64> tamanhos;
+        for (const QString& item : p.value(QStringLiteral("linhas")).split(u',', Qt::SkipEmptyParts))
+            tamanhos << item.trimmed().toLongLong();
+        MedirCargaFidelidade(produto, pasta, clientes, tamanhos, lote, [](const QStringList& argumentos) {
+            const Medida m = executar(argumentos);
+            return MedidaLote{m.segundos, m.picoKb, m.status};
+        }, out());
+        return 0;
+    }
 
     out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
                  .arg(QStringLiteral("produto"), -11).arg(QStringLiteral("tipo"), -14).arg(QStringLiteral("linhas"), 9)

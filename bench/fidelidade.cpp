@@ -348,9 +348,10 @@ void MedirCargaFidelidade(const QString& produto, const QString& pasta, qint64 c
         Global().Conexao.simular(nullptr);
     }
 
-    out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+    out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
                .arg(QStringLiteral("produto"), -11).arg(QStringLiteral("fidelidade"), -11).arg(QStringLiteral("linhas"), 8)
-               .arg(QStringLiteral("linhas/s"), 9).arg(QStringLiteral("pico MiB"), 9).arg(QStringLiteral("cmd/linha"), 10)
+               .arg(QStringLiteral("linhas/s"), 9).arg(QStringLiteral("linhas/s CPU"), 13).arg(QStringLiteral("pico MiB"), 9)
+               .arg(QStringLiteral("cmd/linha"), 10)
                .arg(QStringLiteral("ida-volta ms"), 13).arg(QStringLiteral("cmd x ida-volta linhas/s"), 25)
         << Qt::endl;
     for (const qint64 n : tamanhos) {
@@ -361,9 +362,10 @@ void MedirCargaFidelidade(const QString& produto, const QString& pasta, qint64 c
             qputenv("KIVO_SENHA", "1234");
             const MedidaLote m = executar({lote, QStringLiteral("--usuario"), QStringLiteral("7"), QStringLiteral("--tipo"),
                                            QStringLiteral("fidelidade"), arquivo});
-            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8%9")
+            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9%10")
                        .arg(produto, -11).arg(nomeTipo(tipos[k]), -11).arg(n, 8)
-                       .arg(n / m.segundos, 9, 'f', 0).arg(m.picoKb / 1024.0, 9, 'f', 1).arg(comandos[k], 10, 'f', 2)
+                       .arg(n / m.segundos, 9, 'f', 0).arg(n / m.cpuSegundos, 13, 'f', 0).arg(m.picoKb / 1024.0, 9, 'f', 1)
+                       .arg(comandos[k], 10, 'f', 2)
                        .arg(ms, 13, 'f', 3).arg(1000.0 / (comandos[k] * ms), 25, 'f', 0)
                        .arg(m.status > 1 || m.status < 0 ? QStringLiteral("  (saída %1)").arg(m.status) : QString())
                 << Qt::endl;

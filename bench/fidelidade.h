@@ -12,6 +12,9 @@ struct MedidaLote {
     double segundos = 0;
     long picoKb = 0;
     int status = -1;
+    // On a machine shared with other work the wall clock says little about
+    // the job itself; its CPU time does.
+    double cpuSegundos = 0;
 };
 // Runs importa-conveniado-lote with these arguments and measures it.
 using ExecutarLote = std::function<MedidaLote(const QStringList& argumentos)>;

@@ -243,6 +243,7 @@ struct Medida {
     double segundos = 0;
     long picoKb = 0;
     int status = -1;
+    double cpuSegundos = 0; // user + system time of the runner
 };
 
 Medida executar(const QStringList& argumentos)
@@ -269,6 +270,7 @@ Medida executar(const QStringList& argumentos)
     Medida m;
     m.segundos = t.elapsed() / 1000.0;
     m.picoKb = uso.ru_maxrss;
+    m.cpuSegundos = uso.ru_utime.tv_sec + uso.ru_utime.tv_usec / 1e6 + uso.ru_stime.tv_sec + uso.ru_stime.tv_usec / 1e6;
     m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return m;
 }
@@ -342,7 +344,7 @@ int main(int argc, char** argv)
             tamanhos << item.trimmed().toLongLong();
         MedirCargaFidelidade(produto, pasta, clientes, tamanhos, lote, [](const QStringList& argumentos) {
             const Medida m = executar(argumentos);
-            return MedidaLote{m.segundos, m.picoKb, m.status};
+            return MedidaLote{m.segundos, m.picoKb, m.status, m.cpuSegundos};
         }, out());
         return 0;
     }

@@ -8,6 +8,7 @@
 #include "jobs/importacao.h"
 #include "support/bancoteste.h"
 #include "support/operadorteste.h"
+#include "support/sqlserversimulado.h"
 
 #include <QDate>
 #include <QMap>
@@ -780,6 +781,115 @@ private slots:
                                              "gestão\tclientes.txt")}));
         QCOMPARE(m_db.contar(QStringLiteral("RC_CLI")), 5);
         QCOMPARE(texto(100, QStringLiteral("RZ_CLI")), QStringLiteral("ANA"));
+    }
+
+    // What both layouts send under the SQL Server dialect: the look-ups in
+    // their order, the 58-column insert, the card record and the updates
+    // (35 columns for the full layout; name, CPF, class, card and the
+    // load's own marks for the partial one), each line in its transaction.
+    void comandosSqlServer_data()
+    {
+        QTest::addColumn<int>("tipo");
+        QTest::addColumn<QStringList>("linhas");
+        QTest::addColumn<QStringList>("esperados");
+        QTest::newRow("completa") << int(TipoImportacao::Fidelidade)
+                                  << QStringList{LinhaCompleta({{Cpf, QStringLiteral("111.444.777-35")}, {Nome, QStringLiteral("Zé D'Ávila")}}),
+                                                 LinhaCompleta({{Cartao, CartaoAna}, {Tel, QString()}, {Nasc, QStringLiteral("31/02/1980")}})}
+                                  << QStringList{
+                    QStringLiteral("Select CD_PRECO_CLAS_CLIENTE From EST_PROD_PRECO_DESC_CLAS_CLIENTE Where DS_PRECO_CLAS_CLIENTE "
+                       "= 'OURO'"),
+                    QStringLiteral("Select CD_CLI From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '9999999999999999999'"),
+                    QStringLiteral("Select CD_CLI From RC_CLI Where NR_CARTAO_ANTIGO = '9999999999999999999'"),
+                    QStringLiteral(" Select CD_CLI, RZ_CLI From RC_CLI Where CGC_CPF = '11144477735'"),
+                    QStringLiteral("Select CD_CID From GLB_CID Where DS_CID = 'SAO JOSE' AND UF = 'SC'"),
+                    QStringLiteral("SELECT GETDATE()"),
+                    QStringLiteral("SELECT Max(CD_CLI) as UltCod FROM RC_CLI WHERE CD_EMP = 1"),
+                    QStringLiteral("BEGIN TRANSACTION"),
+                    QStringLiteral("Insert Into RC_CLI(CD_EMP,CD_FILIAL,CD_CLI,RZ_CLI,NM_FANT,CGC_CPF,PESSOA,INSC_MUNI,CD_FUN,"
+                       "CD_CID,CEP,DDD_TEL,TEL,DDD_FAX,FAX,CARGO,EMAIL,DT_CAD,EMAIL_COB,DDD_TEL_COB,TEL_COB,"
+                       "DDD_FAX_COB,FAX_COB,END_COB,BAIRRO_COB,CD_CID_COB,CEP_COB,STS_CRED,STS_MSG,CD_TP_CLI,STS_CLI,"
+                       "CD_REGI,CD_USU,VLR_CRED,COMODATO,MICRO_EMP,DIA_PGTO,CD_COND_PGTO,OBD_DIA_PGTO,CTR_CRED,"
+                       "FIXAR_COND_PGTO,ESP_CLI,ROT_CONV_EXT,CD_PRECO_CLAS_CLIENTE,NR_CARTAO_ANTIGO,END_CLI,BAIRRO,"
+                       "SEXO_CLI,DT_NASC,DATA_NASC,FLAG_CLIENTE_CREDIARIO) Values (1,1,42,'Ze D Avila','Ze D Avila',"
+                       "'11144477735',0,'ISENTO',0,8105,'88100000','48','3333-4444','47','3333-5555',0,'x@y.com',"
+                       "'05/20/2024','x@y.com','48','3333-4444','47','3333-5555','RUA A, 10','KOBRASOL',8105,"
+                       "'88100000',0,0,2,0,1,7,0,0,0,0,0,0,0,0,0,0,5,'9999999999999999999','RUA A, 10','KOBRASOL',0,"
+                       "'05/20/1980','05/20/1980',1)"),
+                    QStringLiteral("Insert Into RC_CLI_FIDELI_CARTAO(CD_EMP,CD_CLI,DT_CAD,CD_USU,NR_CARTAO,NR_CONTROLE_CARTAO) "
+                       "Values (1,42,'05/20/2024',7,'6392739999999999992',9999999999)"),
+                    QStringLiteral("COMMIT TRANSACTION"),
+                    QStringLiteral("Select CD_PRECO_CLAS_CLIENTE From EST_PROD_PRECO_DESC_CLAS_CLIENTE Where DS_PRECO_CLAS_CLIENTE "
+                       "= 'OURO'"),
+                    QStringLiteral("Select CD_CLI From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '1111111111111111111'"),
+                    QStringLiteral("Select CD_CID From GLB_CID Where DS_CID = 'SAO JOSE' AND UF = 'SC'"),
+                    QStringLiteral("SELECT GETDATE()"),
+                    QStringLiteral("BEGIN TRANSACTION"),
+                    QStringLiteral("UPDATE RC_CLI SET RZ_CLI = 'NOME TESTE',NM_FANT = 'NOME TESTE',CGC_CPF = '00000000000',PESSOA "
+                       "= 0,INSC_MUNI = 'ISENTO',CD_FUN = 0,CD_CID = 8105,CEP = '88100000',DDD_TEL = '48',TEL = '',"
+                       "DDD_FAX = '47',FAX = '3333-5555',EMAIL = 'x@y.com',DT_ULT_ALT = '05/20/2024',EMAIL_COB = "
+                       "'x@y.com',DDD_TEL_COB = '48',TEL_COB = '',DDD_FAX_COB = '47',FAX_COB = '3333-5555',RAMAL_COB = "
+                       "'',END_COB = 'RUA A, 10',BAIRRO_COB = 'KOBRASOL',CD_CID_COB = 8105,CEP_COB = '88100000',"
+                       "CD_TP_CLI = 2,STS_CLI = 0,CD_USU = 7,CD_PRECO_CLAS_CLIENTE = 5,NR_CARTAO_ANTIGO = "
+                       "'1111111111111111111',END_CLI = 'RUA A, 10',BAIRRO = 'KOBRASOL',SEXO_CLI = 0,DT_NASC = NULL,"
+                       "DATA_NASC = NULL,FLAG_CLIENTE_CREDIARIO = 1 Where CD_EMP = 1 AND CD_CLI=100"),
+                    QStringLiteral("COMMIT TRANSACTION")};
+        QTest::newRow("parcial") << int(TipoImportacao::FidelidadeParcial)
+                                 << QStringList{QStringLiteral("9999999999999999999#Zé D'Ávila#111.444.777-35#ouro"),
+                                                CartaoAna + QStringLiteral("#ANA#%1#").arg(CpfAna)}
+                                 << QStringList{
+                    QStringLiteral("Select CD_PRECO_CLAS_CLIENTE From EST_PROD_PRECO_DESC_CLAS_CLIENTE Where DS_PRECO_CLAS_CLIENTE "
+                       "= 'OURO'"),
+                    QStringLiteral("Select CD_CLI From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '9999999999999999999'"),
+                    QStringLiteral("Select CD_CLI From RC_CLI Where NR_CARTAO_ANTIGO = '9999999999999999999'"),
+                    QStringLiteral(" Select CD_CLI, RZ_CLI From RC_CLI Where CGC_CPF = '11144477735'"),
+                    QStringLiteral("Select CD_CID From GLB_CID Where DS_CID = 'FLORIANÓPOLIS' AND UF = 'SC'"),
+                    QStringLiteral("SELECT GETDATE()"),
+                    QStringLiteral("SELECT Max(CD_CLI) as UltCod FROM RC_CLI WHERE CD_EMP = 1"),
+                    QStringLiteral("BEGIN TRANSACTION"),
+                    QStringLiteral("Insert Into RC_CLI(CD_EMP,CD_FILIAL,CD_CLI,RZ_CLI,NM_FANT,CGC_CPF,PESSOA,INSC_MUNI,CD_FUN,"
+                       "CD_CID,CEP,DDD_TEL,DDD_FAX,CARGO,DT_CAD,DDD_TEL_COB,DDD_FAX_COB,BAIRRO_COB,CD_CID_COB,CEP_COB,"
+                       "STS_CRED,STS_MSG,CD_TP_CLI,STS_CLI,CD_REGI,CD_USU,VLR_CRED,COMODATO,MICRO_EMP,DIA_PGTO,"
+                       "CD_COND_PGTO,OBD_DIA_PGTO,CTR_CRED,FIXAR_COND_PGTO,ESP_CLI,ROT_CONV_EXT,CD_PRECO_CLAS_CLIENTE,"
+                       "NR_CARTAO_ANTIGO,BAIRRO,SEXO_CLI,FLAG_CLIENTE_CREDIARIO) Values (1,1,42,'Ze D Avila','Ze D "
+                       "Avila','11144477735',0,'ISENTO',0,8105,'88000-000','48','48',0,'05/20/2024','48','48','CENTRO',"
+                       "8105,'88000-000',0,0,2,0,1,7,0,0,0,0,0,0,0,0,0,0,5,'9999999999999999999','CENTRO',1,1)"),
+                    QStringLiteral("Insert Into RC_CLI_FIDELI_CARTAO(CD_EMP,CD_CLI,DT_CAD,CD_USU,NR_CARTAO,NR_CONTROLE_CARTAO) "
+                       "Values (1,42,'05/20/2024',7,'6392739999999999992',9999999999)"),
+                    QStringLiteral("COMMIT TRANSACTION"),
+                    QStringLiteral("Select CD_CLI From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '1111111111111111111'"),
+                    QStringLiteral(" Select CD_CLI, RZ_CLI From RC_CLI Where CGC_CPF = '11144477735'"),
+                    QStringLiteral("Select CD_CID From GLB_CID Where DS_CID = 'FLORIANÓPOLIS' AND UF = 'SC'"),
+                    QStringLiteral("SELECT GETDATE()"),
+                    QStringLiteral("BEGIN TRANSACTION"),
+                    QStringLiteral("UPDATE RC_CLI SET RZ_CLI = 'ANA',NM_FANT = 'ANA',CGC_CPF = '11144477735',PESSOA = 0,INSC_MUNI "
+                       "= 'ISENTO',CD_FUN = 0,DT_ULT_ALT = '05/20/2024',CD_TP_CLI = 2,STS_CLI = 0,CD_USU = 7,"
+                       "CD_PRECO_CLAS_CLIENTE = 2,NR_CARTAO_ANTIGO = '1111111111111111111',FLAG_CLIENTE_CREDIARIO = 1 "
+                       "Where CD_EMP = 1 AND CD_CLI=100"),
+                    QStringLiteral("COMMIT TRANSACTION")};
+    }
+
+    void comandosSqlServer()
+    {
+        QFETCH(int, tipo);
+        QFETCH(QStringList, linhas);
+        QFETCH(QStringList, esperados);
+        QVERIFY(preparar(QStringLiteral("SQLITE")));
+        OperadorTeste op;
+        GravarEntrada(pastaEntrada(), QStringLiteral("clientes.txt"), linhas);
+        SqlServerSimulado sim;
+        sim.responderValor(QStringLiteral("^Select CD_PRECO_CLAS_CLIENTE From EST_PROD_PRECO_DESC_CLAS_CLIENTE"), 5);
+        sim.responderValor(QStringLiteral("^Select CD_CID From GLB_CID"), 8105);
+        sim.responderValor(QStringLiteral("^SELECT GETDATE\\(\\)"), QDateTime(QDate(2024, 5, 20), QTime(10, 30)));
+        sim.responderValor(QStringLiteral("Max\\(CD_CLI\\)"), 41);
+        sim.responderValor(QStringLiteral("From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '1111111111111111111'"), 100);
+        OpcoesImportacao opcoes;
+        opcoes.pasta = pastaEntrada();
+        opcoes.arquivos = QStringList{QStringLiteral("clientes.txt")};
+        PainelTeste painel;
+        EstadoExecucao estado;
+        CriarTrabalho(TipoImportacao(tipo))->executar(opcoes, estado, painel);
+        QCOMPARE(sim.comandos, esperados);
+        QVERIFY(op.dialogos.isEmpty());
     }
 };
 

@@ -198,7 +198,9 @@ void prepararDados(qint64 adocoes)
 {
     QSqlDatabase db = Global().Conexao.banco();
     QSqlQuery q(db);
-    db.transaction();
+    // As SQL text, like the base itself: the driver's own transaction
+    // switch leaves ODBC's autocommit off on PostgreSQL.
+    exec(q, QStringLiteral("BEGIN"));
     exec(q, QStringLiteral("DELETE FROM GLB_CID"));
     exec(q, QStringLiteral("DELETE FROM EST_PROD_PRECO_DESC_CLAS_CLIENTE"));
     exec(q, QStringLiteral("DELETE FROM RC_CLI_FIDELI_CARTAO WHERE CD_CLI >= %1").arg(PrimeiroSemCartao));
@@ -233,7 +235,7 @@ void prepararDados(qint64 adocoes)
         cliente(PrimeiroDuplo + 2 * k, cpfValido(BaseCpfDuplo + k));
         cliente(PrimeiroDuplo + 2 * k + 1, cpfValido(BaseCpfDuplo + k));
     }
-    db.commit();
+    exec(q, QStringLiteral("COMMIT"));
     exec(q, QStringLiteral("ANALYZE"));
 }
 
@@ -305,6 +307,27 @@ double idaEVolta(QSqlDatabase& db)
     return t.nsecsElapsed() / 1e6 / Vezes;
 }
 
+// Lines per second that one commit per line allows by itself: a customer's
+// one-column update committed on its own, as each line commits its own.
+double commitPorLinha(QSqlDatabase& db, qint64 clientes)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("UPDATE RC_CLI SET STS_CLI = 0 WHERE CD_EMP = 1 AND CD_CLI = ?"));
+    QSqlQuery inicio(db);
+    QSqlQuery fim(db);
+    constexpr int Vezes = 500;
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < Vezes; ++i) {
+        exec(inicio, QStringLiteral("BEGIN"));
+        q.addBindValue(PrimeiroClienteComum + (i * 7919) % clientes);
+        if (!q.exec())
+            falhar(q.lastError().text());
+        exec(fim, QStringLiteral("COMMIT"));
+    }
+    return Vezes / (t.nsecsElapsed() / 1e9);
+}
+
 } // namespace
 
 void MedirCargaFidelidade(const QString& produto, const QString& pasta, qint64 clientes, const QList<qint64>& tamanhos,
@@ -320,6 +343,10 @@ void MedirCargaFidelidade(const QString& produto, const QString& pasta, qint64 c
     if (!contagem.open())
         falhar(contagem.lastError().text());
     const double ms = idaEVolta(contagem);
+    const double piso = commitPorLinha(contagem, clientes);
+    out << QStringLiteral("%1: uma ida e volta %2 ms; um commit por linha sozinho permite %3 linhas/s")
+               .arg(produto).arg(ms, 0, 'f', 3).arg(piso, 0, 'f', 0)
+        << Qt::endl;
 
     // Statements per line of each kind, counted on 1,000 lines of it.
     const TipoArquivo tipos[] = {TipoArquivo::Existentes, TipoArquivo::Novos, TipoArquivo::Misto};

@@ -387,8 +387,10 @@ void MedirCargaFidelidade(const QString& produto, const QString& pasta, qint64 c
             gerador.gerar(arquivo, n, tipos[k]);
             gerador.deslocar(n);
             qputenv("KIVO_SENHA", "1234");
+            // --repetir: a base reused with --sem-preparar has these very
+            // files in its journal already.
             const MedidaLote m = executar({lote, QStringLiteral("--usuario"), QStringLiteral("7"), QStringLiteral("--tipo"),
-                                           QStringLiteral("fidelidade"), arquivo});
+                                           QStringLiteral("fidelidade"), QStringLiteral("--repetir"), arquivo});
             out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9%10")
                        .arg(produto, -11).arg(nomeTipo(tipos[k]), -11).arg(n, 8)
                        .arg(n / m.segundos, 9, 'f', 0).arg(n / m.cpuSegundos, 13, 'f', 0).arg(m.picoKb / 1024.0, 9, 'f', 1)

@@ -786,7 +786,8 @@ private slots:
     // What both layouts send under the SQL Server dialect: the look-ups in
     // their order, the 58-column insert, the card record and the updates
     // (35 columns for the full layout; name, CPF, class, card and the
-    // load's own marks for the partial one), each line in its transaction.
+    // load's own marks for the partial one), each line in the run's
+    // transaction with the job's own as a savepoint inside it.
     void comandosSqlServer_data()
     {
         QTest::addColumn<int>("tipo");
@@ -796,6 +797,7 @@ private slots:
                                   << QStringList{LinhaCompleta({{Cpf, QStringLiteral("111.444.777-35")}, {Nome, QStringLiteral("Zé D'Ávila")}}),
                                                  LinhaCompleta({{Cartao, CartaoAna}, {Tel, QString()}, {Nasc, QStringLiteral("31/02/1980")}})}
                                   << QStringList{
+                    QStringLiteral("BEGIN TRANSACTION"),
                     QStringLiteral("Select CD_PRECO_CLAS_CLIENTE From EST_PROD_PRECO_DESC_CLAS_CLIENTE Where DS_PRECO_CLAS_CLIENTE "
                        "= 'OURO'"),
                     QStringLiteral("Select CD_CLI From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '9999999999999999999'"),
@@ -804,7 +806,7 @@ private slots:
                     QStringLiteral("Select CD_CID From GLB_CID Where DS_CID = 'SAO JOSE' AND UF = 'SC'"),
                     QStringLiteral("SELECT GETDATE()"),
                     QStringLiteral("SELECT Max(CD_CLI) as UltCod FROM RC_CLI WHERE CD_EMP = 1"),
-                    QStringLiteral("BEGIN TRANSACTION"),
+                    QStringLiteral("SAVE TRANSACTION kivo_sp1"),
                     QStringLiteral("Insert Into RC_CLI(CD_EMP,CD_FILIAL,CD_CLI,RZ_CLI,NM_FANT,CGC_CPF,PESSOA,INSC_MUNI,CD_FUN,"
                        "CD_CID,CEP,DDD_TEL,TEL,DDD_FAX,FAX,CARGO,EMAIL,DT_CAD,EMAIL_COB,DDD_TEL_COB,TEL_COB,"
                        "DDD_FAX_COB,FAX_COB,END_COB,BAIRRO_COB,CD_CID_COB,CEP_COB,STS_CRED,STS_MSG,CD_TP_CLI,STS_CLI,"
@@ -818,12 +820,13 @@ private slots:
                     QStringLiteral("Insert Into RC_CLI_FIDELI_CARTAO(CD_EMP,CD_CLI,DT_CAD,CD_USU,NR_CARTAO,NR_CONTROLE_CARTAO) "
                        "Values (1,42,'05/20/2024',7,'6392739999999999992',9999999999)"),
                     QStringLiteral("COMMIT TRANSACTION"),
+                    QStringLiteral("BEGIN TRANSACTION"),
                     QStringLiteral("Select CD_PRECO_CLAS_CLIENTE From EST_PROD_PRECO_DESC_CLAS_CLIENTE Where DS_PRECO_CLAS_CLIENTE "
                        "= 'OURO'"),
                     QStringLiteral("Select CD_CLI From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '1111111111111111111'"),
                     QStringLiteral("Select CD_CID From GLB_CID Where DS_CID = 'SAO JOSE' AND UF = 'SC'"),
                     QStringLiteral("SELECT GETDATE()"),
-                    QStringLiteral("BEGIN TRANSACTION"),
+                    QStringLiteral("SAVE TRANSACTION kivo_sp1"),
                     QStringLiteral("UPDATE RC_CLI SET RZ_CLI = 'NOME TESTE',NM_FANT = 'NOME TESTE',CGC_CPF = '00000000000',PESSOA "
                        "= 0,INSC_MUNI = 'ISENTO',CD_FUN = 0,CD_CID = 8105,CEP = '88100000',DDD_TEL = '48',TEL = '',"
                        "DDD_FAX = '47',FAX = '3333-5555',EMAIL = 'x@y.com',DT_ULT_ALT = '05/20/2024',EMAIL_COB = "
@@ -837,6 +840,7 @@ private slots:
                                  << QStringList{QStringLiteral("9999999999999999999#Zé D'Ávila#111.444.777-35#ouro"),
                                                 CartaoAna + QStringLiteral("#ANA#%1#").arg(CpfAna)}
                                  << QStringList{
+                    QStringLiteral("BEGIN TRANSACTION"),
                     QStringLiteral("Select CD_PRECO_CLAS_CLIENTE From EST_PROD_PRECO_DESC_CLAS_CLIENTE Where DS_PRECO_CLAS_CLIENTE "
                        "= 'OURO'"),
                     QStringLiteral("Select CD_CLI From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '9999999999999999999'"),
@@ -845,7 +849,7 @@ private slots:
                     QStringLiteral("Select CD_CID From GLB_CID Where DS_CID = 'FLORIANÓPOLIS' AND UF = 'SC'"),
                     QStringLiteral("SELECT GETDATE()"),
                     QStringLiteral("SELECT Max(CD_CLI) as UltCod FROM RC_CLI WHERE CD_EMP = 1"),
-                    QStringLiteral("BEGIN TRANSACTION"),
+                    QStringLiteral("SAVE TRANSACTION kivo_sp1"),
                     QStringLiteral("Insert Into RC_CLI(CD_EMP,CD_FILIAL,CD_CLI,RZ_CLI,NM_FANT,CGC_CPF,PESSOA,INSC_MUNI,CD_FUN,"
                        "CD_CID,CEP,DDD_TEL,DDD_FAX,CARGO,DT_CAD,DDD_TEL_COB,DDD_FAX_COB,BAIRRO_COB,CD_CID_COB,CEP_COB,"
                        "STS_CRED,STS_MSG,CD_TP_CLI,STS_CLI,CD_REGI,CD_USU,VLR_CRED,COMODATO,MICRO_EMP,DIA_PGTO,"
@@ -856,11 +860,12 @@ private slots:
                     QStringLiteral("Insert Into RC_CLI_FIDELI_CARTAO(CD_EMP,CD_CLI,DT_CAD,CD_USU,NR_CARTAO,NR_CONTROLE_CARTAO) "
                        "Values (1,42,'05/20/2024',7,'6392739999999999992',9999999999)"),
                     QStringLiteral("COMMIT TRANSACTION"),
+                    QStringLiteral("BEGIN TRANSACTION"),
                     QStringLiteral("Select CD_CLI From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '1111111111111111111'"),
                     QStringLiteral(" Select CD_CLI, RZ_CLI From RC_CLI Where CGC_CPF = '11144477735'"),
                     QStringLiteral("Select CD_CID From GLB_CID Where DS_CID = 'FLORIANÓPOLIS' AND UF = 'SC'"),
                     QStringLiteral("SELECT GETDATE()"),
-                    QStringLiteral("BEGIN TRANSACTION"),
+                    QStringLiteral("SAVE TRANSACTION kivo_sp1"),
                     QStringLiteral("UPDATE RC_CLI SET RZ_CLI = 'ANA',NM_FANT = 'ANA',CGC_CPF = '11144477735',PESSOA = 0,INSC_MUNI "
                        "= 'ISENTO',CD_FUN = 0,DT_ULT_ALT = '05/20/2024',CD_TP_CLI = 2,STS_CLI = 0,CD_USU = 7,"
                        "CD_PRECO_CLAS_CLIENTE = 2,NR_CARTAO_ANTIGO = '1111111111111111111',FLAG_CLIENTE_CREDIARIO = 1 "

@@ -103,7 +103,8 @@ void preparar(const QString& produto, const QString& pasta, qint64 clientes, qin
     const QString ini = pasta + QStringLiteral("/KIVO2.INI");
     QFile::remove(ini);
     if (produto == u"POSTGRESQL") {
-        const QString nomeBanco = QStringLiteral("kivo_bench");
+        // Its own name lets two benchmarks share one server.
+        const QString nomeBanco = env("KIVO_BENCH_PG_BANCO", "kivo_bench");
         {
             QSqlDatabase adm = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("adm"));
             adm.setDatabaseName(stringAdminPg(QStringLiteral("postgres")));

@@ -286,6 +286,24 @@ private slots:
         QCOMPARE(painel.maximos, QList<qint64>{8});
     }
 
+    // A line past the length limit is an occurrence of its own, without a
+    // card, and the run goes on.
+    void linhaLonga_data() { AdicionarProdutos(); }
+    void linhaLonga()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        PainelTeste painel;
+        EstadoExecucao estado;
+        rodar(TipoImportacao::Fidelidade,
+              {QStringLiteral("1234567890123456789#") + QString(1100000, u'X'), LinhaCompleta()}, estado, painel);
+        QCOMPARE(LinhasLog(log()),
+                 QStringList{QStringLiteral("00001\t\tLinha com mais de 1048576 caracteres: não importada\tclientes.txt")});
+        QCOMPARE(texto(1, QStringLiteral("NR_CARTAO_ANTIGO")), QStringLiteral("9999999999999999999"));
+        QCOMPARE(painel.infos.last(), QStringLiteral("Processo concluído."));
+    }
+
     // A line too short for its layout whose first field is a number stops
     // the run through the error dialog; earlier lines stay, later ones are
     // not read.

@@ -12,6 +12,7 @@
 #include "db/ini.h"
 #include "db/cp1252.h"
 #include "mensagens.h"
+#include "bench/fidelidade.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -103,7 +104,8 @@ void preparar(const QString& produto, const QString& pasta, qint64 clientes, qin
     const QString ini = pasta + QStringLiteral("/KIVO2.INI");
     QFile::remove(ini);
     if (produto == u"POSTGRESQL") {
-        const QString nomeBanco = QStringLiteral("kivo_bench");
+        // Its own name lets two benchmarks share one server.
+        const QString nomeBanco = env("KIVO_BENCH_PG_BANCO", "kivo_bench");
         {
             QSqlDatabase adm = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("adm"));
             adm.setDatabaseName(stringAdminPg(QStringLiteral("postgres")));
@@ -243,6 +245,7 @@ struct Medida {
     double segundos = 0;
     long picoKb = 0;
     int status = -1;
+    double cpuSegundos = 0; // user + system time of the runner
 };
 
 Medida executar(const QStringList& argumentos)
@@ -269,6 +272,7 @@ Medida executar(const QStringList& argumentos)
     Medida m;
     m.segundos = t.elapsed() / 1000.0;
     m.picoKb = uso.ru_maxrss;
+    m.cpuSegundos = uso.ru_utime.tv_sec + uso.ru_utime.tv_usec / 1e6 + uso.ru_stime.tv_sec + uso.ru_stime.tv_usec / 1e6;
     m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return m;
 }
@@ -320,6 +324,8 @@ int main(int argc, char** argv)
     p.addOption({QStringLiteral("sem-preparar"), QStringLiteral("Reaproveita a base da pasta.")});
     p.addOption({QStringLiteral("tipos"), QStringLiteral("Importações medidas, separadas por vírgula (pontos-avulso, pontos, mensagens)."),
                  QStringLiteral("lista"), QStringLiteral("pontos-avulso,pontos")});
+    p.addOption({QStringLiteral("job"), QStringLiteral("pontos (padrão: pontos avulsos e de vendas) ou fidelidade."), QStringLiteral("job"),
+                 QStringLiteral("pontos")});
     p.process(app);
 
     const QString produto = p.value(QStringLiteral("produto")).toUpper();
@@ -336,6 +342,16 @@ int main(int argc, char** argv)
     if (!Global().Conexao.estaAberta() && !b.abrir())
         falhar(QStringLiteral("Conectar falhou"));
 
+    if (p.value(QStringLiteral("job")) == u"fidelidade") {
+        QList<qint64> tamanhos;
+        for (const QString& item : p.value(QStringLiteral("linhas")).split(u',', Qt::SkipEmptyParts))
+            tamanhos << item.trimmed().toLongLong();
+        MedirCargaFidelidade(produto, pasta, clientes, tamanhos, lote, [](const QStringList& argumentos) {
+            const Medida m = executar(argumentos);
+            return MedidaLote{m.segundos, m.picoKb, m.status, m.cpuSegundos};
+        }, out());
+        return 0;
+    }
     const QStringList tipos = p.value(QStringLiteral("tipos")).split(u',', Qt::SkipEmptyParts);
     if (tipos.contains(QStringLiteral("mensagens"))) {
         PrepararMensagens(produto, clientes);

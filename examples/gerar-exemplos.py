@@ -204,9 +204,12 @@ def fidelidade():
             "31/12/1990"),
         fid("0627814000000077703", "Camila Duarte Freitas", CPF_CAMILA, "VIP", "Av. Beira-Mar Norte, 2000",
             "Agronômica", sexo="F", nascimento="07/07/2001"),
-        fid("0627814000000099902", "Ana D'Ávila Souza", fmt_cpf(CPF_FIDEL[1]), "a", "Rua D'Ajuda, 10", "Estreito",
+        # The card of the scheme takes the partner's digits 7 to 18 and drops
+        # the last one: partner cards that differ only there would be given
+        # the same new card, so the examples vary the digits before it.
+        fid("0627814000000099020", "Ana D'Ávila Souza", fmt_cpf(CPF_FIDEL[1]), "a", "Rua D'Ajuda, 10", "Estreito",
             sexo="f", nascimento="31/02/1980"),
-        fid("0627814000000099903", "José   Carlos   Lima", CPF_FIDEL[2], "", sexo="", nascimento=""),
+        fid("0627814000000099030", "José   Carlos   Lima", CPF_FIDEL[2], "", sexo="", nascimento=""),
         "     ",
         fid("ABC", "Primeiro campo com letras", CPF_FIDEL[3], "A"),
         fid("", "Linha que começa com cerquilha", CPF_FIDEL[3], "A"),
@@ -218,7 +221,7 @@ def fidelidade():
         fid(C6, "Gustavo Henrique Pinto", CPF_GUSTAVO, "B", cidade="FLORIPA"),
         fid("1111110000000003001", "Teste Cartão Repetido", fmt_cpf(CPF_FIDEL[4]), "B"),
         # a última linha interrompe a carga: só 15 campos
-        "#".join(fid("0627814000000099904", "Linha Curta", CPF_FIDEL[5], "A").split("#")[:15]),
+        "#".join(fid("0627814000000099040", "Linha Curta", CPF_FIDEL[5], "A").split("#")[:15]),
     ]
 
 
@@ -226,19 +229,19 @@ def fidelidade_parcial():
     return [
         # boas
         "%s#Gustavo Henrique Pinto#%s#B" % (C6, fmt_cpf(CPF_GUSTAVO)),
-        "0627814000000088801#Paulo Roberto Lopes#%s#VIP" % fmt_cpf(CPF_PARCIAL[0]),
-        "0627814000000088802#Renata Alves#%s#X#Rua Ignorada, 1#Bairro Ignorado" % CPF_PARCIAL[1],
-        "0627814000000088803#Sem Cpf Válido#123#A",
+        "0627814000000088010#Paulo Roberto Lopes#%s#VIP" % fmt_cpf(CPF_PARCIAL[0]),
+        "0627814000000088020#Renata Alves#%s#X#Rua Ignorada, 1#Bairro Ignorado" % CPF_PARCIAL[1],
+        "0627814000000088030#Sem Cpf Válido#123#A",
         "",
         "XYZ#Linha com letras no cartão#%s#A" % CPF_PARCIAL[2],
         # ocorrências
         "%s#Gustavo Henrique Pinto#%s#B" % (C5, fmt_cpf(CPF_EDUARDO)),
-        "0627814000000088804#Eduardo Fonseca#%s#B" % CPF_EDUARDO,
+        "0627814000000088040#Eduardo Fonseca#%s#B" % CPF_EDUARDO,
         "%s#Ricardo Nunes Oliveira#%s#A" % (C4, fmt_cpf(CPF_JULIANA)),
         "%s#Ricardo Nunes Oliveira#%s#A" % (C4, fmt_cpf(CPF_MARCOS)),
         "1111110000000003001#Cartão Repetido#%s#B" % fmt_cpf(CPF_PARCIAL[3]),
         # a última linha interrompe a carga: só 3 campos
-        "0627814000000088899#Só Três Campos#%s" % CPF_PARCIAL[3],
+        "0627814000000088990#Só Três Campos#%s" % CPF_PARCIAL[3],
     ]
 
 

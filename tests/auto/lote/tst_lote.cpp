@@ -433,6 +433,59 @@ private slots:
         QVERIFY2(r.saida.contains(QStringLiteral("Log: ") + m_db.pastaAplicacao() + QStringLiteral("/LogMensagem.txt\n")), qPrintable(r.saida));
         QVERIFY2(r.saida.contains(QStringLiteral("Ocorrências gravadas: 1\n")), qPrintable(r.saida));
         QCOMPARE(m_db.valor(QStringLiteral("SELECT OBS FROM RC_CLI WHERE CD_CLI = 321")).toString(), QStringLiteral("Bom dia\r\nLigar"));
+    // Both loyalty layouts from the command line: "--validar-cartao" is the
+    // box that keeps the load from creating customers, and a line too short
+    // for the layout stops the run with the failure status.
+    void cargasFidelidade_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<bool>("validar");
+        QTest::addColumn<bool>("curta");
+        QTest::addColumn<int>("codigo");
+        QTest::addColumn<int>("clientes");
+        for (const QString& p : ProdutosTeste()) {
+            QTest::addRow("%s completa", qPrintable(p)) << p << "fidelidade" << false << false << int(SaidaLote::Sucesso) << 2;
+            QTest::addRow("%s completa validando", qPrintable(p)) << p << "fidelidade" << true << false << int(SaidaLote::Ocorrencias) << 1;
+            QTest::addRow("%s parcial validando", qPrintable(p)) << p << "fidelidade-parcial" << true << false << int(SaidaLote::Ocorrencias) << 1;
+            QTest::addRow("%s parcial curta", qPrintable(p)) << p << "fidelidade-parcial" << false << true << int(SaidaLote::Falha) << 2;
+        }
+    }
+
+    void cargasFidelidade()
+    {
+        QFETCH(QString, produto);
+        QFETCH(QString, tipo);
+        QFETCH(bool, validar);
+        QFETCH(bool, curta);
+        QFETCH(int, codigo);
+        QFETCH(int, clientes);
+        QVERIFY(preparar(produto));
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO GLB_CID (CD_CID, DS_CID, UF) VALUES (8327, 'FLORIANÓPOLIS', 'SC')")));
+        const bool completa = tipo == u"fidelidade";
+        const QString resto = completa ? QStringLiteral("#A#RUA A#CENTRO#FLORIANÓPOLIS#SC#88010-001#48#32251234#48##x@y.com#F#20/05/1980")
+                                       : QStringLiteral("#A");
+        QStringList linhas{QStringLiteral("555#MARIA SOUZA#") + resto, QStringLiteral("0627814000000012340#PEDRO#") + resto};
+        if (curta)
+            linhas << QStringLiteral("0627814000000012350#CURTA#");
+        linhas << QStringLiteral("0627814000000012360#DEPOIS#") + resto;
+        if (!curta)
+            linhas.removeLast();
+        const QString arquivo = GravarEntrada(pastaEntrada(), QStringLiteral("fidelidade.txt"), linhas);
+        QStringList argumentos{QStringLiteral("--usuario"), QStringLiteral("7"), QStringLiteral("--tipo"), tipo};
+        if (validar)
+            argumentos << QStringLiteral("--validar-cartao");
+        const Resultado r = executar(argumentos << arquivo, Senha1234);
+        QCOMPARE(r.codigo, codigo);
+        QCOMPARE(m_db.valor(QStringLiteral("SELECT RZ_CLI FROM RC_CLI WHERE CD_CLI = 321")).toString(), QStringLiteral("MARIA SOUZA"));
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI")), clientes);
+        const QString log = m_db.pastaAplicacao() + QStringLiteral("/LogFidelidade.txt");
+        if (validar)
+            QCOMPARE(LinhasLog(log), QStringList{QStringLiteral("00002\t0627814000000012340\tCartão fidelidade não encontrado no gestão\tfidelidade.txt")});
+        else
+            QVERIFY(!QFile::exists(log));
+        QVERIFY2(r.saida.contains(curta ? QStringLiteral("Situação: interrompida por falha") : QStringLiteral("Situação: concluída")),
+                 qPrintable(r.saida));
     }
 
     // Every kind the runner offers, whichever jobs this build has: a job

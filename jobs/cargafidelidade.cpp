@@ -1,0 +1,445 @@
+// CargaFidelidade and CargaFidelidadeParcial: loyalty customers from a
+// partner's card file, one customer per line. The customer is found by the
+// card the partner gave, then by the CPF; it is updated or created, and a
+// customer created here, or adopted through its CPF, gets a card of the
+// scheme. The partial layout carries only card, name, CPF and class.
+
+#include "db/conexao.h"
+#include "db/erro.h"
+#include "db/estado.h"
+#include "db/registros.h"
+#include "db/sql.h"
+#include "jobs/campos.h"
+#include "jobs/cartaofidelidade.h"
+#include "jobs/execucao.h"
+#include "jobs/importacao.h"
+#include "jobs/logocorrencia.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <memory>
+
+namespace {
+
+enum class LayoutFidelidade { Completo, Parcial };
+
+enum CampoFidelidade {
+    Cartao = 0, Nome, Cpf, Classe, Endereco, Bairro, Cidade, Uf, Cep, DddTelefone, Telefone, DddFax, Fax, Email, Sexo,
+    Nascimento
+};
+
+// The sequence that marks the partner's long card numbers, whose last 19
+// characters are the card.
+const QString MarcaCartaoLongo = QStringLiteral("0627814");
+
+// What one line carries once read, whichever the layout.
+struct DadosFidelidade {
+    QString cartao;     // the card digits
+    QString nome;       // folded
+    QString cpf;        // eleven or more digits, or eleven zeros
+    QString cpfFormatado;
+    QString classe;     // trimmed and upper-cased
+    QString endereco;
+    QString bairro;
+    QString cidade;
+    QString uf;
+    QString cep;
+    QString dddTelefone;
+    QString telefone;
+    QString dddFax;
+    QString fax;
+    QString email;
+    qint64 sexo = 1;
+    ValorSql nascimento = ValorSql::nulo();
+};
+
+// A first field the job takes as a card number: an optional sign, digits
+// and at most one decimal comma or dot. Anything else (letters, an empty
+// field) marks a line that is not a customer, skipped without a word.
+bool LeComoNumero(const QString& campo)
+{
+    static const QRegularExpression numero(QStringLiteral("^[+-]?(\\d+([.,]\\d*)?|[.,]\\d+)$"));
+    return numero.match(campo.trimmed()).hasMatch();
+}
+
+bool TemDigitoNaoZero(const QString& digitos)
+{
+    for (const QChar c : digitos)
+        if (c != u'0')
+            return true;
+    return false;
+}
+
+QString DigitosCartao(const QString& campo)
+{
+    const QString cartao = campo.contains(MarcaCartaoLongo) ? campo.right(19) : campo;
+    return ExtraiDigitos(cartao.trimmed());
+}
+
+// Nine digits, a hyphen and two digits; longer numbers keep every digit
+// before the hyphen.
+QString FormatarCpf(const QString& digitos)
+{
+    return digitos.left(digitos.size() - 2) + u'-' + digitos.right(2);
+}
+
+class CargaFidelidade final : public TrabalhoImportacao {
+public:
+    explicit CargaFidelidade(LayoutFidelidade layout) : m_layout(layout) {}
+
+    void executar(const OpcoesImportacao& opcoes, EstadoExecucao& estado, PainelImportacao& painel) override
+    {
+        ExecucaoImportacao::Configuracao cfg;
+        cfg.arquivoLog = ArquivosLog::Fidelidade;
+        cfg.gravarArquivoLog = true;
+        cfg.progresso = ProgressoExecucao::PorLinha;
+        cfg.limpeza = LimpezaLinha::AparaRemoveEspacosDuplos;
+        // Nothing of an over-long line was kept, its card included.
+        cfg.aoLinhaLonga = [this](LinhaEntrada& linha) { return ocorrencia(linha, QString(), TextoLinhaLonga()); };
+        ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
+        m_execucao = &execucao;
+        m_validarCartao = opcoes.validarCartaoExiste;
+        execucao.executar([this](LinhaEntrada& linha) { return processar(linha); });
+        m_execucao = nullptr;
+    }
+
+private:
+    int camposMinimos() const { return m_layout == LayoutFidelidade::Completo ? 16 : 4; }
+    QString nomeRotina() const
+    {
+        return m_layout == LayoutFidelidade::Completo ? QStringLiteral("CargaFidelidade")
+                                                      : QStringLiteral("CargaFidelidadeParcial");
+    }
+
+    bool ocorrencia(const LinhaEntrada& linha, const QString& cartao, const QString& texto)
+    {
+        const QString linhaLog = QString::number(linha.numero).rightJustified(5, u'0') + u'\t' + cartao + u'\t' + texto
+            + u'\t' + QFileInfo(linha.arquivo).fileName();
+        return GravaLogFidelidade(linhaLog, m_execucao->estado());
+    }
+
+    DadosFidelidade ler(const QStringList& campos) const
+    {
+        DadosFidelidade d;
+        d.cartao = DigitosCartao(campos[Cartao]);
+        d.nome = RetiraCaracteresEspeciais(campos[Nome].trimmed());
+        QString cpf = ExtraiDigitos(campos[Cpf]);
+        d.classe = campos[Classe].trimmed().toUpper();
+        if (m_layout == LayoutFidelidade::Completo) {
+            d.endereco = campos[Endereco];
+            d.bairro = campos[Bairro];
+            d.cidade = campos[Cidade];
+            d.uf = campos[Uf];
+            d.cep = ExtraiDigitos(campos[Cep]).trimmed();
+            d.dddTelefone = campos[DddTelefone].trimmed();
+            d.telefone = campos[Telefone];
+            d.dddFax = campos[DddFax].trimmed();
+            d.fax = campos[Fax];
+            d.email = campos[Email].trimmed();
+            d.sexo = campos[Sexo].trimmed() == u"F" ? 0 : 1;
+            d.nascimento = ValorSql::data(LerData(campos[Nascimento].trimmed()));
+        } else {
+            d.bairro = QStringLiteral("CENTRO");
+            d.cidade = QStringLiteral("FLORIANÓPOLIS");
+            d.uf = QStringLiteral("SC");
+            d.cep = QStringLiteral("88000-000");
+            d.dddTelefone = QStringLiteral("48");
+            d.dddFax = QStringLiteral("48");
+        }
+        d.cpf = cpf.isEmpty() ? QStringLiteral("00000000000") : cpf.rightJustified(11, u'0');
+        d.cpfFormatado = FormatarCpf(d.cpf);
+        return d;
+    }
+
+    // The class whose description is the field; without one, "A" is the
+    // first class and anything else the second. An empty field is not
+    // looked up, so it cannot match a class left without a description.
+    static qint64 codigoClasse(const QString& classe)
+    {
+        qint64 codigo = 0;
+        if (!classe.isEmpty())
+            codigo = qint64(ValorNumerico(SelecionaValor(
+                QStringLiteral("EST_PROD_PRECO_DESC_CLAS_CLIENTE"), QStringLiteral("CD_PRECO_CLAS_CLIENTE"),
+                Global().Conexao.dialeto().textoIgual(QStringLiteral("DS_PRECO_CLAS_CLIENTE"), ValorSql::texto(classe)))));
+        if (codigo == 0)
+            codigo = classe == u"A" ? 1 : 2;
+        return codigo;
+    }
+
+    static qint64 codigoCidade(const DadosFidelidade& d)
+    {
+        const Dialeto& dialeto = Global().Conexao.dialeto();
+        return qint64(ValorNumerico(SelecionaValor(
+            QStringLiteral("GLB_CID"), QStringLiteral("CD_CID"),
+            dialeto.textoIgual(QStringLiteral("DS_CID"), ValorSql::texto(d.cidade)) + ComandoSql(QStringLiteral(" AND "))
+                + dialeto.textoIgual(QStringLiteral("UF"), ValorSql::texto(d.uf)))));
+    }
+
+    static QString textoColuna(const QString& tabela, const QString& coluna, qint64 cliente)
+    {
+        const QVariant v = SelecionaValor(tabela, coluna, ComandoSql(QStringLiteral("CD_CLI = ?"), {ValorSql::inteiro(cliente)}));
+        return EhNulo(v) ? QString() : v.toString().trimmed();
+    }
+
+    // The 35 columns of the full update. The partial layout carries no
+    // address, contact, sex or birth date: its update keeps what the
+    // customer has stored there and writes only the name, CPF, class, card
+    // and the load's own marks.
+    RegistroSql registroAlteracao(const DadosFidelidade& d, qint64 cidade, qint64 classe, const ValorSql& hoje) const
+    {
+        const bool completo = m_layout == LayoutFidelidade::Completo;
+        RegistroSql r;
+        r.texto(QStringLiteral("RZ_CLI"), d.nome)
+            .texto(QStringLiteral("NM_FANT"), d.nome)
+            .texto(QStringLiteral("CGC_CPF"), d.cpf)
+            .inteiro(QStringLiteral("PESSOA"), 0)
+            .literal(QStringLiteral("INSC_MUNI"), QStringLiteral("'ISENTO'"))
+            .inteiro(QStringLiteral("CD_FUN"), 0);
+        if (completo)
+            r.inteiro(QStringLiteral("CD_CID"), cidade)
+                .texto(QStringLiteral("CEP"), d.cep)
+                .texto(QStringLiteral("DDD_TEL"), d.dddTelefone)
+                .texto(QStringLiteral("TEL"), d.telefone)
+                .texto(QStringLiteral("DDD_FAX"), d.dddFax)
+                .texto(QStringLiteral("FAX"), d.fax)
+                .texto(QStringLiteral("EMAIL"), d.email);
+        r.valorColuna(QStringLiteral("DT_ULT_ALT"), hoje);
+        if (completo)
+            r.texto(QStringLiteral("EMAIL_COB"), d.email)
+                .texto(QStringLiteral("DDD_TEL_COB"), d.dddTelefone)
+                .texto(QStringLiteral("TEL_COB"), d.telefone)
+                .texto(QStringLiteral("DDD_FAX_COB"), d.dddFax)
+                .texto(QStringLiteral("FAX_COB"), d.fax)
+                .literal(QStringLiteral("RAMAL_COB"), QStringLiteral("''"))
+                .texto(QStringLiteral("END_COB"), d.endereco)
+                .texto(QStringLiteral("BAIRRO_COB"), d.bairro)
+                .inteiro(QStringLiteral("CD_CID_COB"), cidade)
+                .texto(QStringLiteral("CEP_COB"), d.cep);
+        r.inteiro(QStringLiteral("CD_TP_CLI"), 2)
+            .inteiro(QStringLiteral("STS_CLI"), 0)
+            .inteiro(QStringLiteral("CD_USU"), Global().CodigoUsuario)
+            .inteiro(QStringLiteral("CD_PRECO_CLAS_CLIENTE"), classe)
+            .texto(QStringLiteral("NR_CARTAO_ANTIGO"), d.cartao);
+        if (completo)
+            r.texto(QStringLiteral("END_CLI"), d.endereco)
+                .texto(QStringLiteral("BAIRRO"), d.bairro)
+                .inteiro(QStringLiteral("SEXO_CLI"), d.sexo)
+                .valorColuna(QStringLiteral("DT_NASC"), d.nascimento)
+                .valorColuna(QStringLiteral("DATA_NASC"), d.nascimento);
+        r.inteiro(QStringLiteral("FLAG_CLIENTE_CREDIARIO"), 1);
+        return r;
+    }
+
+    // The 58 columns of a new customer; Inserir leaves the empty ones to
+    // the table's defaults.
+    static RegistroSql registroInsercao(const DadosFidelidade& d, qint64 codigo, qint64 cidade, qint64 classe,
+                                        const ValorSql& hoje)
+    {
+        const QString vazio = QStringLiteral("''");
+        RegistroSql r;
+        r.inteiro(QStringLiteral("CD_EMP"), 1)
+            .inteiro(QStringLiteral("CD_FILIAL"), 1)
+            .inteiro(QStringLiteral("CD_CLI"), codigo)
+            .texto(QStringLiteral("RZ_CLI"), d.nome)
+            .texto(QStringLiteral("NM_FANT"), d.nome)
+            .texto(QStringLiteral("CGC_CPF"), d.cpf)
+            .inteiro(QStringLiteral("PESSOA"), 0)
+            .literal(QStringLiteral("INSC_MUNI"), QStringLiteral("'ISENTO'"))
+            .inteiro(QStringLiteral("CD_FUN"), 0)
+            .inteiro(QStringLiteral("CD_CID"), cidade)
+            .texto(QStringLiteral("CEP"), d.cep)
+            .texto(QStringLiteral("DDD_TEL"), d.dddTelefone)
+            .texto(QStringLiteral("TEL"), d.telefone)
+            .texto(QStringLiteral("DDD_FAX"), d.dddFax)
+            .texto(QStringLiteral("FAX"), d.fax)
+            .literal(QStringLiteral("CONTATO"), vazio)
+            .inteiro(QStringLiteral("CARGO"), 0)
+            .literal(QStringLiteral("CD_CTB_CNT"), vazio)
+            .texto(QStringLiteral("EMAIL"), d.email)
+            .valorColuna(QStringLiteral("DT_CAD"), hoje)
+            .literal(QStringLiteral("OBS"), vazio)
+            .literal(QStringLiteral("CONTATO_COB"), vazio)
+            .texto(QStringLiteral("EMAIL_COB"), d.email)
+            .texto(QStringLiteral("DDD_TEL_COB"), d.dddTelefone)
+            .texto(QStringLiteral("TEL_COB"), d.telefone)
+            .texto(QStringLiteral("DDD_FAX_COB"), d.dddFax)
+            .texto(QStringLiteral("FAX_COB"), d.fax)
+            .literal(QStringLiteral("RAMAL_COB"), vazio)
+            .texto(QStringLiteral("END_COB"), d.endereco)
+            .texto(QStringLiteral("BAIRRO_COB"), d.bairro)
+            .inteiro(QStringLiteral("CD_CID_COB"), cidade)
+            .texto(QStringLiteral("CEP_COB"), d.cep)
+            .inteiro(QStringLiteral("STS_CRED"), 0)
+            .inteiro(QStringLiteral("STS_MSG"), 0)
+            .literal(QStringLiteral("A_MSG"), vazio)
+            .inteiro(QStringLiteral("CD_TP_CLI"), 2)
+            .inteiro(QStringLiteral("STS_CLI"), 0)
+            .inteiro(QStringLiteral("CD_REGI"), 1)
+            .inteiro(QStringLiteral("CD_USU"), Global().CodigoUsuario)
+            .inteiro(QStringLiteral("VLR_CRED"), 0)
+            .inteiro(QStringLiteral("COMODATO"), 0)
+            .inteiro(QStringLiteral("MICRO_EMP"), 0)
+            .inteiro(QStringLiteral("DIA_PGTO"), 0)
+            .inteiro(QStringLiteral("CD_COND_PGTO"), 0)
+            .inteiro(QStringLiteral("OBD_DIA_PGTO"), 0)
+            .inteiro(QStringLiteral("CTR_CRED"), 0)
+            .inteiro(QStringLiteral("FIXAR_COND_PGTO"), 0)
+            .literal(QStringLiteral("MATRICULA"), vazio)
+            .inteiro(QStringLiteral("ESP_CLI"), 0)
+            .inteiro(QStringLiteral("ROT_CONV_EXT"), 0)
+            .inteiro(QStringLiteral("CD_PRECO_CLAS_CLIENTE"), classe)
+            .texto(QStringLiteral("NR_CARTAO_ANTIGO"), d.cartao)
+            .texto(QStringLiteral("END_CLI"), d.endereco)
+            .texto(QStringLiteral("BAIRRO"), d.bairro)
+            .inteiro(QStringLiteral("SEXO_CLI"), d.sexo)
+            .valorColuna(QStringLiteral("DT_NASC"), d.nascimento)
+            .valorColuna(QStringLiteral("DATA_NASC"), d.nascimento)
+            .inteiro(QStringLiteral("FLAG_CLIENTE_CREDIARIO"), 1);
+        return r;
+    }
+
+    // Today as the server has it, bound as a date where it reads as one.
+    static bool hoje(ValorSql& valor)
+    {
+        QVariant data;
+        bool ok = true;
+        const QString literal = DataBanco(&data, false, &ok);
+        if (!ok)
+            return false;
+        const QDate d = data.toDate();
+        valor = d.isValid() ? ValorSql::data(d).comLiteral(literal) : ValorSql::literal(literal);
+        return true;
+    }
+
+    bool processar(LinhaEntrada& linha)
+    {
+        const QStringList& campos = linha.campos;
+        if (!LeComoNumero(campos[Cartao]))
+            return true;
+        if (campos.size() < camposMinimos()) {
+            Err().definir(9, nomeRotina(),
+                          QStringLiteral("Subscrito fora do intervalo: a linha %1 de %2 tem %3 campos e o layout pede %4.")
+                              .arg(linha.numero)
+                              .arg(QFileInfo(linha.arquivo).fileName())
+                              .arg(campos.size())
+                              .arg(camposMinimos()));
+            return false;
+        }
+
+        DadosFidelidade d = ler(campos);
+        const qint64 classe = codigoClasse(d.classe);
+        if (!ValidaCgcCpf(d.cpfFormatado, true)) {
+            d.cpf = QStringLiteral("00000000000");
+            d.cpfFormatado = FormatarCpf(d.cpf);
+        }
+
+        const qint64 clienteCartao = ClientePorCartao(d.cartao, OrdemBuscaCartao::AtualPrimeiro);
+        if (m_validarCartao && clienteCartao == 0)
+            return ocorrencia(linha, d.cartao, QStringLiteral("Cartão fidelidade não encontrado no gestão"));
+
+        qint64 clienteCpf = 0;
+        QString nomeClienteCpf;
+        if (TemDigitoNaoZero(d.cpf)) {
+            Registros& rs = Global().RsConsulta;
+            if (Selecionar(rs, QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI, RZ_CLI"),
+                           ComandoSql(QStringLiteral("CGC_CPF = ?"), {ValorSql::texto(d.cpf)}), QString())) {
+                if (rs.contagem() > 1) {
+                    if (clienteCartao != 0)
+                        return ocorrencia(linha, d.cartao,
+                                          QString::number(rs.contagem()) + QStringLiteral(" Clientes encontrados com o CPF: ")
+                                              + d.cpfFormatado + QStringLiteral(" no gestão"));
+                    return ocorrencia(linha, d.cartao,
+                                      QStringLiteral("Cartão não encontrado e CPF encontrado para mais de um cliente no gestão"));
+                }
+                clienteCpf = qint64(ValorNumerico(rs.campo(QStringLiteral("CD_CLI"))));
+                const QVariant nome = rs.campo(QStringLiteral("RZ_CLI"));
+                nomeClienteCpf = EhNulo(nome) ? QString() : nome.toString();
+            }
+        }
+
+        bool gravarCartao = false;
+        qint64 cliente = clienteCartao;
+        if (clienteCpf > 0 && clienteCpf != clienteCartao) {
+            const QString cartaoNovo =
+                textoColuna(QStringLiteral("RC_CLI_FIDELI_CARTAO"), QStringLiteral("NR_CARTAO"), clienteCpf);
+            const QString cartaoAntigo = textoColuna(QStringLiteral("RC_CLI"), QStringLiteral("NR_CARTAO_ANTIGO"), clienteCpf);
+            const QString inicio = QStringLiteral("CPF ") + d.cpfFormatado
+                + QStringLiteral(" encontrado para o cliente de código-nome: ") + QString::number(clienteCpf) + u'-'
+                + nomeClienteCpf;
+            if (!cartaoNovo.isEmpty() || !cartaoAntigo.isEmpty())
+                return ocorrencia(linha, d.cartao,
+                                  inicio + QStringLiteral(" cujo cartão é diferente do arquivo. Cartão antigo: ") + cartaoAntigo
+                                      + QStringLiteral(". Cartão novo: ") + cartaoNovo);
+            if (clienteCartao != 0) {
+                const QString nomeClienteCartao = textoColuna(QStringLiteral("RC_CLI"), QStringLiteral("RZ_CLI"), clienteCartao);
+                return ocorrencia(linha, d.cartao,
+                                  inicio + QStringLiteral(" e cartão vínculado ao cliente de código-nome: ")
+                                      + QString::number(clienteCartao) + u'-' + nomeClienteCartao);
+            }
+            cliente = clienteCpf;
+            gravarCartao = true;
+        }
+
+        const qint64 cidade = codigoCidade(d);
+        if (cidade == 0)
+            return ocorrencia(linha, d.cartao, QStringLiteral("Cidade não encontrada no cadastro"));
+
+        ValorSql dataHoje;
+        if (!hoje(dataHoje))
+            return false;
+
+        bool resultado = false;
+        std::unique_ptr<Transacao> transacao;
+        if (cliente != 0) {
+            transacao = std::make_unique<Transacao>(Global().Conexao);
+            if (!transacao->iniciada())
+                return false;
+            resultado = Alterar(QStringLiteral("RC_CLI"), registroAlteracao(d, cidade, classe, dataHoje),
+                                ComandoSql(QStringLiteral("CD_EMP = 1 AND CD_CLI=?"), {ValorSql::inteiro(cliente)}));
+            if (gravarCartao)
+                gravarCartao = resultado;
+            if (!resultado && !ocorrencia(linha, d.cartao, QStringLiteral("Erro ao alterar o cliente")))
+                return false;
+        } else {
+            bool ok = true;
+            const QString proximo = ProximoCodigo(QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI"),
+                                                  QStringLiteral("CD_EMP = ") + QString::number(Global().CodigoEmpresa), &ok);
+            if (!ok)
+                return false;
+            cliente = qint64(ValorNumerico(proximo));
+            transacao = std::make_unique<Transacao>(Global().Conexao);
+            if (!transacao->iniciada())
+                return false;
+            resultado = Inserir(QStringLiteral("RC_CLI"), registroInsercao(d, cliente, cidade, classe, dataHoje));
+            gravarCartao = resultado;
+            if (!resultado && !ocorrencia(linha, d.cartao, QStringLiteral("Erro ao gravar o cliente")))
+                return false;
+        }
+
+        if (gravarCartao && TemDigitoNaoZero(d.cartao)) {
+            const CartaoFidelidade novo = CartaoFidelidadeDeDigitos(d.cartao);
+            if (Inserir(QStringLiteral("RC_CLI_FIDELI_CARTAO"), RegistroCartaoFidelidade(cliente, novo, dataHoje)))
+                return transacao->confirmar();
+            if (!ocorrencia(linha, novo.numero, QStringLiteral("Erro ao gravar o novo numero do cartão do cliente")))
+                return false;
+            return transacao->desfazer();
+        }
+        return resultado ? transacao->confirmar() : transacao->desfazer();
+    }
+
+    LayoutFidelidade m_layout;
+    ExecucaoImportacao* m_execucao = nullptr;
+    bool m_validarCartao = false;
+};
+
+} // namespace
+
+std::unique_ptr<TrabalhoImportacao> CriarCargaFidelidade()
+{
+    return std::make_unique<CargaFidelidade>(LayoutFidelidade::Completo);
+}
+
+std::unique_ptr<TrabalhoImportacao> CriarCargaFidelidadeParcial()
+{
+    return std::make_unique<CargaFidelidade>(LayoutFidelidade::Parcial);
+}

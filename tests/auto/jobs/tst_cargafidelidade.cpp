@@ -1,0 +1,920 @@
+// Loyalty customer loads, full and partial layout: the customer found by
+// card then CPF, updated or created with a new card of the scheme, every
+// refusal in LogFidelidade.txt, each line in its own transaction.
+
+#include "apoiotrabalhos.h"
+
+#include "db/estado.h"
+#include "jobs/importacao.h"
+#include "support/bancoteste.h"
+#include "support/operadorteste.h"
+#include "support/sqlserversimulado.h"
+
+#include <QDate>
+#include <QMap>
+#include <QTest>
+
+namespace {
+
+enum Campo { Cartao = 0, Nome, Cpf, Classe, Endereco, Bairro, Cidade, Uf, Cep, Ddd, Tel, DddFax, Fax, Email, Sexo, Nasc };
+
+// A full line that finds nobody and loads cleanly; each case changes what
+// it is about.
+QString LinhaCompleta(const QMap<int, QString>& trocas = {})
+{
+    QStringList c{QStringLiteral("9999999999999999999"), QStringLiteral("NOME TESTE"), QString(), QStringLiteral("ouro"),
+                  QStringLiteral("RUA A, 10"), QStringLiteral("KOBRASOL"), QStringLiteral("SAO JOSE"), QStringLiteral("SC"),
+                  QStringLiteral("88.100-000"), QStringLiteral(" 48 "), QStringLiteral("3333-4444"), QStringLiteral("47"),
+                  QStringLiteral("3333-5555"), QStringLiteral(" x@y.com "), QStringLiteral("F"), QStringLiteral("20/05/1980")};
+    for (auto i = trocas.begin(); i != trocas.end(); ++i)
+        c[i.key()] = i.value();
+    return c.join(u'#');
+}
+
+// The card of the scheme made from 9999999999999999999.
+const QString NovoCartaoPadrao = QStringLiteral("6392739999999999992");
+
+const QString CpfAna = QStringLiteral("11144477735");
+const QString CpfBruno = QStringLiteral("52998224725");
+const QString CpfCarla = QStringLiteral("39053344705");
+const QString CpfDuplo = QStringLiteral("15350946056");
+const QString CartaoAna = QStringLiteral("1111111111111111111");
+const QString CartaoCarla = QStringLiteral("3333333333333333333");
+
+QString Hoje()
+{
+    return QDate::currentDate().toString(Qt::ISODate);
+}
+
+} // namespace
+
+class TestCargaFidelidade : public QObject {
+    Q_OBJECT
+
+private:
+    BancoTeste m_db;
+
+    bool preparar(const QString& produto, bool comFlorianopolis = true)
+    {
+        if (!m_db.criar(produto)) {
+            qWarning("%s", qPrintable(m_db.erro()));
+            return false;
+        }
+        Global().CodigoUsuario = 7;
+        return m_db.executar(QStringLiteral("INSERT INTO GLB_CID (CD_CID, DS_CID, UF) VALUES (8105, 'SAO JOSE', 'SC')"))
+            && m_db.executar(QStringLiteral("INSERT INTO GLB_CID (CD_CID, DS_CID, UF) VALUES (8233, 'SAO JOSE', 'RS')"))
+            && (!comFlorianopolis
+                || m_db.executar(QStringLiteral("INSERT INTO GLB_CID (CD_CID, DS_CID, UF) VALUES (8327, 'FLORIANÓPOLIS', 'SC')")))
+            && m_db.executar(QStringLiteral("INSERT INTO EST_PROD_PRECO_DESC_CLAS_CLIENTE (CD_PRECO_CLAS_CLIENTE, DS_PRECO_CLAS_CLIENTE) VALUES (5, 'OURO')"))
+            && m_db.executar(QStringLiteral("INSERT INTO EST_PROD_PRECO_DESC_CLAS_CLIENTE (CD_PRECO_CLAS_CLIENTE, DS_PRECO_CLAS_CLIENTE) VALUES (7, 'PRATA')"));
+    }
+
+    // The customers the look-up cases meet: ANA holds a current card, BRUNO
+    // no card, CARLA an old partner's number, and two share one CPF.
+    bool clientesDasBuscas()
+    {
+        return cliente(100, QStringLiteral("ANA"), CpfAna) && cartao(100, CartaoAna, 11)
+            && cliente(200, QStringLiteral("BRUNO"), CpfBruno) && cliente(300, QStringLiteral("CARLA"), CpfCarla, CartaoCarla)
+            && cliente(400, QStringLiteral("DUDA"), CpfDuplo) && cliente(401, QStringLiteral("EDU"), CpfDuplo);
+    }
+
+    QString pastaEntrada() const { return QDir::cleanPath(m_db.pastaAplicacao() + QStringLiteral("/../entrada")); }
+    QString log() const { return m_db.pastaAplicacao() + u'/' + ArquivosLog::Fidelidade; }
+
+    bool cliente(qint64 codigo, const QString& nome, const QString& cpf, const QString& cartaoAntigo = QString())
+    {
+        return m_db.executar(
+            QStringLiteral("INSERT INTO RC_CLI (CD_EMP, CD_CLI, RZ_CLI, CGC_CPF, NR_CARTAO_ANTIGO, END_CLI, BAIRRO, CEP, "
+                           "DDD_TEL, TEL, EMAIL, SEXO_CLI, DT_NASC, DATA_NASC, CD_CID) VALUES (1, %1, '%2', '%3', %4, "
+                           "'RUA GUARDADA, 5', 'TRINDADE', '88036000', '11', '9999-0000', 'guardado@x.com', 0, "
+                           "'1975-03-04', '1975-03-04', 8105)")
+                .arg(codigo)
+                .arg(nome, cpf, cartaoAntigo.isNull() ? QStringLiteral("NULL") : u'\'' + cartaoAntigo + u'\''));
+    }
+
+    bool cartao(qint64 codigo, const QString& numero, qint64 controle)
+    {
+        return m_db.executar(QStringLiteral("INSERT INTO RC_CLI_FIDELI_CARTAO (CD_EMP, CD_CLI, NR_CARTAO, NR_CONTROLE_CARTAO) "
+                                            "VALUES (1, %1, '%2', %3)")
+                                 .arg(codigo)
+                                 .arg(numero)
+                                 .arg(controle));
+    }
+
+    void rodar(TipoImportacao tipo, const QStringList& linhas, EstadoExecucao& estado, PainelTeste& painel,
+               bool validarCartao = false)
+    {
+        GravarEntrada(pastaEntrada(), QStringLiteral("clientes.txt"), linhas);
+        OpcoesImportacao opcoes;
+        opcoes.pasta = pastaEntrada();
+        opcoes.arquivos = QStringList{QStringLiteral("clientes.txt")};
+        opcoes.validarCartaoExiste = validarCartao;
+        std::unique_ptr<TrabalhoImportacao> trabalho = CriarTrabalho(tipo);
+        QVERIFY(trabalho);
+        trabalho->executar(opcoes, estado, painel);
+    }
+
+    void rodar(const QStringList& linhas, bool validarCartao = false)
+    {
+        PainelTeste painel;
+        EstadoExecucao estado;
+        rodar(TipoImportacao::Fidelidade, linhas, estado, painel, validarCartao);
+    }
+
+    QVariant coluna(qint64 cliente, const QString& col)
+    {
+        return m_db.valor(QStringLiteral("SELECT %1 FROM RC_CLI WHERE CD_CLI = %2").arg(col).arg(cliente));
+    }
+    QString texto(qint64 cliente, const QString& col)
+    {
+        const QVariant v = coluna(cliente, col);
+        return v.isNull() ? QStringLiteral("<null>") : v.toString();
+    }
+    QString data(qint64 cliente, const QString& col)
+    {
+        const QVariant v = coluna(cliente, col);
+        return v.isNull() ? QStringLiteral("<null>") : v.toString().left(10);
+    }
+    QStringList cartoes(qint64 cliente)
+    {
+        QStringList r;
+        for (const QVariantList& l :
+             m_db.linhas(QStringLiteral("SELECT NR_CARTAO FROM RC_CLI_FIDELI_CARTAO WHERE CD_CLI = %1 ORDER BY NR_CARTAO").arg(cliente)))
+            r << l[0].toString();
+        return r;
+    }
+
+private slots:
+    void cleanup() { m_db.destruir(); }
+
+    // A line that finds nobody creates the customer with the next code and
+    // every column of the layout, and its card of the scheme.
+    void clienteNovo_data() { AdicionarProdutos(); }
+    void clienteNovo()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        QVERIFY(cliente(500, QStringLiteral("OUTRO"), QStringLiteral("00000000000")));
+        PainelTeste painel;
+        EstadoExecucao estado;
+        rodar(TipoImportacao::Fidelidade,
+              {LinhaCompleta({{Nome, QStringLiteral("  José da Silva ")}, {Cpf, QStringLiteral("111.444.777-35")}})}, estado,
+              painel);
+
+        const qint64 c = 501;
+        QCOMPARE(texto(c, QStringLiteral("RZ_CLI")), QStringLiteral("Jose da Silva"));
+        QCOMPARE(texto(c, QStringLiteral("NM_FANT")), QStringLiteral("Jose da Silva"));
+        QCOMPARE(texto(c, QStringLiteral("CGC_CPF")), CpfAna);
+        QCOMPARE(texto(c, QStringLiteral("CD_FILIAL")), QStringLiteral("1"));
+        QCOMPARE(texto(c, QStringLiteral("INSC_MUNI")), QStringLiteral("ISENTO"));
+        QCOMPARE(texto(c, QStringLiteral("CD_CID")), QStringLiteral("8105"));
+        QCOMPARE(texto(c, QStringLiteral("CD_CID_COB")), QStringLiteral("8105"));
+        QCOMPARE(texto(c, QStringLiteral("CEP")), QStringLiteral("88100000"));
+        QCOMPARE(texto(c, QStringLiteral("CEP_COB")), QStringLiteral("88100000"));
+        QCOMPARE(texto(c, QStringLiteral("DDD_TEL")), QStringLiteral("48"));
+        QCOMPARE(texto(c, QStringLiteral("DDD_TEL_COB")), QStringLiteral("48"));
+        QCOMPARE(texto(c, QStringLiteral("TEL")), QStringLiteral("3333-4444"));
+        QCOMPARE(texto(c, QStringLiteral("DDD_FAX")), QStringLiteral("47"));
+        QCOMPARE(texto(c, QStringLiteral("FAX_COB")), QStringLiteral("3333-5555"));
+        QCOMPARE(texto(c, QStringLiteral("EMAIL")), QStringLiteral("x@y.com"));
+        QCOMPARE(texto(c, QStringLiteral("EMAIL_COB")), QStringLiteral("x@y.com"));
+        QCOMPARE(texto(c, QStringLiteral("END_CLI")), QStringLiteral("RUA A, 10"));
+        QCOMPARE(texto(c, QStringLiteral("END_COB")), QStringLiteral("RUA A, 10"));
+        QCOMPARE(texto(c, QStringLiteral("BAIRRO")), QStringLiteral("KOBRASOL"));
+        QCOMPARE(texto(c, QStringLiteral("SEXO_CLI")), QStringLiteral("0"));
+        QCOMPARE(data(c, QStringLiteral("DT_NASC")), QStringLiteral("1980-05-20"));
+        QCOMPARE(data(c, QStringLiteral("DATA_NASC")), QStringLiteral("1980-05-20"));
+        QCOMPARE(data(c, QStringLiteral("DT_CAD")), Hoje());
+        QCOMPARE(texto(c, QStringLiteral("CD_TP_CLI")), QStringLiteral("2"));
+        QCOMPARE(texto(c, QStringLiteral("CD_REGI")), QStringLiteral("1"));
+        QCOMPARE(texto(c, QStringLiteral("CD_USU")), QStringLiteral("7"));
+        QCOMPARE(texto(c, QStringLiteral("CD_PRECO_CLAS_CLIENTE")), QStringLiteral("5"));
+        QCOMPARE(texto(c, QStringLiteral("NR_CARTAO_ANTIGO")), QStringLiteral("9999999999999999999"));
+        QCOMPARE(texto(c, QStringLiteral("FLAG_CLIENTE_CREDIARIO")), QStringLiteral("1"));
+        // Empty texts are left to the table's defaults.
+        QCOMPARE(texto(c, QStringLiteral("CONTATO")), QStringLiteral("<null>"));
+        QCOMPARE(texto(c, QStringLiteral("MATRICULA")), QStringLiteral("<null>"));
+
+        const QList<QVariantList> c2 = m_db.linhas(QStringLiteral(
+            "SELECT CD_EMP, CD_CLI, DT_CAD, CD_USU, NR_CARTAO, NR_CONTROLE_CARTAO FROM RC_CLI_FIDELI_CARTAO"));
+        QCOMPARE(c2.size(), 1);
+        QCOMPARE(c2[0][0].toInt(), 1);
+        QCOMPARE(c2[0][1].toLongLong(), c);
+        QCOMPARE(c2[0][2].toString().left(10), Hoje());
+        QCOMPARE(c2[0][3].toInt(), 7);
+        QCOMPARE(c2[0][4].toString(), NovoCartaoPadrao);
+        QCOMPARE(c2[0][5].toLongLong(), 9999999999LL);
+        QVERIFY(!QFile::exists(log()));
+        QVERIFY(op.dialogos.isEmpty());
+        QCOMPARE(painel.infos.last(), QStringLiteral("Processo concluído."));
+    }
+
+    // The card field gives the digits looked up and kept as the partner's
+    // number, and the card of the scheme made from them.
+    void numeroDoCartao_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<QString>("digitos");
+        QTest::addColumn<QString>("novo");
+        for (const QString& p : ProdutosTeste()) {
+            QTest::addRow("%s 19 digitos", qPrintable(p)) << p << "9999999999999999999" << "9999999999999999999" << NovoCartaoPadrao;
+            QTest::addRow("%s 21 digitos com 0627814", qPrintable(p))
+                << p << "990627814123456789012" << "0627814123456789012" << "6392734123456789015";
+            // The last 19 characters are taken before the blanks go.
+            QTest::addRow("%s 0627814 e branco no fim", qPrintable(p))
+                << p << "0627814123456789012 " << "627814123456789012" << "6392731234567890125";
+            QTest::addRow("%s sem 0627814 usado inteiro", qPrintable(p))
+                << p << "1234567890123456789" << "1234567890123456789" << "6392737890123456785";
+        }
+    }
+
+    void numeroDoCartao()
+    {
+        QFETCH(QString, produto);
+        QFETCH(QString, campo);
+        QFETCH(QString, digitos);
+        QFETCH(QString, novo);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        rodar({LinhaCompleta({{Cartao, campo}})});
+        QCOMPARE(texto(1, QStringLiteral("NR_CARTAO_ANTIGO")), digitos);
+        QCOMPARE(cartoes(1), QStringList{novo});
+        // The same card again finds the customer through its old number:
+        // updated, no second card.
+        rodar({LinhaCompleta({{Cartao, campo}, {Nome, QStringLiteral("OUTRO NOME")}})});
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI")), 1);
+        QCOMPARE(texto(1, QStringLiteral("RZ_CLI")), QStringLiteral("OUTRO NOME"));
+        QCOMPARE(cartoes(1), QStringList{novo});
+    }
+
+    // Blank lines, lines of pairs of blanks and lines whose first field is
+    // no number are skipped without a word, and still counted; the log
+    // has the exact bytes of the occurrences that follow them.
+    void linhasIgnoradasELogExato_data() { AdicionarProdutos(); }
+    void linhasIgnoradasELogExato()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        QVERIFY(clientesDasBuscas());
+        PainelTeste painel;
+        EstadoExecucao estado;
+        rodar(TipoImportacao::Fidelidade,
+              {QStringLiteral("     "), QStringLiteral("    "), QStringLiteral("ABC#NOME#") + CpfBruno,
+               QStringLiteral("#NOME#") + CpfBruno, LinhaCompleta({{Cidade, QStringLiteral("SÃO JOSÉ")}}), QString(),
+               LinhaCompleta({{Cartao, CartaoAna}, {Cpf, CpfBruno}}),
+               LinhaCompleta({{Cartao, QStringLiteral("  0627814  ")}, {Cpf, CpfDuplo}})},
+              estado, painel);
+        const QByteArray esperado =
+            QByteArray("Linha\tNr. Cart\xe3o\tOcorr\xeancia\tNome do arquivo\r\n")
+            + "00005\t9999999999999999999\tCidade n\xe3o encontrada no cadastro\tclientes.txt\r\n"
+            + "00007\t1111111111111111111\tCPF 529982247-25 encontrado para o cliente de c\xf3" "digo-nome: 200-BRUNO"
+              " e cart\xe3o v\xednculado ao cliente de c\xf3" "digo-nome: 100-ANA\tclientes.txt\r\n"
+            + "00008\t0627814\tCart\xe3o n\xe3o encontrado e CPF encontrado para mais de um cliente no gest\xe3o\tclientes.txt\r\n";
+        QCOMPARE(LerBytes(log()), esperado);
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI")), 5);
+        QCOMPARE(texto(200, QStringLiteral("RZ_CLI")), QStringLiteral("BRUNO"));
+        QVERIFY(estado.GerouLog);
+        QVERIFY(estado.GerouLogFidelidade);
+        QVERIFY(op.dialogos.isEmpty());
+        QCOMPARE(painel.infos.last(), QStringLiteral("Processo concluído."));
+        QCOMPARE(painel.linhas.mid(0, 4),
+                 (QStringList{QStringLiteral("Linha: 03"), QStringLiteral("Linha: 04"), QStringLiteral("Linha: 05"),
+                              QStringLiteral("Linha: 07")}));
+        QCOMPARE(painel.maximos, QList<qint64>{8});
+    }
+
+    // A line past the length limit is an occurrence of its own, without a
+    // card, and the run goes on.
+    void linhaLonga_data() { AdicionarProdutos(); }
+    void linhaLonga()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        PainelTeste painel;
+        EstadoExecucao estado;
+        rodar(TipoImportacao::Fidelidade,
+              {QStringLiteral("1234567890123456789#") + QString(1100000, u'X'), LinhaCompleta()}, estado, painel);
+        QCOMPARE(LinhasLog(log()),
+                 QStringList{QStringLiteral("00001\t\tLinha com mais de 1048576 caracteres: não importada\tclientes.txt")});
+        QCOMPARE(texto(1, QStringLiteral("NR_CARTAO_ANTIGO")), QStringLiteral("9999999999999999999"));
+        QCOMPARE(painel.infos.last(), QStringLiteral("Processo concluído."));
+    }
+
+    // A line too short for its layout whose first field is a number stops
+    // the run through the error dialog; earlier lines stay, later ones are
+    // not read.
+    void linhaCurtaParaORun_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<int>("tipo");
+        QTest::addColumn<QString>("curta");
+        for (const QString& p : ProdutosTeste()) {
+            QTest::addRow("%s completa com 15 campos", qPrintable(p))
+                << p << int(TipoImportacao::Fidelidade) << LinhaCompleta().section(u'#', 0, 14);
+            QTest::addRow("%s parcial com 3 campos", qPrintable(p))
+                << p << int(TipoImportacao::FidelidadeParcial) << QStringLiteral("8888#NOME#") + CpfBruno;
+            // A partial file given to the full load.
+            QTest::addRow("%s completa com linha parcial", qPrintable(p))
+                << p << int(TipoImportacao::Fidelidade) << QStringLiteral("8888#NOME#%1#ouro").arg(CpfBruno);
+        }
+    }
+
+    void linhaCurtaParaORun()
+    {
+        QFETCH(QString, produto);
+        QFETCH(int, tipo);
+        QFETCH(QString, curta);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        PainelTeste painel;
+        EstadoExecucao estado;
+        const QString boa = tipo == int(TipoImportacao::Fidelidade) ? LinhaCompleta()
+                                                                     : QStringLiteral("9999999999999999999#NOME TESTE##ouro");
+        const QString depois = QStringLiteral("7777777777777777777") + boa.mid(19);
+        rodar(TipoImportacao(tipo), {boa, curta, depois}, estado, painel);
+        QCOMPARE(op.dialogos.size(), 1);
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI")), 1);
+        QCOMPARE(texto(1, QStringLiteral("NR_CARTAO_ANTIGO")), QStringLiteral("9999999999999999999"));
+        QCOMPARE(cartoes(1), QStringList{NovoCartaoPadrao});
+        QVERIFY(!painel.infos.contains(QStringLiteral("Processo concluído.")));
+        QVERIFY(!QFile::exists(log()));
+        QVERIFY(!Global().Conexao.emTransacao());
+    }
+
+    // The CPF digits padded to eleven and checked in their formatted form;
+    // a CPF that fails is stored as eleven zeros and not looked up.
+    void cpf_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<QString>("gravado");
+        QTest::addColumn<int>("cliente"); // who the line updates (0: a new one)
+        for (const QString& p : ProdutosTeste()) {
+            QTest::addRow("%s formatado", qPrintable(p)) << p << "529.982.247-25" << CpfBruno << 200;
+            QTest::addRow("%s so digitos", qPrintable(p)) << p << CpfBruno << CpfBruno << 200;
+            QTest::addRow("%s quatro digitos", qPrintable(p)) << p << "1234" << "00000000000" << 0;
+            QTest::addRow("%s digito errado", qPrintable(p)) << p << "52998224726" << "00000000000" << 0;
+            QTest::addRow("%s vazio", qPrintable(p)) << p << "" << "00000000000" << 0;
+        }
+    }
+
+    void cpf()
+    {
+        QFETCH(QString, produto);
+        QFETCH(QString, campo);
+        QFETCH(QString, gravado);
+        QFETCH(int, cliente);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        QVERIFY(this->cliente(200, QStringLiteral("BRUNO"), CpfBruno));
+        // Customers whose stored CPF is eleven zeros are never adopted.
+        QVERIFY(this->cliente(210, QStringLiteral("ZERO"), QStringLiteral("00000000000")));
+        rodar({LinhaCompleta({{Cpf, campo}})});
+        const qint64 c = cliente ? cliente : 211;
+        QCOMPARE(texto(c, QStringLiteral("RZ_CLI")), QStringLiteral("NOME TESTE"));
+        QCOMPARE(texto(c, QStringLiteral("CGC_CPF")), gravado);
+        QCOMPARE(cartoes(c), QStringList{NovoCartaoPadrao});
+        QCOMPARE(texto(210, QStringLiteral("RZ_CLI")), QStringLiteral("ZERO"));
+        QVERIFY(!QFile::exists(log()));
+        QVERIFY(op.dialogos.isEmpty());
+    }
+
+    // Class, sex and birth date as the customer gets them, on insert and on
+    // update.
+    void classeSexoNascimento_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<bool>("existente");
+        QTest::addColumn<QString>("classe");
+        QTest::addColumn<QString>("sexo");
+        QTest::addColumn<QString>("nascimento");
+        QTest::addColumn<QString>("codigoClasse");
+        QTest::addColumn<QString>("codigoSexo");
+        QTest::addColumn<QString>("dataGravada");
+        for (const QString& p : ProdutosTeste()) {
+            for (const bool existente : {false, true}) {
+                const char* q = existente ? "alteracao" : "insercao";
+                const auto linha = [&](const char* nome, const char* classe, const char* sexo, const char* nasc,
+                                       const char* codigo, const char* codSexo, const char* gravada) {
+                    QTest::addRow("%s %s %s", qPrintable(p), q, nome)
+                        << p << existente << QString::fromUtf8(classe) << QString::fromUtf8(sexo) << QString::fromUtf8(nasc)
+                        << QString::fromUtf8(codigo) << QString::fromUtf8(codSexo) << QString::fromUtf8(gravada);
+                };
+                linha("classe achada sem caixa", " Prata ", "F", "20/05/1980", "7", "0", "1980-05-20");
+                linha("classe a", "a", "f", "1/2/1990", "1", "1", "1990-02-01");
+                linha("classe outro texto", "DIAMANTE", "M", "29/02/2000", "2", "1", "2000-02-29");
+                linha("classe vazia", "", "", "31/02/1980", "2", "1", "<null>");
+                linha("sexo com brancos", "ouro", " F ", "ontem", "5", "0", "<null>");
+            }
+        }
+    }
+
+    void classeSexoNascimento()
+    {
+        QFETCH(QString, produto);
+        QFETCH(bool, existente);
+        QFETCH(QString, classe);
+        QFETCH(QString, sexo);
+        QFETCH(QString, nascimento);
+        QFETCH(QString, codigoClasse);
+        QFETCH(QString, codigoSexo);
+        QFETCH(QString, dataGravada);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        if (existente)
+            QVERIFY(cliente(1, QStringLiteral("ANTIGO"), QString(), QStringLiteral("9999999999999999999")));
+        rodar({LinhaCompleta({{Classe, classe}, {Sexo, sexo}, {Nasc, nascimento}})});
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI")), 1);
+        QCOMPARE(texto(1, QStringLiteral("RZ_CLI")), QStringLiteral("NOME TESTE"));
+        QCOMPARE(texto(1, QStringLiteral("CD_PRECO_CLAS_CLIENTE")), codigoClasse);
+        QCOMPARE(texto(1, QStringLiteral("SEXO_CLI")), codigoSexo);
+        QCOMPARE(data(1, QStringLiteral("DT_NASC")), dataGravada);
+        QCOMPARE(data(1, QStringLiteral("DATA_NASC")), dataGravada);
+        if (existente)
+            QCOMPARE(data(1, QStringLiteral("DT_ULT_ALT")), Hoje());
+    }
+
+    // Who the line reaches through card and CPF, and every refusal.
+    void buscas_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<QString>("cartao");
+        QTest::addColumn<QString>("cpf");
+        QTest::addColumn<bool>("validar");
+        QTest::addColumn<int>("cliente");   // updated or created; 0: nothing written
+        QTest::addColumn<bool>("novoCartao");
+        QTest::addColumn<QString>("ocorrencia");
+        for (const QString& p : ProdutosTeste()) {
+            const auto linha = [&](const char* nome, const QString& cartao, const QString& cpf, bool validar, int cliente,
+                                   bool novo, const QString& ocorrencia) {
+                QTest::addRow("%s %s", qPrintable(p), nome) << p << cartao << cpf << validar << cliente << novo << ocorrencia;
+            };
+            const QString nada = QStringLiteral("9999999999999999999");
+            linha("ninguem: cliente novo", nada, QString(), false, 402, true, QString());
+            linha("cartao e cpf do mesmo", CartaoAna, CpfAna, false, 100, false, QString());
+            linha("cartao sem cpf", CartaoAna, QString(), false, 100, false, QString());
+            linha("numero antigo e cpf do mesmo", CartaoCarla, CpfCarla, false, 300, false, QString());
+            linha("adocao pelo cpf", nada, CpfBruno, false, 200, true, QString());
+            linha("cartao de um, cpf de outro sem cartao", CartaoAna, CpfBruno, false, 0, false,
+                  QStringLiteral("CPF 529982247-25 encontrado para o cliente de código-nome: 200-BRUNO e cartão vínculado ao "
+                                 "cliente de código-nome: 100-ANA"));
+            linha("cartao de um, cpf de outro com numero antigo", CartaoAna, CpfCarla, false, 0, false,
+                  QStringLiteral("CPF 390533447-05 encontrado para o cliente de código-nome: 300-CARLA cujo cartão é "
+                                 "diferente do arquivo. Cartão antigo: 3333333333333333333. Cartão novo: "));
+            linha("sem cartao, cpf de quem tem cartao", nada, CpfAna, false, 0, false,
+                  QStringLiteral("CPF 111444777-35 encontrado para o cliente de código-nome: 100-ANA cujo cartão é "
+                                 "diferente do arquivo. Cartão antigo: . Cartão novo: 1111111111111111111"));
+            linha("cartao achado, cpf de dois", CartaoAna, CpfDuplo, false, 0, false,
+                  QStringLiteral("2 Clientes encontrados com o CPF: 153509460-56 no gestão"));
+            linha("sem cartao, cpf de dois", nada, CpfDuplo, false, 0, false,
+                  QStringLiteral("Cartão não encontrado e CPF encontrado para mais de um cliente no gestão"));
+            linha("validar: cartao nao existe", nada, QString(), true, 0, false,
+                  QStringLiteral("Cartão fidelidade não encontrado no gestão"));
+            linha("validar: nem pelo cpf", nada, CpfBruno, true, 0, false,
+                  QStringLiteral("Cartão fidelidade não encontrado no gestão"));
+            linha("validar: cartao existe", CartaoAna, CpfAna, true, 100, false, QString());
+        }
+    }
+
+    void buscas()
+    {
+        QFETCH(QString, produto);
+        QFETCH(QString, cartao);
+        QFETCH(QString, cpf);
+        QFETCH(bool, validar);
+        QFETCH(int, cliente);
+        QFETCH(bool, novoCartao);
+        QFETCH(QString, ocorrencia);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        QVERIFY(clientesDasBuscas());
+        const QStringList antes = cartoes(cliente);
+        rodar({LinhaCompleta({{Cartao, cartao}, {Cpf, cpf}})}, validar);
+        if (ocorrencia.isEmpty()) {
+            QVERIFY(!QFile::exists(log()));
+            QCOMPARE(texto(cliente, QStringLiteral("RZ_CLI")), QStringLiteral("NOME TESTE"));
+            QCOMPARE(texto(cliente, QStringLiteral("NR_CARTAO_ANTIGO")), cartao);
+            QStringList esperados = antes;
+            if (novoCartao)
+                esperados << NovoCartaoPadrao;
+            esperados.sort();
+            QCOMPARE(cartoes(cliente), esperados);
+        } else {
+            QCOMPARE(LinhasLog(log()), QStringList{QStringLiteral("00001\t") + cartao + u'\t' + ocorrencia
+                                                   + QStringLiteral("\tclientes.txt")});
+            QCOMPARE(m_db.contar(QStringLiteral("RC_CLI"), QStringLiteral("RZ_CLI = 'NOME TESTE'")), 0);
+            QCOMPARE(m_db.contar(QStringLiteral("RC_CLI")), 5);
+            QCOMPARE(m_db.contar(QStringLiteral("RC_CLI_FIDELI_CARTAO")), 1);
+        }
+        QVERIFY(op.dialogos.isEmpty());
+    }
+
+    // A city spelt otherwise than GLB_CID, or in another state: refused,
+    // nothing written, update or not. Letter case does not matter.
+    void cidade_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<QString>("cidade");
+        QTest::addColumn<QString>("uf");
+        QTest::addColumn<QString>("codigo"); // empty: refused
+        for (const QString& p : ProdutosTeste()) {
+            QTest::addRow("%s achada", qPrintable(p)) << p << "SAO JOSE" << "SC" << "8105";
+            QTest::addRow("%s outro estado", qPrintable(p)) << p << "SAO JOSE" << "RS" << "8233";
+            QTest::addRow("%s caixa baixa", qPrintable(p)) << p << "sao jose" << "sc" << "8105";
+            QTest::addRow("%s com acento", qPrintable(p)) << p << "SÃO JOSÉ" << "SC" << "";
+            QTest::addRow("%s estado errado", qPrintable(p)) << p << "SAO JOSE" << "PR" << "";
+            QTest::addRow("%s vazia", qPrintable(p)) << p << "" << "" << "";
+        }
+    }
+
+    void cidade()
+    {
+        QFETCH(QString, produto);
+        QFETCH(QString, cidade);
+        QFETCH(QString, uf);
+        QFETCH(QString, codigo);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        QVERIFY(clientesDasBuscas());
+        rodar({LinhaCompleta({{Cidade, cidade}, {Uf, uf}}), LinhaCompleta({{Cartao, CartaoAna}, {Cidade, cidade}, {Uf, uf}})});
+        if (codigo.isEmpty()) {
+            QCOMPARE(LinhasLog(log()),
+                     (QStringList{QStringLiteral("00001\t9999999999999999999\tCidade não encontrada no cadastro\tclientes.txt"),
+                                  QStringLiteral("00002\t1111111111111111111\tCidade não encontrada no cadastro\tclientes.txt")}));
+            QCOMPARE(m_db.contar(QStringLiteral("RC_CLI")), 5);
+            QCOMPARE(texto(100, QStringLiteral("RZ_CLI")), QStringLiteral("ANA"));
+        } else {
+            QVERIFY(!QFile::exists(log()));
+            QCOMPARE(texto(402, QStringLiteral("CD_CID")), codigo);
+            QCOMPARE(texto(100, QStringLiteral("CD_CID")), codigo);
+            QCOMPARE(texto(100, QStringLiteral("CD_CID_COB")), codigo);
+        }
+    }
+
+    // The new card cannot be written (its number is taken): the customer
+    // write of the same line is undone too, the log shows the new number,
+    // and the run goes on.
+    void cartaoNovoRecusado_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<bool>("adocao");
+        for (const QString& p : ProdutosTeste()) {
+            QTest::addRow("%s cliente novo", qPrintable(p)) << p << false;
+            QTest::addRow("%s adocao pelo cpf", qPrintable(p)) << p << true;
+        }
+    }
+
+    void cartaoNovoRecusado()
+    {
+        QFETCH(QString, produto);
+        QFETCH(bool, adocao);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        QVERIFY(clientesDasBuscas());
+        QVERIFY(cartao(401, NovoCartaoPadrao, 9999999999LL));
+        PainelTeste painel;
+        EstadoExecucao estado;
+        rodar(TipoImportacao::Fidelidade,
+              {LinhaCompleta({{Cpf, adocao ? CpfBruno : QString()}}),
+               LinhaCompleta({{Cartao, QStringLiteral("1234567890123456789")}, {Nome, QStringLiteral("SEGUINTE")}})},
+              estado, painel);
+        QCOMPARE(LinhasLog(log()), QStringList{QStringLiteral("00001\t") + NovoCartaoPadrao
+                                               + QStringLiteral("\tErro ao gravar o novo numero do cartão do cliente\tclientes.txt")});
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI"), QStringLiteral("RZ_CLI = 'NOME TESTE'")), 0);
+        QCOMPARE(texto(200, QStringLiteral("RZ_CLI")), QStringLiteral("BRUNO"));
+        QCOMPARE(texto(200, QStringLiteral("NR_CARTAO_ANTIGO")), QStringLiteral("<null>"));
+        QCOMPARE(cartoes(200), QStringList());
+        // The failed line's code was never kept, so the next line takes it.
+        QCOMPARE(texto(402, QStringLiteral("RZ_CLI")), QStringLiteral("SEGUINTE"));
+        QCOMPARE(cartoes(402), QStringList{QStringLiteral("6392737890123456785")});
+        QVERIFY(op.dialogos.isEmpty());
+        QCOMPARE(painel.infos.last(), QStringLiteral("Processo concluído."));
+    }
+
+    // The occurrence log cannot be written while the line's transaction is
+    // open (its customer inserted, its card refused): the run stops, that
+    // customer is rolled back and the earlier line stays.
+    void logQueFalhaComTransacaoAberta_data() { AdicionarProdutos(); }
+    void logQueFalhaComTransacaoAberta()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        QVERIFY(cartao(900, NovoCartaoPadrao, 9999999999LL));
+        QVERIFY(QFile::link(QStringLiteral("/nao-existe-kivo/pasta/log.txt"), log()));
+        PainelTeste painel;
+        EstadoExecucao estado;
+        rodar(TipoImportacao::Fidelidade,
+              {LinhaCompleta({{Cartao, QStringLiteral("1234567890123456789")}, {Nome, QStringLiteral("PRIMEIRO")}}),
+               LinhaCompleta(), LinhaCompleta({{Cartao, QStringLiteral("7777777777777777777")}})},
+              estado, painel);
+        QCOMPARE(op.dialogos.size(), 1);
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI")), 1);
+        QCOMPARE(texto(1, QStringLiteral("RZ_CLI")), QStringLiteral("PRIMEIRO"));
+        QCOMPARE(cartoes(1), QStringList{QStringLiteral("6392737890123456785")});
+        QVERIFY(!Global().Conexao.emTransacao());
+        QVERIFY(!painel.infos.contains(QStringLiteral("Processo concluído.")));
+    }
+
+    // Writes the database refuses: the update asks the operator (who
+    // cancels here) and logs "Erro ao alterar o cliente", the insert logs
+    // "Erro ao gravar o cliente"; nothing of the line stays and the run goes
+    // on.
+    void gravacaoRecusada_data() { AdicionarProdutos(); }
+    void gravacaoRecusada()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        QVERIFY(clientesDasBuscas());
+        QVERIFY(m_db.executar(QStringLiteral("ALTER TABLE RC_CLI DROP COLUMN FLAG_CLIENTE_CREDIARIO")));
+        PainelTeste painel;
+        EstadoExecucao estado;
+        rodar(TipoImportacao::Fidelidade,
+              {LinhaCompleta({{Cartao, CartaoAna}}), LinhaCompleta(), LinhaCompleta({{Cpf, CpfBruno}})}, estado, painel);
+        QCOMPARE(LinhasLog(log()),
+                 (QStringList{QStringLiteral("00001\t1111111111111111111\tErro ao alterar o cliente\tclientes.txt"),
+                              QStringLiteral("00002\t9999999999999999999\tErro ao gravar o cliente\tclientes.txt"),
+                              QStringLiteral("00003\t9999999999999999999\tErro ao alterar o cliente\tclientes.txt")}));
+        QCOMPARE(op.dialogos.size(), 2);
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI")), 5);
+        QCOMPARE(texto(100, QStringLiteral("RZ_CLI")), QStringLiteral("ANA"));
+        QCOMPARE(cartoes(200), QStringList());
+        QCOMPARE(painel.infos.last(), QStringLiteral("Processo concluído."));
+        QVERIFY(!Global().Conexao.emTransacao());
+    }
+
+    // An empty telephone: stored as an empty text on update, left to the
+    // table's default on insert. Apostrophes: folded out of the name, kept
+    // in the address.
+    void telefoneVazioEApostrofos_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<bool>("existente");
+        for (const QString& p : ProdutosTeste()) {
+            QTest::addRow("%s insercao", qPrintable(p)) << p << false;
+            QTest::addRow("%s alteracao", qPrintable(p)) << p << true;
+        }
+    }
+
+    void telefoneVazioEApostrofos()
+    {
+        QFETCH(QString, produto);
+        QFETCH(bool, existente);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        if (existente)
+            QVERIFY(cliente(1, QStringLiteral("ANTIGO"), QString(), QStringLiteral("9999999999999999999")));
+        rodar({LinhaCompleta({{Tel, QString()}, {Nome, QStringLiteral("JOANA D'ARC")},
+                              {Endereco, QStringLiteral("RUA D'ÁGUA, 1")}, {Bairro, QStringLiteral("SANT'ANA")}})});
+        const QString vazio = existente ? QString() : QStringLiteral("<null>");
+        QCOMPARE(texto(1, QStringLiteral("TEL")), vazio);
+        QCOMPARE(texto(1, QStringLiteral("TEL_COB")), vazio);
+        QCOMPARE(texto(1, QStringLiteral("DDD_TEL")), QStringLiteral("48"));
+        QCOMPARE(texto(1, QStringLiteral("RZ_CLI")), QStringLiteral("JOANA D ARC"));
+        QCOMPARE(texto(1, QStringLiteral("END_CLI")), QStringLiteral("RUA D'ÁGUA, 1"));
+        QCOMPARE(texto(1, QStringLiteral("END_COB")), QStringLiteral("RUA D'ÁGUA, 1"));
+        QCOMPARE(texto(1, QStringLiteral("BAIRRO")), QStringLiteral("SANT'ANA"));
+        // The update is the line's last statement; the quote went doubled.
+        if (existente)
+            QVERIFY2(Global().UltimoSql.contains(QStringLiteral("'RUA D''ÁGUA, 1'")), qPrintable(Global().UltimoSql));
+        QVERIFY(op.dialogos.isEmpty());
+    }
+
+    // The partial layout creates a customer with the fixed values; columns
+    // it has no value for take the table's defaults; fields after the
+    // fourth are not read.
+    void parcialClienteNovo_data() { AdicionarProdutos(); }
+    void parcialClienteNovo()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        PainelTeste painel;
+        EstadoExecucao estado;
+        rodar(TipoImportacao::FidelidadeParcial,
+              {QStringLiteral("9999999999999999999#Maria D'Ávila#111.444.777-35#a"),
+               QStringLiteral("1234567890123456789#PEDRO#%1#prata#RUA IGNORADA#BAIRRO#SAO JOSE#SC").arg(CpfBruno)},
+              estado, painel);
+        QVERIFY(!QFile::exists(log()));
+        QCOMPARE(texto(1, QStringLiteral("RZ_CLI")), QStringLiteral("Maria D Avila"));
+        QCOMPARE(texto(1, QStringLiteral("CGC_CPF")), CpfAna);
+        QCOMPARE(texto(1, QStringLiteral("CD_PRECO_CLAS_CLIENTE")), QStringLiteral("1"));
+        QCOMPARE(texto(2, QStringLiteral("CD_PRECO_CLAS_CLIENTE")), QStringLiteral("7"));
+        for (const qint64 c : {1, 2}) {
+            QCOMPARE(texto(c, QStringLiteral("CEP")), QStringLiteral("88000-000"));
+            QCOMPARE(texto(c, QStringLiteral("CEP_COB")), QStringLiteral("88000-000"));
+            QCOMPARE(texto(c, QStringLiteral("BAIRRO")), QStringLiteral("CENTRO"));
+            QCOMPARE(texto(c, QStringLiteral("BAIRRO_COB")), QStringLiteral("CENTRO"));
+            QCOMPARE(texto(c, QStringLiteral("CD_CID")), QStringLiteral("8327"));
+            QCOMPARE(texto(c, QStringLiteral("DDD_TEL")), QStringLiteral("48"));
+            QCOMPARE(texto(c, QStringLiteral("DDD_FAX_COB")), QStringLiteral("48"));
+            QCOMPARE(texto(c, QStringLiteral("TEL")), QStringLiteral("<null>"));
+            QCOMPARE(texto(c, QStringLiteral("EMAIL")), QStringLiteral("<null>"));
+            QCOMPARE(texto(c, QStringLiteral("END_CLI")), QStringLiteral("<null>"));
+            QCOMPARE(texto(c, QStringLiteral("DT_NASC")), QStringLiteral("<null>"));
+            QCOMPARE(texto(c, QStringLiteral("SEXO_CLI")), QStringLiteral("1"));
+        }
+        QCOMPARE(cartoes(1), QStringList{NovoCartaoPadrao});
+        QCOMPARE(cartoes(2), QStringList{QStringLiteral("6392737890123456785")});
+        QVERIFY(op.dialogos.isEmpty());
+        QCOMPARE(painel.infos.last(), QStringLiteral("Processo concluído."));
+    }
+
+    // The partial file carries no address, contact, sex or birth date: the
+    // update writes name, CPF, class and its own marks and keeps the rest.
+    void parcialAlteracaoGuardaEndereco_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<QString>("cartao");
+        QTest::addColumn<QString>("cpf");
+        for (const QString& p : ProdutosTeste()) {
+            QTest::addRow("%s pelo cartao", qPrintable(p)) << p << CartaoAna << CpfAna;
+            QTest::addRow("%s pelo numero antigo", qPrintable(p)) << p << CartaoCarla << CpfCarla;
+        }
+    }
+
+    void parcialAlteracaoGuardaEndereco()
+    {
+        QFETCH(QString, produto);
+        QFETCH(QString, cartao);
+        QFETCH(QString, cpf);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        QVERIFY(clientesDasBuscas());
+        QVERIFY(m_db.executar(QStringLiteral("UPDATE RC_CLI SET STS_CLI = 1, CD_USU = 3")));
+        PainelTeste painel;
+        EstadoExecucao estado;
+        rodar(TipoImportacao::FidelidadeParcial, {cartao + QStringLiteral("#NOVO NOME#") + cpf + QStringLiteral("#prata")},
+              estado, painel);
+        QVERIFY(!QFile::exists(log()));
+        const qint64 c = cartao == CartaoAna ? 100 : 300;
+        QCOMPARE(texto(c, QStringLiteral("RZ_CLI")), QStringLiteral("NOVO NOME"));
+        QCOMPARE(texto(c, QStringLiteral("NM_FANT")), QStringLiteral("NOVO NOME"));
+        QCOMPARE(texto(c, QStringLiteral("CGC_CPF")), cpf);
+        QCOMPARE(texto(c, QStringLiteral("CD_PRECO_CLAS_CLIENTE")), QStringLiteral("7"));
+        QCOMPARE(texto(c, QStringLiteral("CD_USU")), QStringLiteral("7"));
+        QCOMPARE(texto(c, QStringLiteral("STS_CLI")), QStringLiteral("0"));
+        QCOMPARE(data(c, QStringLiteral("DT_ULT_ALT")), Hoje());
+        QCOMPARE(texto(c, QStringLiteral("NR_CARTAO_ANTIGO")), cartao);
+        // What the file does not carry stays as stored.
+        QCOMPARE(texto(c, QStringLiteral("END_CLI")), QStringLiteral("RUA GUARDADA, 5"));
+        QCOMPARE(texto(c, QStringLiteral("BAIRRO")), QStringLiteral("TRINDADE"));
+        QCOMPARE(texto(c, QStringLiteral("CEP")), QStringLiteral("88036000"));
+        QCOMPARE(texto(c, QStringLiteral("CD_CID")), QStringLiteral("8105"));
+        QCOMPARE(texto(c, QStringLiteral("DDD_TEL")), QStringLiteral("11"));
+        QCOMPARE(texto(c, QStringLiteral("TEL")), QStringLiteral("9999-0000"));
+        QCOMPARE(texto(c, QStringLiteral("EMAIL")), QStringLiteral("guardado@x.com"));
+        QCOMPARE(texto(c, QStringLiteral("SEXO_CLI")), QStringLiteral("0"));
+        QCOMPARE(data(c, QStringLiteral("DT_NASC")), QStringLiteral("1975-03-04"));
+        QCOMPARE(data(c, QStringLiteral("DATA_NASC")), QStringLiteral("1975-03-04"));
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI_FIDELI_CARTAO")), 1);
+        QVERIFY(op.dialogos.isEmpty());
+    }
+
+    // Without FLORIANÓPOLIS/SC in GLB_CID every partial line that passes
+    // the card and CPF checks is refused; refusals before it keep their own
+    // text.
+    void parcialSemFlorianopolis_data() { AdicionarProdutos(); }
+    void parcialSemFlorianopolis()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto, false));
+        OperadorTeste op;
+        QVERIFY(clientesDasBuscas());
+        PainelTeste painel;
+        EstadoExecucao estado;
+        rodar(TipoImportacao::FidelidadeParcial,
+              {QStringLiteral("9999999999999999999#NOVO##"), CartaoAna + QStringLiteral("#NOVO##ouro"),
+               QStringLiteral("5555#NOVO#%1#").arg(CpfDuplo)},
+              estado, painel);
+        QCOMPARE(LinhasLog(log()),
+                 (QStringList{QStringLiteral("00001\t9999999999999999999\tCidade não encontrada no cadastro\tclientes.txt"),
+                              QStringLiteral("00002\t1111111111111111111\tCidade não encontrada no cadastro\tclientes.txt"),
+                              QStringLiteral("00003\t5555\tCartão não encontrado e CPF encontrado para mais de um cliente no "
+                                             "gestão\tclientes.txt")}));
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI")), 5);
+        QCOMPARE(texto(100, QStringLiteral("RZ_CLI")), QStringLiteral("ANA"));
+    }
+
+    // What both layouts send under the SQL Server dialect: the look-ups in
+    // their order, the 58-column insert, the card record and the updates
+    // (35 columns for the full layout; name, CPF, class, card and the
+    // load's own marks for the partial one), each line in the run's
+    // transaction with the job's own as a savepoint inside it.
+    void comandosSqlServer_data()
+    {
+        QTest::addColumn<int>("tipo");
+        QTest::addColumn<QStringList>("linhas");
+        QTest::addColumn<QStringList>("esperados");
+        QTest::newRow("completa") << int(TipoImportacao::Fidelidade)
+                                  << QStringList{LinhaCompleta({{Cpf, QStringLiteral("111.444.777-35")}, {Nome, QStringLiteral("Zé D'Ávila")}}),
+                                                 LinhaCompleta({{Cartao, CartaoAna}, {Tel, QString()}, {Nasc, QStringLiteral("31/02/1980")}})}
+                                  << QStringList{
+                    QStringLiteral("BEGIN TRANSACTION"),
+                    QStringLiteral("Select CD_PRECO_CLAS_CLIENTE From EST_PROD_PRECO_DESC_CLAS_CLIENTE Where DS_PRECO_CLAS_CLIENTE "
+                       "= 'OURO'"),
+                    QStringLiteral("Select CD_CLI From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '9999999999999999999'"),
+                    QStringLiteral("Select CD_CLI From RC_CLI Where NR_CARTAO_ANTIGO = '9999999999999999999'"),
+                    QStringLiteral(" Select CD_CLI, RZ_CLI From RC_CLI Where CGC_CPF = '11144477735'"),
+                    QStringLiteral("Select CD_CID From GLB_CID Where DS_CID = 'SAO JOSE' AND UF = 'SC'"),
+                    QStringLiteral("SELECT GETDATE()"),
+                    QStringLiteral("SELECT Max(CD_CLI) as UltCod FROM RC_CLI WHERE CD_EMP = 1"),
+                    QStringLiteral("SAVE TRANSACTION kivo_sp1"),
+                    QStringLiteral("Insert Into RC_CLI(CD_EMP,CD_FILIAL,CD_CLI,RZ_CLI,NM_FANT,CGC_CPF,PESSOA,INSC_MUNI,CD_FUN,"
+                       "CD_CID,CEP,DDD_TEL,TEL,DDD_FAX,FAX,CARGO,EMAIL,DT_CAD,EMAIL_COB,DDD_TEL_COB,TEL_COB,"
+                       "DDD_FAX_COB,FAX_COB,END_COB,BAIRRO_COB,CD_CID_COB,CEP_COB,STS_CRED,STS_MSG,CD_TP_CLI,STS_CLI,"
+                       "CD_REGI,CD_USU,VLR_CRED,COMODATO,MICRO_EMP,DIA_PGTO,CD_COND_PGTO,OBD_DIA_PGTO,CTR_CRED,"
+                       "FIXAR_COND_PGTO,ESP_CLI,ROT_CONV_EXT,CD_PRECO_CLAS_CLIENTE,NR_CARTAO_ANTIGO,END_CLI,BAIRRO,"
+                       "SEXO_CLI,DT_NASC,DATA_NASC,FLAG_CLIENTE_CREDIARIO) Values (1,1,42,'Ze D Avila','Ze D Avila',"
+                       "'11144477735',0,'ISENTO',0,8105,'88100000','48','3333-4444','47','3333-5555',0,'x@y.com',"
+                       "'05/20/2024','x@y.com','48','3333-4444','47','3333-5555','RUA A, 10','KOBRASOL',8105,"
+                       "'88100000',0,0,2,0,1,7,0,0,0,0,0,0,0,0,0,0,5,'9999999999999999999','RUA A, 10','KOBRASOL',0,"
+                       "'05/20/1980','05/20/1980',1)"),
+                    QStringLiteral("Insert Into RC_CLI_FIDELI_CARTAO(CD_EMP,CD_CLI,DT_CAD,CD_USU,NR_CARTAO,NR_CONTROLE_CARTAO) "
+                       "Values (1,42,'05/20/2024',7,'6392739999999999992',9999999999)"),
+                    QStringLiteral("COMMIT TRANSACTION"),
+                    QStringLiteral("BEGIN TRANSACTION"),
+                    QStringLiteral("Select CD_PRECO_CLAS_CLIENTE From EST_PROD_PRECO_DESC_CLAS_CLIENTE Where DS_PRECO_CLAS_CLIENTE "
+                       "= 'OURO'"),
+                    QStringLiteral("Select CD_CLI From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '1111111111111111111'"),
+                    QStringLiteral("Select CD_CID From GLB_CID Where DS_CID = 'SAO JOSE' AND UF = 'SC'"),
+                    QStringLiteral("SELECT GETDATE()"),
+                    QStringLiteral("SAVE TRANSACTION kivo_sp1"),
+                    QStringLiteral("UPDATE RC_CLI SET RZ_CLI = 'NOME TESTE',NM_FANT = 'NOME TESTE',CGC_CPF = '00000000000',PESSOA "
+                       "= 0,INSC_MUNI = 'ISENTO',CD_FUN = 0,CD_CID = 8105,CEP = '88100000',DDD_TEL = '48',TEL = '',"
+                       "DDD_FAX = '47',FAX = '3333-5555',EMAIL = 'x@y.com',DT_ULT_ALT = '05/20/2024',EMAIL_COB = "
+                       "'x@y.com',DDD_TEL_COB = '48',TEL_COB = '',DDD_FAX_COB = '47',FAX_COB = '3333-5555',RAMAL_COB = "
+                       "'',END_COB = 'RUA A, 10',BAIRRO_COB = 'KOBRASOL',CD_CID_COB = 8105,CEP_COB = '88100000',"
+                       "CD_TP_CLI = 2,STS_CLI = 0,CD_USU = 7,CD_PRECO_CLAS_CLIENTE = 5,NR_CARTAO_ANTIGO = "
+                       "'1111111111111111111',END_CLI = 'RUA A, 10',BAIRRO = 'KOBRASOL',SEXO_CLI = 0,DT_NASC = NULL,"
+                       "DATA_NASC = NULL,FLAG_CLIENTE_CREDIARIO = 1 Where CD_EMP = 1 AND CD_CLI=100"),
+                    QStringLiteral("COMMIT TRANSACTION")};
+        QTest::newRow("parcial") << int(TipoImportacao::FidelidadeParcial)
+                                 << QStringList{QStringLiteral("9999999999999999999#Zé D'Ávila#111.444.777-35#ouro"),
+                                                CartaoAna + QStringLiteral("#ANA#%1#").arg(CpfAna)}
+                                 << QStringList{
+                    QStringLiteral("BEGIN TRANSACTION"),
+                    QStringLiteral("Select CD_PRECO_CLAS_CLIENTE From EST_PROD_PRECO_DESC_CLAS_CLIENTE Where DS_PRECO_CLAS_CLIENTE "
+                       "= 'OURO'"),
+                    QStringLiteral("Select CD_CLI From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '9999999999999999999'"),
+                    QStringLiteral("Select CD_CLI From RC_CLI Where NR_CARTAO_ANTIGO = '9999999999999999999'"),
+                    QStringLiteral(" Select CD_CLI, RZ_CLI From RC_CLI Where CGC_CPF = '11144477735'"),
+                    QStringLiteral("Select CD_CID From GLB_CID Where DS_CID = 'FLORIANÓPOLIS' AND UF = 'SC'"),
+                    QStringLiteral("SELECT GETDATE()"),
+                    QStringLiteral("SELECT Max(CD_CLI) as UltCod FROM RC_CLI WHERE CD_EMP = 1"),
+                    QStringLiteral("SAVE TRANSACTION kivo_sp1"),
+                    QStringLiteral("Insert Into RC_CLI(CD_EMP,CD_FILIAL,CD_CLI,RZ_CLI,NM_FANT,CGC_CPF,PESSOA,INSC_MUNI,CD_FUN,"
+                       "CD_CID,CEP,DDD_TEL,DDD_FAX,CARGO,DT_CAD,DDD_TEL_COB,DDD_FAX_COB,BAIRRO_COB,CD_CID_COB,CEP_COB,"
+                       "STS_CRED,STS_MSG,CD_TP_CLI,STS_CLI,CD_REGI,CD_USU,VLR_CRED,COMODATO,MICRO_EMP,DIA_PGTO,"
+                       "CD_COND_PGTO,OBD_DIA_PGTO,CTR_CRED,FIXAR_COND_PGTO,ESP_CLI,ROT_CONV_EXT,CD_PRECO_CLAS_CLIENTE,"
+                       "NR_CARTAO_ANTIGO,BAIRRO,SEXO_CLI,FLAG_CLIENTE_CREDIARIO) Values (1,1,42,'Ze D Avila','Ze D "
+                       "Avila','11144477735',0,'ISENTO',0,8105,'88000-000','48','48',0,'05/20/2024','48','48','CENTRO',"
+                       "8105,'88000-000',0,0,2,0,1,7,0,0,0,0,0,0,0,0,0,0,5,'9999999999999999999','CENTRO',1,1)"),
+                    QStringLiteral("Insert Into RC_CLI_FIDELI_CARTAO(CD_EMP,CD_CLI,DT_CAD,CD_USU,NR_CARTAO,NR_CONTROLE_CARTAO) "
+                       "Values (1,42,'05/20/2024',7,'6392739999999999992',9999999999)"),
+                    QStringLiteral("COMMIT TRANSACTION"),
+                    QStringLiteral("BEGIN TRANSACTION"),
+                    QStringLiteral("Select CD_CLI From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '1111111111111111111'"),
+                    QStringLiteral(" Select CD_CLI, RZ_CLI From RC_CLI Where CGC_CPF = '11144477735'"),
+                    QStringLiteral("Select CD_CID From GLB_CID Where DS_CID = 'FLORIANÓPOLIS' AND UF = 'SC'"),
+                    QStringLiteral("SELECT GETDATE()"),
+                    QStringLiteral("SAVE TRANSACTION kivo_sp1"),
+                    QStringLiteral("UPDATE RC_CLI SET RZ_CLI = 'ANA',NM_FANT = 'ANA',CGC_CPF = '11144477735',PESSOA = 0,INSC_MUNI "
+                       "= 'ISENTO',CD_FUN = 0,DT_ULT_ALT = '05/20/2024',CD_TP_CLI = 2,STS_CLI = 0,CD_USU = 7,"
+                       "CD_PRECO_CLAS_CLIENTE = 2,NR_CARTAO_ANTIGO = '1111111111111111111',FLAG_CLIENTE_CREDIARIO = 1 "
+                       "Where CD_EMP = 1 AND CD_CLI=100"),
+                    QStringLiteral("COMMIT TRANSACTION")};
+    }
+
+    void comandosSqlServer()
+    {
+        QFETCH(int, tipo);
+        QFETCH(QStringList, linhas);
+        QFETCH(QStringList, esperados);
+        QVERIFY(preparar(QStringLiteral("SQLITE")));
+        OperadorTeste op;
+        GravarEntrada(pastaEntrada(), QStringLiteral("clientes.txt"), linhas);
+        SqlServerSimulado sim;
+        sim.responderValor(QStringLiteral("^Select CD_PRECO_CLAS_CLIENTE From EST_PROD_PRECO_DESC_CLAS_CLIENTE"), 5);
+        sim.responderValor(QStringLiteral("^Select CD_CID From GLB_CID"), 8105);
+        sim.responderValor(QStringLiteral("^SELECT GETDATE\\(\\)"), QDateTime(QDate(2024, 5, 20), QTime(10, 30)));
+        sim.responderValor(QStringLiteral("Max\\(CD_CLI\\)"), 41);
+        sim.responderValor(QStringLiteral("From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '1111111111111111111'"), 100);
+        OpcoesImportacao opcoes;
+        opcoes.pasta = pastaEntrada();
+        opcoes.arquivos = QStringList{QStringLiteral("clientes.txt")};
+        PainelTeste painel;
+        EstadoExecucao estado;
+        CriarTrabalho(TipoImportacao(tipo))->executar(opcoes, estado, painel);
+        QCOMPARE(sim.comandos, esperados);
+        QVERIFY(op.dialogos.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCargaFidelidade)
+#include "tst_cargafidelidade.moc"

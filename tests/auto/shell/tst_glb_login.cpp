@@ -97,7 +97,7 @@ private slots:
         QVERIFY(m_login->isHidden());
         QVERIFY(mensagens().isEmpty());
         QVERIFY(Global().LoginConfirmado);
-        QCOMPARE(Global().CodigoUsuario, qint16(1));
+        QCOMPARE(Global().CodigoUsuario, qint32(1));
         QCOMPARE(Global().NomeUsuario, QStringLiteral("ADMINISTRADOR"));
         QCOMPARE(Global().CodigoFilial, qint16(504));
         // Closed by the unload, reopened by the check.
@@ -148,7 +148,7 @@ private slots:
         }
         entrar(QStringLiteral("7"), QStringLiteral("1234"));
         QCOMPARE(m_login->result(), int(QDialog::Accepted));
-        QCOMPARE(Global().CodigoUsuario, qint16(7));
+        QCOMPARE(Global().CodigoUsuario, qint32(7));
     }
 
     void falhaNaConsultaEhNaoAutorizado_data() { AdicionarProdutos(); }
@@ -283,7 +283,7 @@ private slots:
 
         senha()->setText(QStringLiteral("lua"));
         c<QPushButton>("CMD_CONF")->click();
-        QCOMPARE(Global().CodigoUsuario, qint16(42));
+        QCOMPARE(Global().CodigoUsuario, qint32(42));
     }
 };
 

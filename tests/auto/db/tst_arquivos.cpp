@@ -103,6 +103,7 @@ private slots:
 
     void substituirMantemPermissoes_data();
     void substituirMantemPermissoes();
+    void substituirSegueOLink();
     void substituicaoInterrompida_data();
     void substituicaoInterrompida();
     void pastaSemEscrita_data();
@@ -135,6 +136,20 @@ void TstArquivos::substituirMantemPermissoes()
     QCOMPARE(LerBytes(ini), Novo);
     QCOMPARE(modo(ini), permissao);
     QCOMPARE(sobras(dir.path(), QStringLiteral("KIVO2.INI")), QStringList());
+}
+
+// A KIVO2.INI that links to a shared file: the shared file gets the new
+// content and the link stays a link.
+void TstArquivos::substituirSegueOLink()
+{
+    QTemporaryDir dir;
+    const QString real = dir.filePath(QStringLiteral("compartilhado/KIVO2.INI"));
+    const QString link = dir.filePath(QStringLiteral("KIVO2.INI"));
+    QVERIFY(GravarBytes(real, Antigo));
+    QVERIFY(QFile::link(real, link));
+    QVERIFY(SubstituirArquivo(link, Novo));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(LerBytes(real), Novo);
 }
 
 void TstArquivos::substituicaoInterrompida_data()

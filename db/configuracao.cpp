@@ -1,5 +1,6 @@
 #include "db/configuracao.h"
 
+#include "db/arquivos.h"
 #include "db/codificador.h"
 #include "db/conexao.h"
 #include "db/erro.h"
@@ -7,9 +8,73 @@
 #include "db/ini.h"
 #include "db/operador.h"
 
-
 #include <QDir>
 #include <QFileInfo>
+#include <QFile>
+#include <QHash>
+#include <QSet>
+
+namespace {
+
+// What became of the rewrite of a plain file, remembered per file for the
+// whole start: the window calls Conectar three times, and the operator hears
+// of a problem once. A file kept plain is remembered with the content that
+// was judged, so an edited file is judged again.
+enum class Reescrita { Gravada, MantidaSimples, Cancelada };
+QHash<QString, QByteArray> g_mantidasSimples;
+QSet<QString> g_canceladas;
+
+// The four values in the order the rewrite stores them.
+struct ValorIni {
+    QString chave;
+    QString valor;
+};
+
+// Rewrites the plain values scrambled, with Security=1, in one replacement
+// of the file. Before that, every value is read back from what would be
+// written: one the scrambler cannot carry (a code shifted past 255 is
+// dropped) would otherwise become another password for every later start.
+Reescrita reescreverCodificado(const QString& ini, const QList<ValorIni>& valores)
+{
+    if (g_canceladas.contains(ini))
+        return Reescrita::Cancelada;
+    QFile atual(ini);
+    const QByteArray antes = atual.open(QIODevice::ReadOnly) ? atual.readAll() : QByteArray();
+    if (const auto mantida = g_mantidasSimples.constFind(ini); mantida != g_mantidasSimples.constEnd() && mantida.value() == antes)
+        return Reescrita::MantidaSimples;
+    QByteArray depois = antes;
+    for (const ValorIni& v : valores)
+        depois = AlterarIni(depois, Ini::SecaoBanco, v.chave, Codifica(v.valor));
+    depois = AlterarIni(depois, Ini::SecaoBanco, Ini::Security, QStringLiteral("1"));
+    QStringList perdidas;
+    for (const ValorIni& v : valores)
+        if (Decodifica(LerIniDoConteudo(Ini::SecaoBanco, v.chave, depois)) != v.valor)
+            perdidas << u'"' + v.chave + u'"';
+    if (!perdidas.isEmpty()) {
+        MsgAdvertencia(QStringLiteral("O arquivo de configuração %1 foi mantido em texto puro: o valor de %2 não pode ser "
+                                      "gravado embaralhado sem se alterar.")
+                           .arg(QDir::toNativeSeparators(ini), perdidas.join(QStringLiteral(", "))));
+        g_mantidasSimples.insert(ini, antes);
+        return Reescrita::MantidaSimples;
+    }
+
+    for (;;) {
+        QDir().mkpath(QFileInfo(ini).absolutePath());
+        QString erro;
+        if (SubstituirArquivo(ini, depois, &erro))
+            return Reescrita::Gravada;
+        // The settings are still usable as read; the file stays plain.
+        Err().definir(CodigoErro::FalhaArquivo, QStringLiteral("Conectar"),
+                      QStringLiteral("Não foi possível gravar o arquivo de configuração %1 (%2). Ele continua em texto puro.")
+                          .arg(QDir::toNativeSeparators(ini), erro));
+        if (!TratarFalha(true, true, false)) {
+            g_canceladas.insert(ini);
+            return Reescrita::Cancelada;
+        }
+    }
+}
+
+} // namespace
 
 bool MontarStringConexao(const ParametrosConexao& p, const QString& pastaIni,
                          QString* stringConexao, QString* formatoData)
@@ -86,19 +151,12 @@ bool Conectar(ConexaoBanco& conexao, const QString& nomeArquivo)
             p.usuario = usuario;
             p.arquivoDados = arquivoDados;
             p.servidor = servidor;
-            const bool gravou = GravarIni(Ini::SecaoBanco, Ini::UserName, Codifica(usuario), ini)
-                && GravarIni(Ini::SecaoBanco, Ini::Password, Codifica(senha), ini)
-                && GravarIni(Ini::SecaoBanco, Ini::ArquivoDados, Codifica(arquivoDados), ini)
-                && GravarIni(Ini::SecaoBanco, Ini::Servidor, Codifica(servidor), ini)
-                && GravarIni(Ini::SecaoBanco, Ini::Security, QStringLiteral("1"), ini);
-            if (!gravou) {
-                // The settings are still usable; the administrator is told
-                // once that they could not be stored scrambled.
-                Err().definir(CodigoErro::FalhaArquivo, QStringLiteral("Conectar"),
-                              QStringLiteral("Não foi possível gravar o arquivo de configuração %1.").arg(ini));
-                if (TratarFalha(true, true, false))
-                    continue;
-            }
+            // The operator who cancelled the failed rewrite gave up this
+            // start's connection.
+            if (reescreverCodificado(ini, {{Ini::UserName, usuario}, {Ini::Password, senha},
+                                           {Ini::ArquivoDados, arquivoDados}, {Ini::Servidor, servidor}})
+                == Reescrita::Cancelada)
+                return false;
         }
         g.SenhaBanco = p.senha;
         g.UsuarioBanco = p.usuario;

@@ -21,6 +21,10 @@ constexpr int MembroInexistente = 438;
 constexpr int FalhaArquivo = 75;
 // A number too large to be held.
 constexpr int Estouro = 6;
+// Memory ran out.
+constexpr int MemoriaInsuficiente = 7;
+// A failure of the program itself that has no number of its own.
+constexpr int ErroInterno = 51;
 }
 
 struct ErroPendente {

@@ -24,7 +24,8 @@ struct EstadoGlobal {
 
     qint16 CodigoEmpresa = 1;
     qint16 CodigoFilial = 0;
-    qint16 CodigoUsuario = 0;
+    // GLB_USU.CD_USU is an INT: codes above 32767 exist.
+    qint32 CodigoUsuario = 0;
     QString NomeUsuario;
     bool LoginConfirmado = false;
 

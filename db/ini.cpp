@@ -1,24 +1,30 @@
 #include "db/ini.h"
 
+#include "db/arquivos.h"
 #include "db/cp1252.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace {
 
 constexpr int TamanhoMaximoValor = 999;
 
-QStringList lerLinhas(const QString& arquivo, bool* terminaComQuebra = nullptr)
+QByteArray lerArquivo(const QString& arquivo)
 {
     QFile f(arquivo);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    const QString texto = DecodificarCp1252(f.readAll());
-    if (terminaComQuebra)
-        *terminaComQuebra = texto.endsWith(u'\n');
+    return f.readAll();
+}
+
+QStringList dividirLinhas(const QByteArray& conteudo)
+{
+    if (conteudo.isEmpty())
+        return {};
+    const QString texto = DecodificarCp1252(conteudo);
     QStringList linhas = texto.split(u'\n');
     if (!linhas.isEmpty() && linhas.last().isEmpty())
         linhas.removeLast();
@@ -55,7 +61,12 @@ bool ehChave(const QString& linha, QString* chave, QString* valor)
 
 QString LerIni(const QString& secao, const QString& chave, const QString& arquivo)
 {
-    const QStringList linhas = lerLinhas(arquivo);
+    return LerIniDoConteudo(secao, chave, lerArquivo(arquivo));
+}
+
+QString LerIniDoConteudo(const QString& secao, const QString& chave, const QByteArray& conteudo)
+{
+    const QStringList linhas = dividirLinhas(conteudo);
     bool naSecao = false;
     for (const QString& linha : linhas) {
         QString nome;
@@ -74,9 +85,9 @@ QString LerIni(const QString& secao, const QString& chave, const QString& arquiv
     return {};
 }
 
-bool GravarIni(const QString& secao, const QString& chave, const QString& valor, const QString& arquivo)
+QByteArray AlterarIni(const QByteArray& conteudo, const QString& secao, const QString& chave, const QString& valor)
 {
-    QStringList linhas = lerLinhas(arquivo);
+    QStringList linhas = dividirLinhas(conteudo);
     int inicioSecao = -1;
     int fimSecao = linhas.size(); // index after the section's last line
     for (int i = 0; i < linhas.size(); ++i) {
@@ -124,12 +135,22 @@ bool GravarIni(const QString& secao, const QString& chave, const QString& valor,
         }
     }
 
+    return CodificarCp1252(linhas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+bool GravarIni(const QString& secao, const QString& chave, const QString& valor, const QString& arquivo)
+{
+    return GravarIniChaves(secao, {{chave, valor}}, arquivo);
+}
+
+bool GravarIniChaves(const QString& secao, const QList<QPair<QString, QString>>& valores, const QString& arquivo,
+                     QString* erro)
+{
+    QByteArray conteudo = lerArquivo(arquivo);
+    for (const auto& [chave, valor] : valores)
+        conteudo = AlterarIni(conteudo, secao, chave, valor);
     QDir().mkpath(QFileInfo(arquivo).absolutePath());
-    QSaveFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(CodificarCp1252(linhas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
-    return f.commit();
+    return SubstituirArquivo(arquivo, conteudo, erro);
 }
 
 QString DiretorioWindows()

@@ -1,5 +1,6 @@
 #include "db/logsistema.h"
 
+#include "db/arquivos.h"
 #include "db/estado.h"
 #include "db/configuracao.h"
 #include "db/ini.h"
@@ -15,6 +16,7 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace {
@@ -131,20 +133,14 @@ void GravaLogSistema(const QString& sql)
         numero = 76;
         falha = QStringLiteral("Caminho não encontrado");
     } else {
-        QFile f(ArquivoLogSistema(agora.date()));
-        if (!f.open(QIODevice::Append)) {
-            numero = 75;
-            falha = f.errorString();
-        } else {
-            const QString entrada = QString(100, u'-') + QStringLiteral("\r\n")
-                + agora.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + QStringLiteral(" - ") + sql + QStringLiteral("\r\n");
-            const QByteArray bytes = CodificarCp1252(entrada);
-            if (f.write(bytes) != bytes.size()) {
-                numero = 61;
-                falha = f.errorString();
-            }
-            f.close();
-        }
+        // The entry goes out in one write and is checked at the close too
+        // (some file systems report a lost write only there); a failure is
+        // reported for this statement and leaves no half entry behind.
+        const QString entrada = QString(100, u'-') + QStringLiteral("\r\n")
+            + agora.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + QStringLiteral(" - ") + sql + QStringLiteral("\r\n");
+        int e = 0;
+        if (!AcrescentarInteiro(ArquivoLogSistema(agora.date()), {}, CodificarCp1252(entrada), PermissaoLogs, &falha, &e))
+            numero = e == ENOSPC ? 61 : (e == EACCES || e == EPERM || e == EROFS) ? 70 : 75;
     }
     if (numero != 0)
         MsgInconsistencia(QStringLiteral("Erro ao registrar o log do Sistema.") + QStringLiteral("\r\n") + QStringLiteral("Erro : ")

@@ -1,5 +1,6 @@
 #include "jobs/logocorrencia.h"
 
+#include "db/arquivos.h"
 #include "db/erro.h"
 #include "db/estado.h"
 #include "db/cp1252.h"
@@ -43,22 +44,12 @@ bool gravar(const QString& caminho, const QString& cabecalho, const QString& lin
         Err() = Global().Conexao.ultimaFalhaGrave();
         return false;
     }
-    const bool novo = !QFileInfo::exists(caminho);
-    QFile f(caminho);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        Err().definir(CodigoErro::FalhaArquivo, QStringLiteral("Log de ocorrências"),
-                      QStringLiteral("Não foi possível abrir o log de ocorrências %1: %2").arg(caminho, f.errorString()));
-        return false;
-    }
-    QString texto;
-    if (novo)
-        texto = cabecalho + QStringLiteral("\r\n");
-    texto += linha + QStringLiteral("\r\n");
-    const QByteArray bytes = CodificarCp1252(texto);
-    const bool escrito = f.write(bytes) == bytes.size() && f.flush();
-    const QString erro = f.errorString();
-    f.close();
-    if (!escrito) {
+    // Header (for a new file) and line go out in one write, cut back off
+    // when it falls short: a full disk leaves the log as it was, never with
+    // half a line.
+    QString erro;
+    if (!AcrescentarInteiro(caminho, CodificarCp1252(cabecalho + QStringLiteral("\r\n")),
+                            CodificarCp1252(linha + QStringLiteral("\r\n")), PermissaoLogs, &erro)) {
         Err().definir(CodigoErro::FalhaArquivo, QStringLiteral("Log de ocorrências"),
                       QStringLiteral("Não foi possível gravar o log de ocorrências %1: %2").arg(caminho, erro));
         return false;

@@ -5,6 +5,41 @@
 #include "db/estado.h"
 #include "db/sql.h"
 
+#include <limits>
+
+namespace {
+
+FuncaoEspera g_espera;
+
+ResultadoLogin recusar(ResultadoLogin resultado)
+{
+    if (g_espera)
+        g_espera(EsperaLoginRecusado);
+    else
+        Aguarda(std::chrono::duration<double>(EsperaLoginRecusado).count());
+    return resultado;
+}
+
+// The code as a GLB_USU.CD_USU can hold it; false when no user can have it.
+bool codigoDeUsuario(const QString& digitos, qint32* codigo)
+{
+    qint64 valor = 0;
+    for (const QChar c : digitos) {
+        valor = valor * 10 + (c.unicode() - u'0');
+        if (valor > std::numeric_limits<qint32>::max())
+            return false;
+    }
+    *codigo = qint32(valor);
+    return true;
+}
+
+} // namespace
+
+void DefinirEsperaLogin(FuncaoEspera espera)
+{
+    g_espera = std::move(espera);
+}
+
 QString MensagemLogin(ResultadoLogin r)
 {
     switch (r) {
@@ -26,18 +61,21 @@ ResultadoLogin ConferirUsuario(const QString& codigo, const QString& senha)
 
     EstadoGlobal& g = Global();
     // The code is used as a number: leading zeros go, and no text from the
-    // box can reach the statement but digits.
-    const QString numero = QString::number(codigo.toLongLong());
+    // box can reach the statement but digits. A code too long for any user
+    // must not wrap or read as another one.
+    qint32 numero = 0;
+    if (!codigoDeUsuario(codigo, &numero))
+        return recusar(ResultadoLogin::NaoAutorizado);
     if (!Selecionar(g.RsConsulta, QStringLiteral("GLB_USU"), QStringLiteral("GLB_USU.CD_USU,GLB_USU.NM_USU,GLB_USU.SENHA"),
-                    QStringLiteral("GLB_USU.CD_USU=") + numero, QString()))
-        return ResultadoLogin::NaoAutorizado;
+                    QStringLiteral("GLB_USU.CD_USU=") + QString::number(numero), QString()))
+        return recusar(ResultadoLogin::NaoAutorizado);
 
     const QString armazenada = EhNulo(g.RsConsulta.campo(QStringLiteral("SENHA"))) ? QString() : g.RsConsulta.campo(QStringLiteral("SENHA")).toString();
     if (senha.toUpper() != Decodifica(armazenada).toUpper())
-        return ResultadoLogin::SenhaInvalida;
+        return recusar(ResultadoLogin::SenhaInvalida);
 
     g.LoginConfirmado = true;
-    g.CodigoUsuario = qint16(ValorNumerico(g.RsConsulta.campo(QStringLiteral("CD_USU"))));
+    g.CodigoUsuario = numero;
     const QVariant nome = g.RsConsulta.campo(QStringLiteral("NM_USU"));
     g.NomeUsuario = EhNulo(nome) ? QString() : nome.toString();
     return ResultadoLogin::Aceito;

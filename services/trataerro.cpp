@@ -4,6 +4,27 @@
 #include "db/estado.h"
 
 #include <exception>
+#include <new>
+
+namespace {
+
+// "Falha Geral": the failure that broke the handler itself, not the one it
+// was handling, so the box names what actually went wrong.
+[[noreturn]] void falhaGeral(int numero, const QString& descricao)
+{
+    MouseNormal();
+    Operador().mostrarMensagem(TipoMensagem::FalhaGeral, QString::number(numero) + QStringLiteral(" - ") + descricao,
+                               TituloMensagem(TipoMensagem::FalhaGeral));
+    EncerrarAplicacao(1);
+}
+
+// A routine that failed inside the handler may have left its own number.
+int numeroDaFalha(int semNumero)
+{
+    return Err().existe() ? Err().numero : semNumero;
+}
+
+} // namespace
 
 QString ClassificarErro(int numero)
 {
@@ -57,11 +78,11 @@ bool TrataErro(bool cancelar, bool repetir, bool desfazer)
         g.RespostaErro = Operador().dialogoErro(dados);
         ProcessarEventos();
         resposta = g.RespostaErro;
+    } catch (const std::bad_alloc&) {
+        falhaGeral(CodigoErro::MemoriaInsuficiente, QStringLiteral("Memória insuficiente"));
     } catch (const std::exception& e) {
-        MouseNormal();
-        Operador().mostrarMensagem(TipoMensagem::FalhaGeral, QStringLiteral("-1 - ") + QString::fromLocal8Bit(e.what()),
-                                   TituloMensagem(TipoMensagem::FalhaGeral));
-        EncerrarAplicacao(1);
+        const int numero = numeroDaFalha(CodigoErro::ErroInterno);
+        falhaGeral(numero, Err().existe() && !Err().descricao.isEmpty() ? Err().descricao : QString::fromLocal8Bit(e.what()));
     }
 
     if (resposta == u"ABORTAR")

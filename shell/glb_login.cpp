@@ -119,7 +119,11 @@ void GLB_LOGIN::paintEvent(QPaintEvent* evento)
 
 void GLB_LOGIN::confirmar()
 {
+    if (m_conferindo)
+        return;
+    m_conferindo = true;
     const ResultadoLogin resultado = ConferirUsuario(m_txtUsuario->text(), m_txtSenha->text());
+    m_conferindo = false;
     switch (resultado) {
     case ResultadoLogin::CodigoNaoInformado:
     case ResultadoLogin::NaoAutorizado:

@@ -40,4 +40,7 @@ private:
     QLabel* m_lblVersion;
     TratadorTeclas* m_teclas;
     bool m_descarregado = false;
+    // A refused login waits before answering, with the window repainting:
+    // "OK" pressed again meanwhile is not a second attempt.
+    bool m_conferindo = false;
 };

@@ -332,7 +332,9 @@ void GLB_CONSULTA::pesquisar()
 
     QString digitos;
     if (!painelDataVisivel()) {
-        if (m_txtProcura->text().trimmed().isEmpty()) {
+        // Blanks are a search like any other text (names with a blank in
+        // them); only nothing at all is refused.
+        if (m_txtProcura->text().isEmpty()) {
             MsgInconsistencia(QStringLiteral("Informe valores para pesquisa!"));
             liberar();
             FocaControle(m_txtProcura);

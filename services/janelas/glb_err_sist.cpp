@@ -3,6 +3,7 @@
 #include "shell/convencoes.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFontInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -190,6 +191,15 @@ void GLB_ERR_SIST::showEvent(QShowEvent* evento)
         CentralizaForm(this);
         FocaControle(m_btnCancelar);
     }
+}
+
+void GLB_ERR_SIST::changeEvent(QEvent* evento)
+{
+    QDialog::changeEvent(evento);
+    // Every activation, not only the first: an operator who went to another
+    // window and came back still finds "Cancelar" under Enter.
+    if (evento->type() == QEvent::ActivationChange && isActiveWindow())
+        FocaControle(m_btnCancelar);
 }
 
 void GLB_ERR_SIST::done(int resultado)

@@ -47,6 +47,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* evento) override;
+    void changeEvent(QEvent* evento) override;
     void done(int resultado) override;
 
 private:

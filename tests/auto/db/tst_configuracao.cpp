@@ -3,11 +3,15 @@
 // Qt's drivers, and Conectar on both products.
 #include "apoio.h"
 
+#include "db/arquivos.h"
 #include "db/codificador.h"
 #include "db/erro.h"
 #include "db/cp1252.h"
 
 #include <QTemporaryDir>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 
@@ -103,6 +107,17 @@ private slots:
     void conexaoJaAberta();
     void falhaAoAbrir_data();
     void falhaAoAbrir();
+
+    void reescritaDeUmaSoVez_data() { AdicionarProdutos(); }
+    void reescritaDeUmaSoVez();
+    void reescritaInterrompida_data();
+    void reescritaInterrompida();
+    void pastaSemEscritaReescreveNoLugar_data() { AdicionarProdutos(); }
+    void pastaSemEscritaReescreveNoLugar();
+    void nadaGravavelAvisaUmaVezPorInicio_data() { AdicionarProdutos(); }
+    void nadaGravavelAvisaUmaVezPorInicio();
+    void valorQueNaoSobrevive_data();
+    void valorQueNaoSobrevive();
 };
 
 // --- the profile file ------------------------------------------------------
@@ -633,6 +648,207 @@ void TstConfiguracao::falhaAoAbrir()
     QVERIFY(op.dialogos[0].cancelarPermitido);
     QVERIFY(op.dialogos[0].repetirPermitido);
     QVERIFY2(op.dialogos[0].detalhe.startsWith(QStringLiteral("-2147467259 - ")), qPrintable(op.dialogos[0].detalhe));
+}
+
+// --- the rewrite of a plain file ---------------------------------------------
+
+namespace {
+
+// A plain KIVO2.INI for the test's database, written by hand.
+QString PrepararIniSimples(BancoTeste& banco, const QString& servidor, const QString& senha)
+{
+    Global().Conexao.fechar();
+    const QString usuario = banco.ehPostgres() ? Global().UsuarioBanco : QStringLiteral("kivo");
+    GravarBytes(banco.arquivoIni(), IniSimples(banco.produto(), servidor, DadosDoBanco(banco), usuario, senha, true));
+    return banco.arquivoIni();
+}
+
+ino_t InodeDe(const QString& caminho)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(caminho).constData(), &st);
+    return st.st_ino;
+}
+
+struct SemFalhaInjetada {
+    ~SemFalhaInjetada() { DefinirFalhaGravacaoInjetada({}); }
+};
+
+} // namespace
+
+// The four scrambled values and Security=1 reach the file in one
+// replacement: whenever a replacement is about to land, the file is still
+// the plain one, so no kill can leave it half scrambled.
+void TstConfiguracao::reescritaDeUmaSoVez()
+{
+    QFETCH(QString, produto);
+    OperadorTeste op;
+    SemFalhaInjetada limpa;
+    BancoTeste banco;
+    CRIAR_BANCO(banco, produto);
+    const QString ini = PrepararIniSimples(banco, QStringLiteral("SRV01"), QStringLiteral("s3nha"));
+    const QByteArray simples = LerBytes(ini);
+    QStringList vistos;
+    DefinirFalhaGravacaoInjetada([&](EtapaGravacao e, const QString& caminho) {
+        if (e == EtapaGravacao::Renomear)
+            vistos << (LerBytes(caminho) == simples ? QStringLiteral("simples") : QStringLiteral("alterado"));
+        return 0;
+    });
+
+    QVERIFY(Conectar(Global().Conexao));
+    QVERIFY(Global().Conexao.estaAberta());
+    QVERIFY(!vistos.isEmpty());
+    QVERIFY2(!vistos.contains(QStringLiteral("alterado")), qPrintable(vistos.join(u',')));
+    QCOMPARE(LerIni(Ini::SecaoBanco, Ini::Password, ini), Codifica(QStringLiteral("s3nha")));
+    QCOMPARE(LerIni(Ini::SecaoBanco, Ini::Servidor, ini), Codifica(QStringLiteral("SRV01")));
+    QCOMPARE(LerIni(Ini::SecaoBanco, Ini::Security, ini), QStringLiteral("1"));
+}
+
+void TstConfiguracao::reescritaInterrompida_data()
+{
+    QTest::addColumn<QString>("produto");
+    QTest::addColumn<QString>("resposta");
+    for (const QString& p : ProdutosTeste()) {
+        QTest::newRow(qPrintable(p + QStringLiteral(":cancelar"))) << p << "CANCELAR";
+        QTest::newRow(qPrintable(p + QStringLiteral(":par.conexao"))) << p << "CONEXAO";
+        QTest::newRow(qPrintable(p + QStringLiteral(":repetir"))) << p << "REPETIR";
+    }
+}
+
+// The replacement fails after the temporary file was written: the old file
+// stays whole and plain, the operator is asked once, and a cancel means no
+// connection for this start (however often Conectar is called again);
+// "Repetir", once the cause is gone, stores the file scrambled.
+void TstConfiguracao::reescritaInterrompida()
+{
+    QFETCH(QString, produto);
+    QFETCH(QString, resposta);
+    OperadorComAcao op;
+    SemFalhaInjetada limpa;
+    BancoTeste banco;
+    CRIAR_BANCO(banco, produto);
+    const QString ini = PrepararIniSimples(banco, QStringLiteral("SRV01"), QStringLiteral("s3nha"));
+    const QByteArray simples = LerBytes(ini);
+    DefinirFalhaGravacaoInjetada([](EtapaGravacao e, const QString&) { return e == EtapaGravacao::Renomear ? EIO : 0; });
+    op.respostas = {resposta};
+    op.aoAbrirDialogo = [&](const DadosErroDialogo&) {
+        QCOMPARE(LerBytes(ini), simples);
+        if (resposta == u"REPETIR")
+            DefinirFalhaGravacaoInjetada({});
+    };
+
+    const bool repetir = resposta == u"REPETIR";
+    QCOMPARE(Conectar(Global().Conexao), repetir);
+    QCOMPARE(Global().Conexao.estaAberta(), repetir);
+    QCOMPARE(op.dialogos.size(), 1);
+    QVERIFY(op.dialogos[0].cancelarPermitido);
+    QVERIFY(op.dialogos[0].repetirPermitido);
+    QVERIFY2(op.dialogos[0].detalhe.contains(QStringLiteral("KIVO2.INI")), qPrintable(op.dialogos[0].detalhe));
+    QVERIFY2(op.dialogos[0].detalhe.contains(QStringLiteral("texto puro")), qPrintable(op.dialogos[0].detalhe));
+    if (repetir) {
+        QCOMPARE(LerIni(Ini::SecaoBanco, Ini::Password, ini), Codifica(QStringLiteral("s3nha")));
+        QCOMPARE(LerIni(Ini::SecaoBanco, Ini::Security, ini), QStringLiteral("1"));
+        return;
+    }
+    QCOMPARE(LerBytes(ini), simples);
+    // The login window's two calls of the same start.
+    QVERIFY(!Conectar(Global().Conexao));
+    QVERIFY(!Conectar(Global().Conexao));
+    QVERIFY(!Global().Conexao.estaAberta());
+    QCOMPARE(op.dialogos.size(), 1);
+    QCOMPARE(LerBytes(ini), simples);
+}
+
+// KIVO2.INI writable in a folder that is not: the file is rewritten where
+// it is, and the connection opens without a word to the operator.
+void TstConfiguracao::pastaSemEscritaReescreveNoLugar()
+{
+    QFETCH(QString, produto);
+    OperadorTeste op;
+    SemFalhaInjetada limpa;
+    BancoTeste banco;
+    CRIAR_BANCO(banco, produto);
+    const QString ini = PrepararIniSimples(banco, QStringLiteral("SRV01"), QStringLiteral("s3nha"));
+    const ino_t antes = InodeDe(ini);
+    DefinirFalhaGravacaoInjetada([](EtapaGravacao e, const QString&) { return e == EtapaGravacao::CriarTemporario ? EACCES : 0; });
+
+    QVERIFY(Conectar(Global().Conexao));
+    QVERIFY(Global().Conexao.estaAberta());
+    QCOMPARE(InodeDe(ini), antes);
+    QCOMPARE(LerIni(Ini::SecaoBanco, Ini::Password, ini), Codifica(QStringLiteral("s3nha")));
+    QCOMPARE(LerIni(Ini::SecaoBanco, Ini::Servidor, ini), Codifica(QStringLiteral("SRV01")));
+    QCOMPARE(LerIni(Ini::SecaoBanco, Ini::Security, ini), QStringLiteral("1"));
+    QVERIFY(op.dialogos.isEmpty());
+    QVERIFY(op.mensagens.isEmpty());
+}
+
+// Neither folder nor file can be written: the file stays plain, the error
+// dialog comes once in the start, and after "Cancelar" nothing connects.
+void TstConfiguracao::nadaGravavelAvisaUmaVezPorInicio()
+{
+    QFETCH(QString, produto);
+    OperadorTeste op;
+    SemFalhaInjetada limpa;
+    BancoTeste banco;
+    CRIAR_BANCO(banco, produto);
+    const QString ini = PrepararIniSimples(banco, QStringLiteral("SRV01"), QStringLiteral("s3nha"));
+    const QByteArray simples = LerBytes(ini);
+    DefinirFalhaGravacaoInjetada([](EtapaGravacao e, const QString&) {
+        return e == EtapaGravacao::CriarTemporario || e == EtapaGravacao::NoLugar ? EACCES : 0;
+    });
+
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(!Conectar(Global().Conexao));
+        QVERIFY(!Global().Conexao.estaAberta());
+    }
+    QCOMPARE(op.dialogos.size(), 1);
+    QCOMPARE(LerBytes(ini), simples);
+}
+
+void TstConfiguracao::valorQueNaoSobrevive_data()
+{
+    QTest::addColumn<QString>("produto");
+    QTest::addColumn<QString>("chave");
+    QTest::addColumn<QString>("servidor");
+    QTest::addColumn<QString>("senha");
+    for (const QString& p : ProdutosTeste()) {
+        // "ú" in the fifth place and "ÿ" in the first shift past 255.
+        QTest::newRow(qPrintable(p + QStringLiteral(":senha"))) << p << "\"Password\"" << "SRV01" << "Pão€ú";
+        QTest::newRow(qPrintable(p + QStringLiteral(":servidor"))) << p << "\"Servidor\"" << "ÿsrv" << "s3nha";
+    }
+}
+
+// A value the scrambler would change is not stored scrambled: the file stays
+// as the administrator wrote it, the key is named once in the start, and
+// the connection uses the values as written.
+void TstConfiguracao::valorQueNaoSobrevive()
+{
+    QFETCH(QString, produto);
+    QFETCH(QString, chave);
+    QFETCH(QString, servidor);
+    QFETCH(QString, senha);
+    OperadorTeste op;
+    BancoTeste banco;
+    CRIAR_BANCO(banco, produto);
+    const QString ini = PrepararIniSimples(banco, servidor, senha);
+    const QByteArray simples = LerBytes(ini);
+
+    QVERIFY(Conectar(Global().Conexao));
+    QVERIFY(Global().Conexao.estaAberta());
+    QCOMPARE(Global().SenhaBanco, senha);
+    QCOMPARE(Global().Servidor, servidor);
+    QCOMPARE(LerBytes(ini), simples);
+    QCOMPARE(op.mensagens.size(), 1);
+    QCOMPARE(op.mensagens[0].tipo, TipoMensagem::Advertencia);
+    QVERIFY2(op.mensagens[0].texto.contains(chave), qPrintable(op.mensagens[0].texto));
+    QVERIFY(op.dialogos.isEmpty());
+
+    QVERIFY(Conectar(Global().Conexao));
+    QCOMPARE(op.mensagens.size(), 1);
+    Global().Conexao.fechar();
+    QVERIFY(Conectar(Global().Conexao));
+    QCOMPARE(Global().SenhaBanco, senha);
+    QCOMPARE(LerBytes(ini), simples);
 }
 
 QTEST_GUILESS_MAIN(TstConfiguracao)

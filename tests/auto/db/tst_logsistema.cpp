@@ -6,8 +6,15 @@
 #include "db/sql.h"
 #include "db/cp1252.h"
 
+#include "db/arquivos.h"
+
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -75,6 +82,11 @@ private slots:
     void pastaCriadaPeloPrimeiroComando();
     void falhaNoLogComOBanco_data() { AdicionarProdutos(); }
     void falhaNoLogComOBanco();
+    void falhaAoGravarAEntrada_data();
+    void falhaAoGravarAEntrada();
+    void falhaAoGravarComOBanco_data() { AdicionarProdutos(); }
+    void falhaAoGravarComOBanco();
+    void logSoParaDonoEGrupo();
 
     void nomeProprio_data();
     void nomeProprio();
@@ -88,6 +100,7 @@ private slots:
 void TstLogSistema::cleanup()
 {
     DefinirRelogioLogSistema({});
+    DefinirFalhaGravacaoInjetada({});
 }
 
 // --- the query log -----------------------------------------------------------
@@ -277,6 +290,96 @@ void TstLogSistema::falhaNoLogComOBanco()
     QCOMPARE(op.mensagens.size(), 2);
     QVERIFY(op.mensagens[0].texto.startsWith(QStringLiteral("Erro ao registrar o log do Sistema.")));
     QVERIFY(op.dialogos.isEmpty());
+}
+
+void TstLogSistema::falhaAoGravarAEntrada_data()
+{
+    QTest::addColumn<int>("etapa"); // -1: a real file size limit
+    QTest::addColumn<int>("numero");
+    QTest::newRow("disco cheio") << int(EtapaGravacao::Acrescentar) << 61;
+    QTest::newRow("falha que so aparece ao fechar") << int(EtapaGravacao::Fechar) << 75;
+    QTest::newRow("limite de tamanho de arquivo") << -1 << 75;
+}
+
+// The log stopped silently after 112 of 803 statements: a write that fails,
+// even one reported only at the close, now shows the box for its statement
+// and leaves no half entry; the next statement is logged again.
+void TstLogSistema::falhaAoGravarAEntrada()
+{
+    QFETCH(int, etapa);
+    QFETCH(int, numero);
+    OperadorTeste op;
+    PastasLog pastas;
+    QVERIFY(GravarIni(Ini::SecaoOutros, Ini::GerarLogConsulta, QStringLiteral("1"), pastas.ini()));
+    RelogioCom({QDateTime(QDate(2024, 5, 20), QTime(10, 0))});
+    GravaLogSistema(QStringLiteral("SELECT 1"));
+    const QString log = ArquivoLogSistema(QDate(2024, 5, 20));
+    const QByteArray antes = LerBytes(log);
+    QCOMPARE(antes, Entrada("2024-05-20 10:00:00", QStringLiteral("SELECT 1")));
+
+    if (etapa >= 0) {
+        const auto e = EtapaGravacao(etapa);
+        DefinirFalhaGravacaoInjetada([e](EtapaGravacao atual, const QString&) {
+            return atual == e ? (e == EtapaGravacao::Acrescentar ? ENOSPC : EIO) : 0;
+        });
+        GravaLogSistema(QStringLiteral("SELECT 2"));
+        DefinirFalhaGravacaoInjetada({});
+    } else {
+        rlimit limite {};
+        ::getrlimit(RLIMIT_FSIZE, &limite);
+        const rlimit antesLimite = limite;
+        const auto sinal = std::signal(SIGXFSZ, SIG_IGN);
+        limite.rlim_cur = rlim_t(antes.size() + 30);
+        ::setrlimit(RLIMIT_FSIZE, &limite);
+        GravaLogSistema(QStringLiteral("SELECT 2"));
+        ::setrlimit(RLIMIT_FSIZE, &antesLimite);
+        std::signal(SIGXFSZ, sinal);
+    }
+    QCOMPARE(op.mensagens.size(), 1);
+    QCOMPARE(op.mensagens[0].tipo, TipoMensagem::Inconsistencia);
+    const QString inicio = QStringLiteral("Erro ao registrar o log do Sistema.\r\nErro : %1-").arg(numero);
+    QVERIFY2(op.mensagens[0].texto.startsWith(inicio), qPrintable(op.mensagens[0].texto));
+    QCOMPARE(LerBytes(log), antes);
+
+    GravaLogSistema(QStringLiteral("SELECT 3"));
+    QCOMPARE(op.mensagens.size(), 1);
+    QCOMPARE(LerBytes(log), antes + Entrada("2024-05-20 10:00:00", QStringLiteral("SELECT 3")));
+}
+
+// Through the helpers: the statement runs, the box is shown once for it.
+void TstLogSistema::falhaAoGravarComOBanco()
+{
+    QFETCH(QString, produto);
+    OperadorTeste op;
+    BancoTeste banco;
+    CRIAR_BANCO(banco, produto);
+    QVERIFY(banco.executar(QStringLiteral("CREATE TABLE T_LOG (CD INT)")));
+    QVERIFY(LigarLogConsulta(QStringLiteral("1")));
+    DefinirFalhaGravacaoInjetada([](EtapaGravacao e, const QString&) { return e == EtapaGravacao::Fechar ? EIO : 0; });
+    QVERIFY(Inserir(QStringLiteral("T_LOG"), {"CD"}, {"1"}));
+    DefinirFalhaGravacaoInjetada({});
+    QCOMPARE(banco.valor(QStringLiteral("SELECT CD FROM T_LOG")).toInt(), 1);
+    QCOMPARE(op.mensagens.size(), 1);
+    QVERIFY(op.mensagens[0].texto.startsWith(QStringLiteral("Erro ao registrar o log do Sistema.\r\nErro : 75-")));
+    QVERIFY(op.dialogos.isEmpty());
+    QCOMPARE(EntradasLogConsulta(), 0);
+}
+
+// The query log holds names and CPFs from the statements.
+void TstLogSistema::logSoParaDonoEGrupo()
+{
+    OperadorTeste op;
+    PastasLog pastas;
+    QVERIFY(GravarIni(Ini::SecaoOutros, Ini::GerarLogConsulta, QStringLiteral("1"), pastas.ini()));
+    const mode_t mascara = ::umask(0);
+    GravaLogSistema(QStringLiteral("SELECT NM_CLI FROM RC_CLI WHERE NR_CPF = '12345678909'"));
+    ::umask(mascara);
+    const QStringList arquivos = pastas.arquivos();
+    QCOMPARE(arquivos.size(), 1);
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(pastas.logs() + u'/' + arquivos.first()).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777u, 0640u);
+    QVERIFY(op.mensagens.isEmpty());
 }
 
 // --- names and banner ----------------------------------------------------------

@@ -172,7 +172,7 @@ void TstDemo::login()
     Global().NomeUsuario.clear();
     QCOMPARE(int(ConferirUsuario(codigo, senha)), esperado);
     if (esperado == int(ResultadoLogin::Aceito)) {
-        QCOMPARE(Global().CodigoUsuario, qint16(codigo.toInt()));
+        QCOMPARE(Global().CodigoUsuario, qint32(codigo.toInt()));
         QCOMPARE(Global().NomeUsuario, nome);
     }
 }

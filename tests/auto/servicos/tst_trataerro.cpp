@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <functional>
+#include <new>
 #include <stdexcept>
 
 namespace {
@@ -57,6 +58,8 @@ private slots:
     void desfazer();
     void falhaGeral_data() { AdicionarProdutos(); }
     void falhaGeral();
+    void falhaGeralMostraONumeroDaNovaFalha_data();
+    void falhaGeralMostraONumeroDaNovaFalha();
 };
 
 void TstTrataErro::cleanup()
@@ -255,6 +258,43 @@ void TstTrataErro::falhaGeral()
     QVERIFY(!op.ocupado);
     QCOMPARE(op.dialogos.size(), 0); // the dialog never got to answer
     QVERIFY(!Global().Conexao.estaAberta());
+}
+
+void TstTrataErro::falhaGeralMostraONumeroDaNovaFalha_data()
+{
+    QTest::addColumn<int>("caso");
+    QTest::addColumn<QString>("esperado");
+    QTest::newRow("rotina que deixou seu numero") << 0 << "75 - disco indisponível";
+    QTest::newRow("memoria esgotada") << 1 << "7 - Memória insuficiente";
+    QTest::newRow("falha sem numero proprio") << 2 << "51 - janela indisponível";
+}
+
+// The box names the failure that broke the handler, never a fixed -1 nor
+// the number of the failure that was being handled.
+void TstTrataErro::falhaGeralMostraONumeroDaNovaFalha()
+{
+    QFETCH(int, caso);
+    QFETCH(QString, esperado);
+    OperadorObservador op;
+    op.noDialogo = [caso] {
+        switch (caso) {
+        case 0:
+            Err().definir(CodigoErro::FalhaArquivo, QStringLiteral("janela"), QStringLiteral("disco indisponível"));
+            throw std::runtime_error("falhou");
+        case 1:
+            throw std::bad_alloc();
+        default:
+            throw std::runtime_error("janela indisponível");
+        }
+    };
+    Err().definir(CodigoErro::ComandoRejeitado, QStringLiteral("QODBC"), QStringLiteral("syntax error"));
+
+    bool voltou = true;
+    QVERIFY_THROWS_EXCEPTION(EncerramentoSolicitado, voltou = TrataErro(true, true, false));
+    Q_UNUSED(voltou)
+    QCOMPARE(op.mensagens.size(), 1);
+    QCOMPARE(op.mensagens[0].tipo, TipoMensagem::FalhaGeral);
+    QCOMPARE(op.mensagens[0].texto, esperado);
 }
 
 QTEST_GUILESS_MAIN(TstTrataErro)

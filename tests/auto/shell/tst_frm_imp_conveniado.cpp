@@ -249,7 +249,7 @@ private slots:
         qputenv("KIVO_DIR", kivoDir);
         QVERIFY(*respondeu);
         QCOMPARE(achados, (QStringList{QStringLiteral("42 JOANA PEREIRA"), QStringLiteral("7 JOAO DA SILVA")}));
-        QCOMPARE(Global().CodigoUsuario, qint16(Demo::UsuarioOperador));
+        QCOMPARE(Global().CodigoUsuario, qint32(Demo::UsuarioOperador));
         QVERIFY(m_operador->mensagens.isEmpty());
         QVERIFY(janela.findChild<QLabel*>(QStringLiteral("pnlBanner"))->text().contains(QStringLiteral("Joao da Silva")));
         Global().Conexao.fechar();

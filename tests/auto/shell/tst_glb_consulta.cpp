@@ -259,6 +259,19 @@ private slots:
         QVERIFY(procura()->hasFocus());
     }
 
+    void textoSoDeBrancos_data() { AdicionarProdutos(); }
+    // Only an empty text is refused: blanks are searched like any text.
+    void textoSoDeBrancos()
+    {
+        QVERIFY(abrir());
+        QVERIFY(m_banco->executar(QStringLiteral("INSERT INTO GLB_USU (CD_USU, NM_USU, SENHA) VALUES (90, '  RECUADO', 'x')")));
+        procura()->setText(QStringLiteral("  "));
+        c<QPushButton>("CMD_PESQ")->click();
+        QCOMPARE(mensagens(), QStringList());
+        QCOMPARE(d().linhasResultado(), 1);
+        QVERIFY2(Global().UltimoSql.contains(QStringLiteral("NM_USU LIKE '  %'")), qPrintable(Global().UltimoSql));
+    }
+
     void escNaListaDeCamposFecha_data() { AdicionarProdutos(); }
     void escNaListaDeCamposFecha()
     {

@@ -39,6 +39,7 @@ private slots:
     void sqlMostraUltimoComando();
     void iconePisca();
     void focoInicialEmCancelar();
+    void focoEmCancelarACadaAtivacao();
     void trataErroMostraEDevolve_data();
     void trataErroMostraEDevolve();
     void erro438NaoMostraNada();
@@ -195,6 +196,30 @@ void TestGlbErrSist::focoInicialEmCancelar()
     d.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&d));
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(botao(d, "btnCancelar")));
+}
+
+// The operator leaves the dialog for another window and comes back: the
+// focus is on "Cancelar" again, not where it was left.
+void TestGlbErrSist::focoEmCancelarACadaAtivacao()
+{
+    GLB_ERR_SIST d;
+    d.show();
+    d.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(botao(d, "btnCancelar")));
+    for (int vez = 0; vez < 2; ++vez) {
+        botao(d, "btnDetalhes")->setFocus();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(botao(d, "btnDetalhes")));
+        QWidget outra;
+        outra.setGeometry(0, 0, 100, 100);
+        outra.show();
+        outra.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&outra));
+        QVERIFY(!d.isActiveWindow());
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(botao(d, "btnCancelar")));
+    }
 }
 
 void TestGlbErrSist::trataErroMostraEDevolve_data()

@@ -8,6 +8,7 @@
 #include "db/estado.h"
 #include "services/janelas/glb_consulta.h"
 #include "shell/convencoes.h"
+#include "services/login.h"
 #include "shell/glb_login.h"
 
 #include <QLabel>
@@ -80,6 +81,7 @@ private:
 private slots:
     void cleanup()
     {
+        DefinirEsperaLogin({});
         m_login.reset();
         m_banco.reset();
         m_operador.reset();
@@ -97,11 +99,36 @@ private slots:
         QVERIFY(m_login->isHidden());
         QVERIFY(mensagens().isEmpty());
         QVERIFY(Global().LoginConfirmado);
-        QCOMPARE(Global().CodigoUsuario, qint16(1));
+        QCOMPARE(Global().CodigoUsuario, qint32(1));
         QCOMPARE(Global().NomeUsuario, QStringLiteral("ADMINISTRADOR"));
         QCOMPARE(Global().CodigoFilial, qint16(504));
         // Closed by the unload, reopened by the check.
         QVERIFY(Global().Conexao.estaAberta());
+    }
+
+    void recusaEsperaAntesDeResponder_data() { AdicionarProdutos(); }
+    // The pause after a wrong password comes before the box; "OK" pressed
+    // again while it lasts is not a second attempt.
+    void recusaEsperaAntesDeResponder()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(abrir(produto));
+        QStringList ordem;
+        DefinirEsperaLogin([&](std::chrono::milliseconds t) {
+            ordem << QStringLiteral("espera %1").arg(t.count());
+            c<QPushButton>("CMD_CONF")->click();
+        });
+        entrar(QStringLiteral("7"), QStringLiteral("4321"));
+        for (const QString& m : mensagens())
+            ordem << m;
+        QCOMPARE(ordem, (QStringList{QStringLiteral("espera 2000"), QStringLiteral("Inconsistência de Dados: Senha inválida!")}));
+        QVERIFY(m_login->isVisible());
+
+        ordem.clear();
+        m_operador->mensagens.clear();
+        entrar(QStringLiteral("7"), QStringLiteral("1234"));
+        QCOMPARE(ordem, QStringList());
+        QCOMPARE(m_login->result(), int(QDialog::Accepted));
     }
 
     void senhaVaziaArmazenadaVazia_data() { AdicionarProdutos(); }
@@ -148,7 +175,7 @@ private slots:
         }
         entrar(QStringLiteral("7"), QStringLiteral("1234"));
         QCOMPARE(m_login->result(), int(QDialog::Accepted));
-        QCOMPARE(Global().CodigoUsuario, qint16(7));
+        QCOMPARE(Global().CodigoUsuario, qint32(7));
     }
 
     void falhaNaConsultaEhNaoAutorizado_data() { AdicionarProdutos(); }
@@ -283,7 +310,7 @@ private slots:
 
         senha()->setText(QStringLiteral("lua"));
         c<QPushButton>("CMD_CONF")->click();
-        QCOMPARE(Global().CodigoUsuario, qint16(42));
+        QCOMPARE(Global().CodigoUsuario, qint32(42));
     }
 };
 

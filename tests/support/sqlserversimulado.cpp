@@ -59,7 +59,8 @@ QStringList ComandosSemTransacao(const QStringList& comandos)
 {
     QStringList r;
     for (const QString& c : comandos)
-        if (c != u"BEGIN TRANSACTION" && c != u"COMMIT TRANSACTION" && c != u"ROLLBACK TRANSACTION")
+        if (c != u"BEGIN TRANSACTION" && c != u"COMMIT TRANSACTION" && c != u"ROLLBACK TRANSACTION"
+            && !c.startsWith(QStringLiteral("SAVE TRANSACTION kivo_sp")) && !c.startsWith(QStringLiteral("ROLLBACK TRANSACTION kivo_sp")))
             r << c;
     return r;
 }

@@ -47,6 +47,7 @@ private:
     QString m_formatoAnterior;
 };
 
-// The recorded statements without the transaction markers, which are not
-// T-SQL text the job wrote.
+// The recorded statements without the transaction control the connection
+// sends itself (begin, commit, roll back, the savepoints of nested units),
+// which is not T-SQL text the job wrote.
 QStringList ComandosSemTransacao(const QStringList& comandos);

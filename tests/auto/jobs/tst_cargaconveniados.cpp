@@ -16,6 +16,7 @@
 #include "jobs/matricula.h"
 #include "support/bancoteste.h"
 #include "support/operadorteste.h"
+#include "support/ourosql.h"
 #include "support/sqlserversimulado.h"
 
 #include <QDate>
@@ -779,6 +780,10 @@ private slots:
             o.desativar = true;
             rodar({QStringLiteral("83.451.276/0001-13#Zé D'Ávila#123#0#500,50#529.982.247-25#3")}, o);
             comandos = sim.comandos;
+        }
+        {
+            const QStringList falhas = VerificarTsql(ComandosSemTransacao(comandos));
+            QVERIFY2(falhas.isEmpty(), qPrintable(falhas.join(u'\n')));
         }
         QVERIFY2(!QFile::exists(log()), qPrintable(LinhasLog(log()).join(u'\n')));
         QVERIFY(op.dialogos.isEmpty());

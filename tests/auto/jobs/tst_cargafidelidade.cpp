@@ -8,6 +8,7 @@
 #include "jobs/importacao.h"
 #include "support/bancoteste.h"
 #include "support/operadorteste.h"
+#include "support/ourosql.h"
 #include "support/sqlserversimulado.h"
 
 #include <QDate>
@@ -913,6 +914,8 @@ private slots:
         CriarTrabalho(TipoImportacao(tipo))->executar(opcoes, estado, painel);
         QCOMPARE(sim.comandos, esperados);
         QVERIFY(op.dialogos.isEmpty());
+        const QStringList falhas = VerificarTsql(ComandosSemTransacao(sim.comandos));
+        QVERIFY2(falhas.isEmpty(), qPrintable(falhas.join(u'\n')));
     }
 };
 

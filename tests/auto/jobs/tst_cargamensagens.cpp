@@ -11,6 +11,7 @@
 #include "jobs/matricula.h"
 #include "support/bancoteste.h"
 #include "support/operadorteste.h"
+#include "support/ourosql.h"
 #include "support/sqlserversimulado.h"
 
 #include <QTest>
@@ -582,6 +583,8 @@ private slots:
                   estado, painel);
             comandos = ComandosSemTransacao(sim.comandos);
             QCOMPARE(painel.infos.last(), QStringLiteral("Processo concluído."));
+            const QStringList falhas = VerificarTsql(comandos);
+            QVERIFY2(falhas.isEmpty(), qPrintable(falhas.join(u'\n')));
         }
         const QString agreement = QStringLiteral(
             " Select RC_CLI_CONV.CD_CONV From RC_CLI_CONV INNER JOIN RC_CLI ON RC_CLI_CONV.CD_EMP = RC_CLI.CD_EMP"

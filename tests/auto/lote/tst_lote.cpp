@@ -433,6 +433,8 @@ private slots:
         QVERIFY2(r.saida.contains(QStringLiteral("Log: ") + m_db.pastaAplicacao() + QStringLiteral("/LogMensagem.txt\n")), qPrintable(r.saida));
         QVERIFY2(r.saida.contains(QStringLiteral("Ocorrências gravadas: 1\n")), qPrintable(r.saida));
         QCOMPARE(m_db.valor(QStringLiteral("SELECT OBS FROM RC_CLI WHERE CD_CLI = 321")).toString(), QStringLiteral("Bom dia\r\nLigar"));
+    }
+
     // Both loyalty layouts from the command line: "--validar-cartao" is the
     // box that keeps the load from creating customers, and a line too short
     // for the layout stops the run with the failure status.

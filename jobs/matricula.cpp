@@ -12,6 +12,10 @@ QString PreencherMatricula(const QString& matricula)
 
 ComandoSql CondicaoMatricula(const QString& coluna, const QString& matricula8)
 {
+    // An empty registration is no registration: it finds nobody, not the
+    // members stored without one (a null pads to the empty text).
+    if (matricula8.isEmpty())
+        return ComandoSql(QStringLiteral("1 = 0"));
     // A stored value of 8 characters or more is not padded, so only the
     // value itself matches; a shorter one gains as many zeros as it lacks,
     // so it matches when it is the wanted value without some of its leading

@@ -219,14 +219,13 @@ bool Inserir(const QString& tabela, const RegistroSql& registro)
     Global().CamposSql = registro.campos();
     Global().ValoresSql = registro.valoresLiterais();
     RegistroSql ajustado = registro;
-    const ComandoSql c = ajustado.comandoInsercao(tabela);
     if (!Global().Conexao.ajustarAoTipo(tabela, ajustado)) {
-        Global().UltimoSql = c.literal();
+        Global().UltimoSql = registro.comandoInsercao(tabela).literal();
         GravaLogSistema(Global().UltimoSql);
         return false;
     }
-    const ComandoSql ajustadoC = ajustado.comandoInsercao(tabela);
-    return inserir({nullptr, &ajustadoC});
+    const ComandoSql c = ajustado.comandoInsercao(tabela);
+    return inserir({nullptr, &c});
 }
 
 bool Alterar(const QString& tabela, const QStringList& campos, const QStringList& valores, const QString& condicao)

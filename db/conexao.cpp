@@ -9,9 +9,12 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <QRegularExpression>
 
 #include <cmath>
+
+#include <sql.h>
 
 namespace {
 
@@ -169,19 +172,25 @@ bool ConexaoBanco::abrir(const QString& stringConexao, Produto produto)
     m_executor = nullptr;
     m_dialeto = Dialeto(produto);
     m_nivelTransacao = 0;
-    m_tempoLimiteAplicado = -1;
     if (!db.open()) {
         registrarFalha(db.lastError(), true);
         return false;
     }
-    if (produto == Produto::PostgreSql && m_commitAssincrono) {
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("SET synchronous_commit = off"))) {
-            registrarFalha(q.lastError());
-            db.close();
-            return false;
+    if (produto == Produto::PostgreSql) {
+        // The limit is the client's (a role's default on the server would
+        // cut a look-up that may run 500 seconds).
+        QStringList ajustes{QStringLiteral("SET statement_timeout = 0")};
+        if (m_commitAssincrono)
+            ajustes << QStringLiteral("SET synchronous_commit = off");
+        for (const QString& ajuste : std::as_const(ajustes)) {
+            QSqlQuery q(db);
+            if (!q.exec(ajuste)) {
+                registrarFalha(q.lastError());
+                db.close();
+                return false;
+            }
+            q.finish();
         }
-        q.finish();
     }
     if (d.driver == u"QSQLITE") {
         // The write-ahead journal lets readers and the importer work at the
@@ -292,7 +301,6 @@ void ConexaoBanco::fechar()
             db.close();
     }
     m_nivelTransacao = 0;
-    m_tempoLimiteAplicado = -1;
 }
 
 void ConexaoBanco::registrarFalha(const QSqlError& erro, bool naAbertura)
@@ -348,15 +356,49 @@ bool ConexaoBanco::prepararComando()
         m_falhaGrave = Err();
         return false;
     }
-    if (m_tempoLimite != m_tempoLimiteAplicado && produto() == Produto::PostgreSql) {
-        QSqlQuery q(banco());
-        if (!q.exec(QStringLiteral("SET statement_timeout = %1").arg(qint64(m_tempoLimite) * 1000))) {
-            registrarFalha(q.lastError());
-            return false;
-        }
-        m_tempoLimiteAplicado = m_tempoLimite;
-    }
     return true;
+}
+
+QString ConexaoBanco::textoTempoEsgotado(int segundos)
+{
+    return QStringLiteral("Tempo limite do comando esgotado: o banco de dados não respondeu em %1 segundos e o comando foi cancelado.")
+        .arg(segundos);
+}
+
+bool ConexaoBanco::executarVigiado(QSqlQuery& q, const QString* texto)
+{
+    const int limite = m_tempoLimite;
+    // The statement handle must exist before the statement runs, for the
+    // watch to cancel it: a prepared statement has it. On PostgreSQL a
+    // text statement is prepared and executed in the same round trip; on
+    // SQL Server a prepared text would run in a scope of its own (a
+    // temporary table it makes would vanish with it), so text runs there
+    // as it is, without a limit.
+    const bool odbc = banco().driverName() == u"QODBC";
+    const bool vigiar = limite > 0 && odbc && (!texto || produto() == Produto::PostgreSql);
+    bool ok = false;
+    if (!vigiar) {
+        ok = texto ? q.exec(*texto) : q.exec();
+        if (!ok)
+            registrarFalha(q.lastError());
+        return ok;
+    }
+    if (texto && !q.prepare(*texto)) {
+        registrarFalha(q.lastError());
+        return false;
+    }
+    const QVariant h = q.result() ? q.result()->handle() : QVariant();
+    SQLHANDLE comando = h.isValid() && h.constData() ? *static_cast<const SQLHANDLE*>(h.constData()) : nullptr;
+    if (comando)
+        m_vigia.armar(std::chrono::seconds(limite), [comando] { SQLCancel(comando); });
+    ok = q.exec();
+    const bool cancelado = comando && m_vigia.desarmar();
+    if (!ok) {
+        registrarFalha(q.lastError());
+        if (cancelado && !falhaGrave())
+            Err().definir(CodigoErro::ComandoRejeitado, Err().origem, textoTempoEsgotado(limite));
+    }
+    return ok;
 }
 
 bool ConexaoBanco::rodar(const QString& sql, std::optional<QSqlQuery>& q)
@@ -370,11 +412,7 @@ bool ConexaoBanco::rodar(const QString& sql, std::optional<QSqlQuery>& q)
         esquecerPreparados();
     q.emplace(banco());
     q->setForwardOnly(true);
-    if (!q->exec(sql)) {
-        registrarFalha(q->lastError());
-        return false;
-    }
-    return true;
+    return executarVigiado(*q, &sql);
 }
 
 bool ConexaoBanco::executar(const QString& sql)
@@ -491,8 +529,7 @@ bool ConexaoBanco::rodarPreparado(const ComandoSql& comando, QSqlQuery*& q)
             q->bindValue(i++, v.valor());
         }
     }
-    if (!q->exec()) {
-        registrarFalha(q->lastError());
+    if (!executarVigiado(*q, nullptr)) {
         q->finish();
         m_preparados.remove(texto);
         q = nullptr;

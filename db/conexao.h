@@ -9,6 +9,7 @@
 #include "db/dialeto.h"
 #include "db/erro.h"
 #include "db/registros.h"
+#include "db/vigia.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -76,10 +77,14 @@ public:
     const ErroPendente& ultimaFalhaGrave() const { return m_falhaGrave; }
     void limparFalhaGrave() { m_falhaGrave.limpar(); }
 
-    // Command timeout in seconds; 0 means no limit. Applied on the server
-    // before the next statement, where the product allows it.
+    // Command timeout in seconds; 0 means no limit. Kept on the client, as
+    // the original's command timeout was: a statement on a server that runs
+    // past it is cancelled and fails with the time-out failure (SQLite runs
+    // without a limit, as it always has). Changing it sends nothing.
     void definirTempoLimite(int segundos) { m_tempoLimite = segundos; }
     int tempoLimite() const { return m_tempoLimite; }
+    // The description of the failure of a statement cancelled at its limit.
+    static QString textoTempoEsgotado(int segundos);
 
     // SQLite keeps whatever it is given in a column; the servers refuse a
     // number outside the range of the column's declared type and round one
@@ -126,6 +131,9 @@ private:
     bool lerTudo(QSqlQuery& q, Registros& saida);
     void esquecerPreparados();
     bool rodarPreparado(const ComandoSql& comando, QSqlQuery*& q);
+    // Executes `q` (prepared, or `texto` when given) under the command
+    // timeout; false with the failure in Err().
+    bool executarVigiado(QSqlQuery& q, const QString* texto);
     void registrarFalha(const class QSqlError& erro, bool naAbertura = false);
 
     QString m_nome;
@@ -134,7 +142,7 @@ private:
     int m_nivelTransacao = 0;
     ErroPendente m_falhaGrave;
     int m_tempoLimite = 0;
-    int m_tempoLimiteAplicado = -1;
+    VigiaComando m_vigia;
     ExecutorSql* m_executor = nullptr;
     bool m_commitAssincrono = false;
     Dialeto m_dialetoReal;

@@ -1,5 +1,7 @@
 #include "db/ini.h"
 
+#include <atomic>
+
 #include "db/arquivos.h"
 #include "db/cp1252.h"
 
@@ -9,6 +11,9 @@
 #include <QStringList>
 
 namespace {
+
+std::atomic<unsigned long long> g_geracaoIni{0};
+
 
 constexpr int TamanhoMaximoValor = 999;
 
@@ -150,7 +155,14 @@ bool GravarIniChaves(const QString& secao, const QList<QPair<QString, QString>>&
     for (const auto& [chave, valor] : valores)
         conteudo = AlterarIni(conteudo, secao, chave, valor);
     QDir().mkpath(QFileInfo(arquivo).absolutePath());
-    return SubstituirArquivo(arquivo, conteudo, erro);
+    const bool ok = SubstituirArquivo(arquivo, conteudo, erro);
+    g_geracaoIni.fetch_add(1, std::memory_order_relaxed);
+    return ok;
+}
+
+unsigned long long GeracaoIni()
+{
+    return g_geracaoIni.load(std::memory_order_relaxed);
 }
 
 QString DiretorioWindows()

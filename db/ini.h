@@ -22,6 +22,10 @@ bool GravarIniChaves(const QString& secao, const QList<QPair<QString, QString>>&
 
 // The same reading and writing on a file's content held in memory: what a
 // rewrite would put in the file, and what the reader would get back from it.
+// Moves on with every configuration file this process writes, so what
+// caches a key of it (the query-log switch) reads it again at once.
+unsigned long long GeracaoIni();
+
 QString LerIniDoConteudo(const QString& secao, const QString& chave, const QByteArray& conteudo);
 QByteArray AlterarIni(const QByteArray& conteudo, const QString& secao, const QString& chave, const QString& valor);
 

@@ -17,16 +17,21 @@
 #include <QSysInfo>
 
 #include <cerrno>
+#include <chrono>
 #include <sys/stat.h>
 
 namespace {
 
-// The switch takes effect without restarting. Reading the file for every
-// statement would cost more than the statement itself on a long import, so
-// it is read again only when the file changed. The change time is part of
+// The switch takes effect without restarting. Looking at the file before
+// every statement cost a noticeable share of a long import, so it is looked
+// at no more often than every quarter of a second (an edit shows within a
+// second), and read again only when it changed. The change time is part of
 // the test: every write moves it (to the nanosecond), even one that keeps
 // the size and puts the modification time back (time and size alone missed
-// a 0 turned into 1 within the same clock tick).
+// a 0 turned into 1 within the same clock tick). A file this process writes
+// is read again at once.
+constexpr std::chrono::milliseconds IntervaloChave{250};
+
 struct MarcaArquivo {
     bool existe = false;
     dev_t dispositivo = 0;
@@ -63,12 +68,21 @@ bool logLigado()
     static QString arquivoLido;
     static MarcaArquivo marcaLida;
     static bool ligado = false;
-    const QString ini = Global().ArquivoIni;
+    static unsigned long long geracaoLida = 0;
+    static std::chrono::steady_clock::time_point proximaOlhada;
+    const QString& ini = Global().ArquivoIni;
     if (ini.isEmpty())
         return false;
+    const auto agora = std::chrono::steady_clock::now();
+    const unsigned long long geracao = GeracaoIni();
+    const bool mesmoArquivo = ini == arquivoLido && geracao == geracaoLida;
+    if (mesmoArquivo && agora < proximaOlhada)
+        return ligado;
+    proximaOlhada = agora + IntervaloChave;
     const MarcaArquivo marca = marcaDe(ini);
-    if (ini != arquivoLido || !(marca == marcaLida)) {
+    if (!mesmoArquivo || !(marca == marcaLida)) {
         arquivoLido = ini;
+        geracaoLida = geracao;
         marcaLida = marca;
         ligado = ValorNumericoInicial(LerIni(Ini::SecaoOutros, Ini::GerarLogConsulta, ini)) != 0;
     }

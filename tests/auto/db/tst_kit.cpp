@@ -47,6 +47,11 @@ private slots:
     // other products must too, or every later write of the line is lost.
     void falhaDentroDaTransacao_data() { AdicionarProdutos(); }
     void falhaDentroDaTransacao();
+    // A statement past the command timeout is cancelled on the server and
+    // fails as a rejected command; the line's transaction and the
+    // connection go on.
+    void tempoLimite_data();
+    void tempoLimite();
     void regraDeCaixa_data();
     void regraDeCaixa();
     void umaLinhaEConcatenacao_data() { AdicionarProdutos(); }
@@ -204,6 +209,55 @@ void TstKit::falhaDentroDaTransacao()
     QVERIFY2(t.confirmar(), qPrintable(Err().descricao));
     QCOMPARE(banco.linhas(QStringLiteral("SELECT CD, OBS FROM T_REG ORDER BY CD")),
              (QList<QVariantList>{{1, QStringLiteral("ok")}, {2, QStringLiteral("padrao")}}));
+    QVERIFY(op.dialogos.isEmpty());
+}
+
+void TstKit::tempoLimite_data()
+{
+    QTest::addColumn<QString>("produto");
+    QTest::addColumn<bool>("preparado");
+    QTest::addColumn<double>("espera");
+    QTest::addColumn<bool>("cancelado");
+    // Only the servers cut a statement; SQLite has never had a limit.
+    if (!ProdutosTeste().contains(QStringLiteral("POSTGRESQL")))
+        return;
+    QTest::newRow("texto passa do limite") << QStringLiteral("POSTGRESQL") << false << 4.0 << true;
+    QTest::newRow("preparado passa do limite") << QStringLiteral("POSTGRESQL") << true << 4.0 << true;
+    QTest::newRow("dentro do limite") << QStringLiteral("POSTGRESQL") << true << 0.2 << false;
+}
+
+void TstKit::tempoLimite()
+{
+    QFETCH(QString, produto);
+    QFETCH(bool, preparado);
+    QFETCH(double, espera);
+    QFETCH(bool, cancelado);
+    OperadorTeste op;
+    BancoTeste banco;
+    CRIAR_BANCO(banco, produto);
+    QVERIFY(criarTabelaTeste(banco));
+    ConexaoBanco& c = Global().Conexao;
+    c.definirTempoLimite(1);
+    Transacao t(c);
+    QVERIFY(Inserir(QStringLiteral("T_REG"), RegistroSql().inteiro(QStringLiteral("CD"), 1)));
+    Err().limpar();
+    Registros rs;
+    const bool ok = preparado
+        ? c.consultar(ComandoSql(QStringLiteral("SELECT pg_sleep(?)"), {ValorSql::decimal(espera)}), rs)
+        : c.consultar(QStringLiteral("SELECT pg_sleep(%1)").arg(espera), rs);
+    QCOMPARE(ok, !cancelado);
+    if (cancelado) {
+        QCOMPARE(Err().numero, CodigoErro::ComandoRejeitado);
+        QCOMPARE(Err().descricao, ConexaoBanco::textoTempoEsgotado(1));
+        QVERIFY(!c.falhaGrave());
+    }
+    QVERIFY(Inserir(QStringLiteral("T_REG"), RegistroSql().inteiro(QStringLiteral("CD"), 2)));
+    QVERIFY2(t.confirmar(), qPrintable(Err().descricao));
+    QCOMPARE(banco.contar(QStringLiteral("T_REG")), 2);
+    // The next statement of the same shape is not cut short by the watch
+    // of the cancelled one.
+    c.definirTempoLimite(60);
+    QVERIFY2(c.consultar(ComandoSql(QStringLiteral("SELECT pg_sleep(?)"), {ValorSql::decimal(1.5)}), rs), qPrintable(Err().descricao));
     QVERIFY(op.dialogos.isEmpty());
 }
 

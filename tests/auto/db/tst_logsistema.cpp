@@ -172,8 +172,10 @@ void TstLogSistema::meiaNoite()
     QCOMPARE(LerBytes(ArquivoLogSistema(QDate(2024, 5, 21))), Entrada("2024-05-21 00:00:01", QStringLiteral("SELECT 2")));
 }
 
-// The switch is read for every statement. The edit here keeps the file's
-// size and modification time, as an edit within the same clock tick does.
+// The switch is not read before every statement, but an edit made by hand
+// (here by another program, keeping the file's size and modification time,
+// as an edit within the same clock tick does) still takes effect without a
+// restart; one this process writes takes effect at once.
 void TstLogSistema::chaveValeSemReiniciar()
 {
     OperadorTeste op;
@@ -181,10 +183,15 @@ void TstLogSistema::chaveValeSemReiniciar()
     QVERIFY(GravarIni(Ini::SecaoOutros, Ini::GerarLogConsulta, QStringLiteral("0"), pastas.ini()));
     const QDateTime modificado = QFileInfo(pastas.ini()).lastModified();
     const qint64 tamanho = QFileInfo(pastas.ini()).size();
-    auto trocar = [&](const char* valor) {
-        QVERIFY(GravarIni(Ini::SecaoOutros, Ini::GerarLogConsulta, QString::fromLatin1(valor), pastas.ini()));
+    auto trocarPorFora = [&](char valor) {
+        QByteArray conteudo = LerBytes(pastas.ini());
+        const qsizetype i = conteudo.indexOf("Gerar Log Consulta=");
+        QVERIFY(i >= 0);
+        conteudo[i + qsizetype(qstrlen("Gerar Log Consulta="))] = valor;
         QFile f(pastas.ini());
         QVERIFY(f.open(QIODevice::ReadWrite));
+        QCOMPARE(f.write(conteudo), qint64(conteudo.size()));
+        QVERIFY(f.flush());
         QVERIFY(f.setFileTime(modificado, QFileDevice::FileModificationTime));
         f.close();
         QCOMPARE(QFileInfo(pastas.ini()).lastModified(), modificado);
@@ -193,12 +200,27 @@ void TstLogSistema::chaveValeSemReiniciar()
 
     GravaLogSistema(QStringLiteral("SELECT 1"));
     QCOMPARE(EntradasLogConsulta(), 0);
-    trocar("1");
-    GravaLogSistema(QStringLiteral("SELECT 2"));
-    QCOMPARE(EntradasLogConsulta(), 1);
-    trocar("0");
-    GravaLogSistema(QStringLiteral("SELECT 3"));
-    QCOMPARE(EntradasLogConsulta(), 1);
+    trocarPorFora('1');
+    int enviados = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((GravaLogSistema(QStringLiteral("SELECT %1").arg(++enviados)), EntradasLogConsulta() > 0), 5000);
+    trocarPorFora('0');
+    const auto naoRegistra = [] {
+        const int antes = EntradasLogConsulta();
+        GravaLogSistema(QStringLiteral("SELECT 0"));
+        return EntradasLogConsulta() == antes;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(naoRegistra(), 5000);
+    // And it stays off once noticed.
+    QTest::qWait(600);
+    QVERIFY(naoRegistra());
+    const int desligado = EntradasLogConsulta();
+
+    QVERIFY(GravarIni(Ini::SecaoOutros, Ini::GerarLogConsulta, QStringLiteral("1"), pastas.ini()));
+    GravaLogSistema(QStringLiteral("SELECT 9"));
+    QCOMPARE(EntradasLogConsulta(), desligado + 1);
+    QVERIFY(GravarIni(Ini::SecaoOutros, Ini::GerarLogConsulta, QStringLiteral("0"), pastas.ini()));
+    GravaLogSistema(QStringLiteral("SELECT 10"));
+    QCOMPARE(EntradasLogConsulta(), desligado + 1);
 }
 
 void TstLogSistema::falhaNoLogNaoImpedeOComando_data()

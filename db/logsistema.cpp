@@ -90,6 +90,7 @@ bool logLigado()
 }
 
 std::function<QDateTime()> g_relogio;
+std::function<QString()> g_nomeComputador;
 
 bool pastaGravavel(const QString& pasta)
 {
@@ -161,9 +162,14 @@ void GravaLogSistema(const QString& sql)
                           + QString::number(numero) + u'-' + falha);
 }
 
+void DefinirNomeComputador(std::function<QString()> nome)
+{
+    g_nomeComputador = std::move(nome);
+}
+
 QString NomeComputador()
 {
-    return QSysInfo::machineHostName().left(255);
+    return (g_nomeComputador ? g_nomeComputador() : QSysInfo::machineHostName()).left(255);
 }
 
 QString NomeProprio(const QString& texto)

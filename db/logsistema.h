@@ -27,6 +27,10 @@ QString ArquivoLogSistema(const class QDate& dia);
 
 // The computer's network name ("" when it cannot be read).
 QString NomeComputador();
+// Where NomeComputador takes the name from. Tests set one so that what is
+// recorded does not depend on the machine; an empty function restores the
+// operating system's name.
+void DefinirNomeComputador(std::function<QString()> nome);
 // "Estação: ...      | Usuário....: ...      | Ambiente: ... | Versão BD: ...           | Versão sistema: 02.00.0007"
 QString TextoBarraStatus(bool somenteEstacao = false);
 // The same banner for explicit values (what TextoBarraStatus assembles).

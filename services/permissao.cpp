@@ -16,6 +16,8 @@ namespace {
 
 const QString ChaveAdministrador = QStringLiteral("Usuario Administrador");
 
+std::function<QDateTime()> g_relogioAutorizacao;
+
 // The groups of the user that hold every right.
 bool temTodosOsDireitos(qint32 cdUsu)
 {
@@ -135,6 +137,11 @@ QString textoVersaoAuditoria(int maior, int menor, int revisao)
         .arg(maior, 2, 10, QLatin1Char('0'))
         .arg(menor, 2, 10, QLatin1Char('0'))
         .arg(quatro.left(2), QString::number(revisao).right(2));
+}
+
+void DefinirRelogioAutorizacao(std::function<QDateTime()> relogio)
+{
+    g_relogioAutorizacao = std::move(relogio);
 }
 
 QString sistemaAuditoria()
@@ -260,6 +267,9 @@ ResultadoAutorizacao conferirAutorizacao(const DadosAutorizacao& dados, const QS
     if (!VerificarPermissao(qint32(supervisor), dados.Acao, dados.NmForm, dados.CdProcd, dados.DsProcd, false, 0, 0, 0, false))
         return ResultadoAutorizacao::NaoAutorizado;
 
+    // Date and time of one reading: a row written across midnight must not
+    // pair one day's date with the next day's time.
+    const QDateTime agora = g_relogioAutorizacao ? g_relogioAutorizacao() : QDateTime::currentDateTime();
     bool ok = false;
     const QString controle = ProximoCodigo(QStringLiteral("GLB_AUTR_CONC"), QStringLiteral("CD_CTRL"), QString(), &ok);
     if (!ok)
@@ -268,7 +278,7 @@ ResultadoAutorizacao conferirAutorizacao(const DadosAutorizacao& dados, const QS
                  {QStringLiteral("CD_CTRL"), QStringLiteral("CD_PROCD"), QStringLiteral("TP_PROCD"), QStringLiteral("CD_USU_AUTR"),
                   QStringLiteral("DT_AUTR"), QStringLiteral("HR_AUTR"), QStringLiteral("CD_CX")},
                  {controle, NumeroSql(dados.CdProcd), NumeroSql(dados.Acao == AcaoPermissao::Procedimento ? 1 : 0),
-                  NumeroSql(supervisor), DataBanco(QDate::currentDate()), HoraBanco(QVariant(QTime::currentTime())),
+                  NumeroSql(supervisor), DataBanco(agora.date()), HoraBanco(QVariant(agora.time())),
                   NumeroSql(dados.CodigodoCaixa)}))
         return ResultadoAutorizacao::NaoGravada;
     return ResultadoAutorizacao::Autorizada;

@@ -370,7 +370,9 @@ bool ConexaoBanco::executarVigiado(QSqlQuery& q, const QString* texto)
     const int limite = m_tempoLimite;
     // The statement handle must exist before the statement runs, for the
     // watch to cancel it: a prepared statement has it. On PostgreSQL a
-    // text statement is prepared and executed in the same round trip; on
+    // text statement is prepared and executed in the same round trip
+    // (except savepoints: the driver's own statement-level savepoints
+    // around a prepared one would release the job's); on
     // SQL Server a prepared text would run in a scope of its own (a
     // temporary table it makes would vanish with it), so text runs there
     // as it is, without a limit.
@@ -401,7 +403,7 @@ bool ConexaoBanco::executarVigiado(QSqlQuery& q, const QString* texto)
     return ok;
 }
 
-bool ConexaoBanco::rodar(const QString& sql, std::optional<QSqlQuery>& q)
+bool ConexaoBanco::rodar(const QString& sql, std::optional<QSqlQuery>& q, bool vigiado)
 {
     if (!prepararComando())
         return false;
@@ -412,7 +414,12 @@ bool ConexaoBanco::rodar(const QString& sql, std::optional<QSqlQuery>& q)
         esquecerPreparados();
     q.emplace(banco());
     q->setForwardOnly(true);
-    return executarVigiado(*q, &sql);
+    if (vigiado)
+        return executarVigiado(*q, &sql);
+    if (q->exec(sql))
+        return true;
+    registrarFalha(q->lastError());
+    return false;
 }
 
 bool ConexaoBanco::executar(const QString& sql)
@@ -607,7 +614,7 @@ bool ConexaoBanco::executarControle(const QString& sql)
     if (m_executor)
         return m_executor->executar(sql, nullptr);
     std::optional<QSqlQuery> q;
-    if (!rodar(sql, q))
+    if (!rodar(sql, q, false))
         return false;
     q->finish();
     return true;

@@ -123,8 +123,9 @@ public:
 private:
     bool prepararComando();
     // Runs `sql` on a fresh forward-only query; false with the failure in
-    // Err() (the query is then left as it failed).
-    bool rodar(const QString& sql, std::optional<QSqlQuery>& q);
+    // Err() (the query is then left as it failed). Savepoints go as plain
+    // text, never under the timeout's watch (see executarVigiado).
+    bool rodar(const QString& sql, std::optional<QSqlQuery>& q, bool vigiado = true);
     bool encerrarTransacao(bool confirmar);
     bool executarControle(const QString& sql);
     QSqlQuery* preparado(const QString& texto);

@@ -201,6 +201,12 @@ bool ConexaoBanco::abrir(const QString& stringConexao, Produto produto)
         q.finish();
         q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
         q.finish();
+        // Every committed line appends its pages to the journal; copying
+        // them back to the database every 1,000 pages (the default) copies
+        // the pages every line touches (the journal of runs, the last page
+        // of each table) over and over, with a flush each time.
+        q.exec(QStringLiteral("PRAGMA wal_autocheckpoint=10000"));
+        q.finish();
     }
     return true;
 }
@@ -232,54 +238,66 @@ bool ConexaoBanco::ajustarAoTipo(const QString& tabela, RegistroSql& registro)
     const QString chave = tabela.toUpper();
     auto it = m_tiposColunas.find(chave);
     if (it == m_tiposColunas.end()) {
-        QHash<QString, QString> tipos;
+        static const QRegularExpression decimal(QStringLiteral("^(?:NUMERIC|DECIMAL)\\((\\d+),(\\d+)\\)$"));
+        QHash<QString, TipoColuna> tipos;
         QSqlQuery q(banco());
         if (q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(tabela))) {
-            while (q.next())
-                tipos.insert(q.value(1).toString().toUpper(), q.value(2).toString().toUpper().remove(u' '));
+            while (q.next()) {
+                TipoColuna t;
+                t.nome = q.value(2).toString().toUpper().remove(u' ');
+                if (t.nome == u"INTEGER" || t.nome == u"INT" || t.nome == u"SMALLINT" || t.nome == u"BIGINT" || t.nome == u"TINYINT") {
+                    t.classe = TipoColuna::Classe::Inteiro;
+                    t.limite = t.nome == u"SMALLINT" ? 32768.0 : t.nome == u"BIGINT" ? 9223372036854775808.0
+                                                   : t.nome == u"TINYINT"              ? 256.0
+                                                                                       : 2147483648.0;
+                    t.minimo = t.nome == u"TINYINT" ? 0.0 : -t.limite;
+                } else if (const auto m = decimal.match(t.nome); m.hasMatch()) {
+                    t.classe = TipoColuna::Classe::Decimal;
+                    t.escala = m.captured(2).toInt();
+                    t.limite = std::pow(10.0, m.captured(1).toInt() - t.escala);
+                }
+                tipos.insert(q.value(1).toString().toUpper(), t);
+            }
         }
         q.finish();
         it = m_tiposColunas.insert(chave, tipos);
     }
-    static const QRegularExpression decimal(QStringLiteral("^(?:NUMERIC|DECIMAL)\\((\\d+),(\\d+)\\)$"));
     for (qsizetype i = 0; i < registro.tamanho(); ++i) {
         const ValorSql& v = registro.valores()[i];
         if (v.tipo() != ValorSql::Tipo::Inteiro && v.tipo() != ValorSql::Tipo::Decimal)
             continue;
-        const QString coluna = registro.campos()[i];
-        const QString tipo = it->value(coluna.toUpper());
+        const QString& coluna = registro.campos()[i];
+        const auto t = it->constFind(coluna.toUpper());
+        if (t == it->cend() || t->classe == TipoColuna::Classe::Outro)
+            continue;
         const double numero = v.valor().toDouble();
         const auto recusar = [&](const QString& motivo) {
             Err().definir(CodigoErro::ComandoRejeitado, QStringLiteral("QSQLITE"),
-                          QStringLiteral("%1: %2 = %3 (%4)").arg(motivo, coluna, v.textoLiteral().trimmed(), tipo));
+                          QStringLiteral("%1: %2 = %3 (%4)").arg(motivo, coluna, v.textoLiteral().trimmed(), t->nome));
             return false;
         };
         if (!std::isfinite(numero))
             return recusar(QStringLiteral("valor numérico fora do intervalo"));
-        if (tipo == u"INTEGER" || tipo == u"INT" || tipo == u"SMALLINT" || tipo == u"BIGINT" || tipo == u"TINYINT") {
-            const double limite = tipo == u"SMALLINT" ? 32768.0 : tipo == u"BIGINT" ? 9223372036854775808.0
-                                                                : tipo == u"TINYINT" ? 256.0
-                                                                                     : 2147483648.0;
+        if (t->classe == TipoColuna::Classe::Inteiro) {
             // A fraction for a whole-number column is refused, as
             // PostgreSQL refuses it as a bound value.
             if (std::trunc(numero) != numero)
                 return recusar(QStringLiteral("valor não inteiro para coluna inteira"));
-            if (numero >= limite || numero < (tipo == u"TINYINT" ? 0.0 : -limite))
+            if (numero >= t->limite || numero < t->minimo)
                 return recusar(QStringLiteral("inteiro fora do intervalo"));
             continue;
         }
-        if (const auto m = decimal.match(tipo); m.hasMatch()) {
-            const int precisao = m.captured(1).toInt();
-            const int escala = m.captured(2).toInt();
-            const double fator = std::pow(10.0, escala);
-            // Half away from zero, on the decimal text rather than the
-            // binary value (10.555 is 10.56, as the servers give it).
-            const double arredondado = std::round(QString::number(numero * fator, 'f', 6).toDouble()) / fator;
-            if (std::fabs(arredondado) >= std::pow(10.0, precisao - escala))
-                return recusar(QStringLiteral("estouro de campo numérico"));
-            if (arredondado != numero)
-                registro.trocarValor(i, ValorSql::decimal(arredondado).comLiteral(v.textoLiteral()));
-        }
+        // A whole number within the column's range needs no rounding.
+        if (std::trunc(numero) == numero && std::fabs(numero) < t->limite && std::fabs(numero) < 1e15)
+            continue;
+        const double fator = std::pow(10.0, t->escala);
+        // Half away from zero, on the decimal text rather than the binary
+        // value (10.555 is 10.56, as the servers give it).
+        const double arredondado = std::round(QString::number(numero * fator, 'f', 6).toDouble()) / fator;
+        if (std::fabs(arredondado) >= t->limite)
+            return recusar(QStringLiteral("estouro de campo numérico"));
+        if (arredondado != numero)
+            registro.trocarValor(i, ValorSql::decimal(arredondado).comLiteral(v.textoLiteral()));
     }
     return true;
 }

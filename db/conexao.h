@@ -148,7 +148,16 @@ private:
     bool m_commitAssincrono = false;
     Dialeto m_dialetoReal;
     QHash<QString, QSqlQuery> m_preparados;
-    QHash<QString, QHash<QString, QString>> m_tiposColunas;
+    // What a server would accept in each column of a table SQLite writes
+    // to, read once per table.
+    struct TipoColuna {
+        QString nome;
+        enum class Classe { Outro, Inteiro, Decimal } classe = Classe::Outro;
+        double minimo = 0;
+        double limite = 0; // exclusive bound of the magnitude
+        int escala = 0;
+    };
+    QHash<QString, QHash<QString, TipoColuna>> m_tiposColunas;
 };
 
 // The statements of one input line as one unit: begun when made, committed

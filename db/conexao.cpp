@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <limits>
 
 #include <sql.h>
 
@@ -131,8 +132,14 @@ ConexaoBanco::Destino ConexaoBanco::traduzir(const QString& s, Produto produto, 
         // aborts the whole transaction instead, unless the driver rolls back
         // only the statement (a savepoint before each one): psqlODBC's
         // rollback level 2, pinned here rather than left to the data source.
+        //
+        // The driver's own preparation: the savepoint then travels in the
+        // same message as the statement, one round trip where server-side
+        // preparation takes two (and the transaction's BEGIN goes with its
+        // first statement). The values are still bound: the driver writes
+        // them as literals with the server's quoting.
         if (produto == Produto::PostgreSql)
-            odbc << QStringLiteral("Protocol=7.4-2");
+            odbc << QStringLiteral("Protocol=7.4-2") << QStringLiteral("UseServerSidePrepare=0");
     } else {
         return d;
     }
@@ -233,7 +240,8 @@ void ConexaoBanco::simular(ExecutorSql* executor, Produto produto)
 
 bool ConexaoBanco::ajustarAoTipo(const QString& tabela, RegistroSql& registro)
 {
-    if (m_executor || produto() != Produto::Sqlite)
+    const bool postgres = produto() == Produto::PostgreSql;
+    if (m_executor || (produto() != Produto::Sqlite && !postgres))
         return true;
     const QString chave = tabela.toUpper();
     auto it = m_tiposColunas.find(chave);
@@ -241,10 +249,30 @@ bool ConexaoBanco::ajustarAoTipo(const QString& tabela, RegistroSql& registro)
         static const QRegularExpression decimal(QStringLiteral("^(?:NUMERIC|DECIMAL)\\((\\d+),(\\d+)\\)$"));
         QHash<QString, TipoColuna> tipos;
         QSqlQuery q(banco());
-        if (q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(tabela))) {
+        bool lido = false;
+        if (postgres) {
+            q.prepare(QStringLiteral("SELECT column_name, data_type FROM information_schema.columns WHERE table_name = ?"));
+            q.addBindValue(tabela.toLower());
+            lido = q.exec();
+        } else {
+            lido = q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(tabela));
+        }
+        if (lido) {
             while (q.next()) {
                 TipoColuna t;
-                t.nome = q.value(2).toString().toUpper().remove(u' ');
+                t.nome = q.value(postgres ? 1 : 2).toString().toUpper().remove(u' ');
+                if (postgres) {
+                    // The server checks ranges and rounds decimals itself;
+                    // it only takes a fraction for a whole-number column
+                    // (rounding it) where a bound value used to be refused.
+                    if (t.nome == u"INTEGER" || t.nome == u"SMALLINT" || t.nome == u"BIGINT") {
+                        t.classe = TipoColuna::Classe::Inteiro;
+                        t.limite = std::numeric_limits<double>::infinity();
+                        t.minimo = -t.limite;
+                    }
+                    tipos.insert(q.value(0).toString().toUpper(), t);
+                    continue;
+                }
                 if (t.nome == u"INTEGER" || t.nome == u"INT" || t.nome == u"SMALLINT" || t.nome == u"BIGINT" || t.nome == u"TINYINT") {
                     t.classe = TipoColuna::Classe::Inteiro;
                     t.limite = t.nome == u"SMALLINT" ? 32768.0 : t.nome == u"BIGINT" ? 9223372036854775808.0
@@ -272,7 +300,7 @@ bool ConexaoBanco::ajustarAoTipo(const QString& tabela, RegistroSql& registro)
             continue;
         const double numero = v.valor().toDouble();
         const auto recusar = [&](const QString& motivo) {
-            Err().definir(CodigoErro::ComandoRejeitado, QStringLiteral("QSQLITE"),
+            Err().definir(CodigoErro::ComandoRejeitado, banco().driverName(),
                           QStringLiteral("%1: %2 = %3 (%4)").arg(motivo, coluna, v.textoLiteral().trimmed(), t->nome));
             return false;
         };

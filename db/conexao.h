@@ -91,7 +91,9 @@ public:
     // with more decimals than it holds. On SQLite each value a record
     // writes is brought to what a server would have stored (false, with the
     // server's kind of refusal in Err(), when a server would refuse it).
-    // Nothing to do on the servers themselves.
+    // PostgreSQL, which gets the values as literals from its driver, would
+    // round a fraction into a whole-number column: refused there too.
+    // Nothing to do on SQL Server.
     bool ajustarAoTipo(const QString& tabela, RegistroSql& registro);
 
     // Every statement goes to `executor` instead of a database, as the

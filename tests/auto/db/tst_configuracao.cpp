@@ -415,7 +415,7 @@ void TstConfiguracao::traduzir_data()
     QTest::newRow("oracle odbc") << "ORACLE" << 1LL << 0LL << "sa" << "s3nha" << "GESTAO" << ""
                                  << "QODBC" << "DSN=GESTAO;UID=sa;PWD=s3nha;";
     QTest::newRow("postgresql sem senha") << "POSTGRESQL" << 1LL << 0LL << "kivo" << "s3nha" << "kivo_dsn" << ""
-                                          << "QODBC" << "DSN=kivo_dsn;UID=kivo;Protocol=7.4-2;";
+                                          << "QODBC" << "DSN=kivo_dsn;UID=kivo;Protocol=7.4-2;UseServerSidePrepare=0;";
     QTest::newRow("sqlite") << "SQLITE" << 0LL << 0LL << "" << "" << "/srv/gestao.db" << "" << "QSQLITE" << "/srv/gestao.db";
     QTest::newRow("senha com ponto e virgula") << "SQL SERVER" << 1LL << 0LL << "sa" << "pa;ss" << "GESTAO" << ""
                                                << "QODBC" << "DSN=GESTAO;UID=sa;PWD={pa;ss};";
@@ -424,7 +424,7 @@ void TstConfiguracao::traduzir_data()
     QTest::newRow("senha oracle com igual") << "ORACLE" << 0LL << 0LL << "sa" << "a=b;" << "GESTAO" << ""
                                             << "QODBC" << "DRIVER={Oracle};DBQ=GESTAO;UID=sa;PWD={a=b;};";
     QTest::newRow("usuario com ponto e virgula") << "POSTGRESQL" << 1LL << 0LL << "u;x" << "" << "kivo_dsn" << ""
-                                                 << "QODBC" << "DSN=kivo_dsn;UID={u;x};Protocol=7.4-2;";
+                                                 << "QODBC" << "DSN=kivo_dsn;UID={u;x};Protocol=7.4-2;UseServerSidePrepare=0;";
     QTest::newRow("arquivo sqlite com ponto e virgula") << "SQLITE" << 0LL << 0LL << "" << "" << "/srv/a;b/gestao.db" << ""
                                                         << "QSQLITE" << "/srv/a;b/gestao.db";
 }

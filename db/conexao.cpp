@@ -88,13 +88,16 @@ ConexaoBanco::ConexaoBanco()
 ConexaoBanco::~ConexaoBanco()
 {
     fechar();
+    m_db = QSqlDatabase();
     if (QSqlDatabase::contains(m_nome))
         QSqlDatabase::removeDatabase(m_nome);
 }
 
 QSqlDatabase ConexaoBanco::banco() const
 {
-    return QSqlDatabase::database(m_nome, false);
+    // Kept rather than looked up by name: the look-up takes a global lock,
+    // several times per statement.
+    return m_db;
 }
 
 ConexaoBanco::Destino ConexaoBanco::traduzir(const QString& s, Produto produto, const QString& driverOdbc)
@@ -160,11 +163,13 @@ bool ConexaoBanco::abrir(const QString& stringConexao, Produto produto)
         QSqlDatabase antigo = QSqlDatabase::database(m_nome, false);
         if (antigo.driverName() != d.driver) {
             antigo = QSqlDatabase();
+            m_db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_nome);
         }
     }
     QSqlDatabase db = QSqlDatabase::contains(m_nome) ? QSqlDatabase::database(m_nome, false)
                                                       : QSqlDatabase::addDatabase(d.driver, m_nome);
+    m_db = db;
     if (!db.isValid()) {
         Err().definir(CodigoErro::FalhaGenerica, d.driver,
                       QStringLiteral("Driver de banco de dados %1 não disponível.").arg(d.driver));
@@ -222,7 +227,7 @@ bool ConexaoBanco::estaAberta() const
 {
     if (m_executor)
         return true;
-    return QSqlDatabase::contains(m_nome) && banco().isOpen();
+    return m_db.isValid() && m_db.isOpen();
 }
 
 void ConexaoBanco::simular(ExecutorSql* executor, Produto produto)
@@ -565,7 +570,6 @@ bool ConexaoBanco::rodarPreparado(const ComandoSql& comando, QSqlQuery*& q)
     q = preparado(texto);
     if (!q)
         return false;
-    const QVariantList valores = comando.valoresVinculados();
     const bool sqlite = banco().driverName() == u"QSQLITE";
     int i = 0;
     for (const ValorSql& v : comando.valores()) {

@@ -140,6 +140,7 @@ private:
     void registrarFalha(const class QSqlError& erro, bool naAbertura = false);
 
     QString m_nome;
+    QSqlDatabase m_db;
     QString m_driverOdbc;
     Dialeto m_dialeto;
     int m_nivelTransacao = 0;

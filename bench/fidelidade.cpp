@@ -1,4 +1,5 @@
 #include "bench/fidelidade.h"
+#include "bench/medicao.h"
 
 #include "db/conexao.h"
 #include "db/cp1252.h"
@@ -39,10 +40,9 @@ constexpr qint64 BaseCpfSemCartao = 900000000;
 constexpr qint64 BaseCpfComCartao = 910000000;
 constexpr qint64 BaseCpfDuplo = 920000000;
 
-[[noreturn]] void falhar(const QString& texto)
+void falhar(const QString& texto)
 {
-    QTextStream(stderr) << "kivo-bench: " << texto << Qt::endl;
-    std::exit(1);
+    FalharBench(texto);
 }
 
 // A valid CPF whose first nine digits are `base`.
@@ -74,31 +74,26 @@ const Cidade Cidades[] = {{8327, "FLORIANÓPOLIS", "SC"}, {8179, "JOINVILLE", "S
 const char* const Classes[] = {"A", "b", "VIP", "C", "", "outra"};
 const char* const Bairros[] = {"Centro", "Trindade", "Kobrasol", "Estreito", "Sant'Ana"};
 
-enum class TipoArquivo { Existentes, Novos, Misto };
-QString nomeTipo(TipoArquivo t)
-{
-    switch (t) {
-    case TipoArquivo::Existentes: return QStringLiteral("existentes");
-    case TipoArquivo::Novos: return QStringLiteral("novos");
-    case TipoArquivo::Misto: return QStringLiteral("misto");
-    }
-    return {};
-}
+using TipoArquivo = ArquivoFidelidade;
+
+} // namespace
 
 // Lines of every kind; counters run across files so no two files of a run
 // create the same customer or card.
-class Gerador {
+class GeradorFidelidade::Gerador {
 public:
     Gerador(qint64 clientes, qint64 adocoes) : m_clientes(clientes), m_adocoes(adocoes) {}
 
-    void gerar(const QString& arquivo, qint64 linhas, TipoArquivo tipo)
+    void gerar(const QString& arquivo, qint64 linhas, TipoArquivo tipo, bool parcial)
     {
         QFile f(arquivo);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             falhar(f.errorString());
         QByteArray buf;
         for (qint64 i = 1; i <= linhas; ++i) {
-            buf += CodificarCp1252(linha(i, tipo));
+            // The partial layout is the full one's first four fields.
+            const QString l = linha(i, tipo);
+            buf += CodificarCp1252(parcial ? l.section(u'#', 0, 3) : l);
             buf += "\r\n";
             if (buf.size() > (1 << 20)) {
                 f.write(buf);
@@ -188,13 +183,17 @@ private:
     qint64 m_adotados = 0;
 };
 
+namespace {
+
 void exec(QSqlQuery& q, const QString& sql)
 {
     if (!q.exec(sql))
         falhar(QStringLiteral("%1\n%2").arg(sql.left(300), q.lastError().text()));
 }
 
-void prepararDados(qint64 adocoes)
+} // namespace
+
+void PrepararFidelidade(qint64 adocoes)
 {
     QSqlDatabase db = Global().Conexao.banco();
     QSqlQuery q(db);
@@ -239,165 +238,29 @@ void prepararDados(qint64 adocoes)
     exec(q, QStringLiteral("ANALYZE"));
 }
 
-// Hands every statement of the job to a second connection to the same
-// database and counts them.
-class ContadorSql : public ExecutorSql {
-public:
-    explicit ContadorSql(QSqlDatabase db) : m_db(std::move(db)) {}
-    bool executar(const QString& sql, Registros* saida) override
-    {
-        ++comandos;
-        QSqlQuery q(m_db);
-        q.setForwardOnly(true);
-        if (!q.exec(sql)) {
-            Err().definir(CodigoErro::ComandoRejeitado, QStringLiteral("kivo-bench"), q.lastError().text());
-            return false;
-        }
-        if (saida) {
-            QStringList campos;
-            const QSqlRecord r = q.record();
-            for (int i = 0; i < r.count(); ++i)
-                campos << r.fieldName(i);
-            QList<QVariantList> linhas;
-            while (q.next()) {
-                QVariantList l;
-                for (int i = 0; i < r.count(); ++i)
-                    l << q.value(i);
-                linhas << l;
-            }
-            saida->definir(campos, linhas);
-        }
-        return true;
-    }
-    qint64 comandos = 0;
-
-private:
-    QSqlDatabase m_db;
-};
-
-class PainelMudo : public PainelImportacao {
-public:
-    void definirInfo(const QString&) override {}
-    void definirLinha(const QString&) override {}
-    void definirProgressoMaximo(qint64) override {}
-    void definirProgressoValor(qint64 v) override { m_valor = v; }
-    qint64 progressoValor() const override { return m_valor; }
-
-private:
-    qint64 m_valor = 0;
-};
-
-// Statements per non-blank line of a file of this kind, counted on a run of
-// a sample in this process; and one round trip (SELECT 1) in milliseconds.
-struct Amostra {
-    double comandosPorLinha = 0;
-};
-
-double idaEVolta(QSqlDatabase& db)
-{
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT 1"));
-    constexpr int Vezes = 2000;
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < Vezes; ++i) {
-        if (!q.exec() || !q.next())
-            falhar(q.lastError().text());
-    }
-    return t.nsecsElapsed() / 1e6 / Vezes;
-}
-
-// Lines per second that one commit per line allows by itself: a customer's
-// one-column update committed on its own, as each line commits its own.
-double commitPorLinha(QSqlDatabase& db, qint64 clientes)
-{
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("UPDATE RC_CLI SET STS_CLI = 0 WHERE CD_EMP = 1 AND CD_CLI = ?"));
-    QSqlQuery inicio(db);
-    QSqlQuery fim(db);
-    constexpr int Vezes = 500;
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < Vezes; ++i) {
-        exec(inicio, QStringLiteral("BEGIN"));
-        q.addBindValue(PrimeiroClienteComum + (i * 7919) % clientes);
-        if (!q.exec())
-            falhar(q.lastError().text());
-        exec(fim, QStringLiteral("COMMIT"));
-    }
-    return Vezes / (t.nsecsElapsed() / 1e9);
-}
-
-} // namespace
-
-void MedirCargaFidelidade(const QString& produto, const QString& pasta, qint64 clientes, const QList<qint64>& tamanhos,
-                          const QString& lote, const ExecutarLote& executar, QTextStream& out)
+qint64 AdocoesFidelidade(const QList<qint64>& tamanhos)
 {
     qint64 adocoes = 100;
     for (const qint64 n : tamanhos)
         adocoes += n / 20 + 1;
-    prepararDados(adocoes);
-    Gerador gerador(clientes, adocoes);
+    return adocoes;
+}
 
-    QSqlDatabase contagem = QSqlDatabase::cloneDatabase(Global().Conexao.banco(), QStringLiteral("kivo_bench_contagem"));
-    if (!contagem.open())
-        falhar(contagem.lastError().text());
-    const double ms = idaEVolta(contagem);
-    const double piso = commitPorLinha(contagem, clientes);
-    out << QStringLiteral("%1: uma ida e volta %2 ms; um commit por linha sozinho permite %3 linhas/s")
-               .arg(produto).arg(ms, 0, 'f', 3).arg(piso, 0, 'f', 0)
-        << Qt::endl;
-
-    // Statements per line of each kind, counted on 1,000 lines of it.
-    const TipoArquivo tipos[] = {TipoArquivo::Existentes, TipoArquivo::Novos, TipoArquivo::Misto};
-    double comandos[3] = {};
-    {
-        ContadorSql contador(contagem);
-        Global().CodigoUsuario = 7;
-        Global().CodigoEmpresa = 1;
-        Global().Conexao.simular(&contador, Global().Conexao.produto());
-        for (int k = 0; k < 3; ++k) {
-            const QString arquivo = pasta + QStringLiteral("/fidelidade-amostra-%1.txt").arg(nomeTipo(tipos[k]));
-            constexpr qint64 Linhas = 1000;
-            gerador.gerar(arquivo, Linhas, tipos[k]);
-            gerador.deslocar(Linhas);
-            OpcoesImportacao opcoes;
-            opcoes.arquivos = QStringList{arquivo};
-            EstadoExecucao estado;
-            PainelMudo painel;
-            const qint64 antes = contador.comandos;
-            std::unique_ptr<TrabalhoImportacao> trabalho = CriarTrabalho(TipoImportacao::Fidelidade);
-            trabalho->executar(opcoes, estado, painel);
-            // Blank and skipped lines send nothing; the mixed file's rate is
-            // per line read, like its lines/s.
-            comandos[k] = double(contador.comandos - antes) / Linhas;
-        }
-        Global().Conexao.simular(nullptr);
+QString NomeArquivoFidelidade(ArquivoFidelidade tipo)
+{
+    switch (tipo) {
+    case ArquivoFidelidade::Existentes: return QStringLiteral("existentes");
+    case ArquivoFidelidade::Novos: return QStringLiteral("novos");
+    case ArquivoFidelidade::Misto: return QStringLiteral("misto");
     }
+    return {};
+}
 
-    out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
-               .arg(QStringLiteral("produto"), -11).arg(QStringLiteral("fidelidade"), -11).arg(QStringLiteral("linhas"), 8)
-               .arg(QStringLiteral("linhas/s"), 9).arg(QStringLiteral("linhas/s CPU"), 13).arg(QStringLiteral("pico MiB"), 9)
-               .arg(QStringLiteral("cmd/linha"), 10)
-               .arg(QStringLiteral("ida-volta ms"), 13).arg(QStringLiteral("cmd x ida-volta linhas/s"), 25)
-        << Qt::endl;
-    for (const qint64 n : tamanhos) {
-        for (int k = 0; k < 3; ++k) {
-            const QString arquivo = pasta + QStringLiteral("/fidelidade-%1-%2.txt").arg(nomeTipo(tipos[k])).arg(n);
-            gerador.gerar(arquivo, n, tipos[k]);
-            gerador.deslocar(n);
-            qputenv("KIVO_SENHA", "1234");
-            // --repetir: a base reused with --sem-preparar has these very
-            // files in its journal already.
-            const MedidaLote m = executar({lote, QStringLiteral("--usuario"), QStringLiteral("7"), QStringLiteral("--tipo"),
-                                           QStringLiteral("fidelidade"), QStringLiteral("--repetir"), arquivo});
-            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9%10")
-                       .arg(produto, -11).arg(nomeTipo(tipos[k]), -11).arg(n, 8)
-                       .arg(n / m.segundos, 9, 'f', 0).arg(n / m.cpuSegundos, 13, 'f', 0).arg(m.picoKb / 1024.0, 9, 'f', 1)
-                       .arg(comandos[k], 10, 'f', 2)
-                       .arg(ms, 13, 'f', 3).arg(1000.0 / (comandos[k] * ms), 25, 'f', 0)
-                       .arg(m.status > 1 || m.status < 0 ? QStringLiteral("  (saída %1)").arg(m.status) : QString())
-                << Qt::endl;
-        }
-    }
+GeradorFidelidade::GeradorFidelidade(qint64 clientes, qint64 adocoes) : m_gerador(std::make_unique<Gerador>(clientes, adocoes)) {}
+GeradorFidelidade::~GeradorFidelidade() = default;
+
+void GeradorFidelidade::gerar(const QString& arquivo, qint64 linhas, ArquivoFidelidade tipo, bool parcial)
+{
+    m_gerador->gerar(arquivo, linhas, tipo, parcial);
+    m_gerador->deslocar(linhas);
 }

@@ -1,29 +1,35 @@
 #pragma once
-// Loyalty customer loads in the benchmark: their own files and figures,
-// measured with the runner that kivo-bench drives for every job.
+// Loyalty customer loads in the benchmark (full and partial layouts): the
+// data their occurrences need and their files.
+
+#include "bench/medicao.h"
 
 #include <QList>
 #include <QString>
-#include <QStringList>
-#include <QTextStream>
-#include <functional>
-
-struct MedidaLote {
-    double segundos = 0;
-    long picoKb = 0;
-    int status = -1;
-    // On a machine shared with other work the wall clock says little about
-    // the job itself; its CPU time does.
-    double cpuSegundos = 0;
-};
-// Runs importa-conveniado-lote with these arguments and measures it.
-using ExecutarLote = std::function<MedidaLote(const QStringList& argumentos)>;
+#include <memory>
 
 // On the database kivo-bench prepared (customers from code 100 with a card
-// each): adds cities, classes and the customers the occurrences need, then
-// for each size loads a file of existing customers, one of new customers
-// and a mix with every occurrence kind, printing lines/s and peak memory,
-// the statements a line sends (counted on a sample run in this process)
-// and one round trip to the database measured in the same run.
-void MedirCargaFidelidade(const QString& produto, const QString& pasta, qint64 clientes, const QList<qint64>& tamanhos,
-                          const QString& lote, const ExecutarLote& executar, QTextStream& out);
+// each): adds cities, classes and the customers the occurrences need
+// (`adocoes` customers without a card to be adopted through their CPF).
+void PrepararFidelidade(qint64 adocoes);
+// Adoptions enough for one mixed file of every size.
+qint64 AdocoesFidelidade(const QList<qint64>& tamanhos);
+
+// Existing customers' cards; new partner cards and CPFs; a mix with every
+// occurrence kind.
+enum class ArquivoFidelidade { Existentes, Novos, Misto };
+QString NomeArquivoFidelidade(ArquivoFidelidade tipo);
+
+class GeradorFidelidade {
+public:
+    GeradorFidelidade(qint64 clientes, qint64 adocoes);
+    ~GeradorFidelidade();
+    // A file of `linhas` lines; `parcial`: the partial layout (card, name,
+    // CPF and class). Counters run across files, so no two files create
+    // the same customer or card.
+    void gerar(const QString& arquivo, qint64 linhas, ArquivoFidelidade tipo, bool parcial);
+
+private:
+    class Gerador;
+    std::unique_ptr<Gerador> m_gerador;
+};

@@ -1,8 +1,8 @@
 // kivo-bench: builds a management database of realistic size, generates
-// input files for the loose points and points-from-sales imports, runs
-// importa-conveniado-lote on them and prints lines per second and peak
-// memory beside the limit of the same machine: a bulk insert of the same
-// number of rows in one transaction.
+// input files for every kind of import, runs importa-conveniado-lote on
+// them from the same starting state each time and prints the median lines
+// per second and peak memory beside references of the same machine: the
+// disk's flush, one round trip, and a row committed on its own.
 
 #include "db/codificador.h"
 #include "db/configuracao.h"
@@ -11,8 +11,10 @@
 #include "db/estado.h"
 #include "db/ini.h"
 #include "db/cp1252.h"
-#include "mensagens.h"
+#include "bench/conveniados.h"
 #include "bench/fidelidade.h"
+#include "bench/medicao.h"
+#include "bench/mensagens.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -41,8 +43,7 @@ QTextStream& out()
 
 [[noreturn]] void falhar(const QString& texto)
 {
-    QTextStream(stderr) << "kivo-bench: " << texto << Qt::endl;
-    std::exit(1);
+    FalharBench(texto);
 }
 
 QString env(const char* nome, const char* padrao)
@@ -241,14 +242,7 @@ void gerarPontos(const QString& arquivo, qint64 linhas, qint64 vendas, qint64 cl
     f.write(buf);
 }
 
-struct Medida {
-    double segundos = 0;
-    long picoKb = 0;
-    int status = -1;
-    double cpuSegundos = 0; // user + system time of the runner
-};
-
-Medida executar(const QStringList& argumentos)
+MedidaLote executar(const QStringList& argumentos)
 {
     QElapsedTimer t;
     t.start();
@@ -269,7 +263,7 @@ Medida executar(const QStringList& argumentos)
     int status = 0;
     rusage uso {};
     wait4(pid, &status, 0, &uso);
-    Medida m;
+    MedidaLote m;
     m.segundos = t.elapsed() / 1000.0;
     m.picoKb = uso.ru_maxrss;
     m.cpuSegundos = uso.ru_utime.tv_sec + uso.ru_utime.tv_usec / 1e6 + uso.ru_stime.tv_sec + uso.ru_stime.tv_usec / 1e6;
@@ -277,34 +271,130 @@ Medida executar(const QStringList& argumentos)
     return m;
 }
 
-// Inserts `linhas` credit rows and returns the seconds taken: in one
-// transaction (the limit of the machine), or each committed on its own as
-// the jobs commit each line (the floor that per-line commits put under them).
-double inserirCreditos(qint64 linhas, bool umaTransacao)
-{
-    QSqlDatabase db = Global().Conexao.banco();
-    QElapsedTimer t;
-    t.start();
-    if (umaTransacao)
-        db.transaction();
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("INSERT INTO RC_CLI_FIDELI_PONTOS_CREDITO (CD_EMP, CD_CLI, QTDE_PONTOS, DT_CAD, CD_USU, CD_MT_PONTO) VALUES (?, ?, ?, ?, ?, ?)"));
-    for (qint64 i = 0; i < linhas; ++i) {
-        q.addBindValue(1);
-        q.addBindValue(qint64(PrimeiroClienteComum + i % 1000));
-        q.addBindValue(10);
-        q.addBindValue(QStringLiteral("2024-05-20"));
-        q.addBindValue(7);
-        q.addBindValue(1);
-        if (!q.exec())
-            falhar(q.lastError().text());
+// Copies of the database taken after each preparation. Every measured run
+// starts from its copy, so a run never meets what the run before it wrote
+// (credited sales, customers created, members dismissed, the journal of
+// imported files). SQLite: a copy of the database file. PostgreSQL: a
+// database made with CREATE DATABASE ... TEMPLATE, and the benchmark's
+// database dropped and made again from it before each run.
+class Copias {
+public:
+    Copias(const QString& produto, const QString& pasta) : m_produto(produto), m_pasta(pasta) {}
+    ~Copias()
+    {
+        for (const QString& m : std::as_const(m_modelos)) {
+            if (pg())
+                admin(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(nomeModelo(m)));
+            else
+                QFile::remove(arquivoModelo(m));
+        }
+        if (pg())
+            QSqlDatabase::removeDatabase(QStringLiteral("adm"));
     }
-    if (umaTransacao)
-        db.commit();
-    const double s = t.elapsed() / 1000.0;
-    QSqlQuery(db).exec(QStringLiteral("DELETE FROM RC_CLI_FIDELI_PONTOS_CREDITO"));
-    return s;
-}
+
+    void salvar(const QString& modelo)
+    {
+        Global().Conexao.fechar();
+        if (pg()) {
+            admin(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(nomeModelo(modelo)));
+            admin(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2%3").arg(nomeModelo(modelo), banco(), estrategia()));
+        } else {
+            QFile::remove(arquivoModelo(modelo));
+            if (!QFile::copy(arquivoBanco(), arquivoModelo(modelo)))
+                falhar(QStringLiteral("cópia de %1 falhou").arg(arquivoBanco()));
+        }
+        if (!m_modelos.contains(modelo))
+            m_modelos << modelo;
+        reabrir();
+    }
+
+    void restaurar(const QString& modelo)
+    {
+        Global().Conexao.fechar();
+        if (pg()) {
+            admin(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(banco()));
+            admin(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2%3").arg(banco(), nomeModelo(modelo), estrategia()));
+        } else {
+            for (const char* sufixo : {"", "-wal", "-shm", "-journal"})
+                QFile::remove(arquivoBanco() + QLatin1String(sufixo));
+            if (!QFile::copy(arquivoModelo(modelo), arquivoBanco()))
+                falhar(QStringLiteral("cópia de %1 falhou").arg(arquivoModelo(modelo)));
+        }
+        reabrir();
+    }
+
+private:
+    bool pg() const { return m_produto == u"POSTGRESQL"; }
+    QString banco() const { return env("KIVO_BENCH_PG_BANCO", "kivo_bench"); }
+    QString nomeModelo(const QString& m) const { return banco() + QStringLiteral("_copia_") + m; }
+    QString arquivoBanco() const { return m_pasta + QStringLiteral("/bench.db"); }
+    QString arquivoModelo(const QString& m) const { return m_pasta + QStringLiteral("/copia-") + m + QStringLiteral(".db"); }
+    void reabrir()
+    {
+        Banco b {m_produto, m_pasta};
+        if (!b.abrir())
+            falhar(QStringLiteral("Conectar falhou: ") + Err().descricao);
+    }
+    // A file copy, not a copy through the write-ahead log: faster for a
+    // database of this size, and it leaves the server checkpointed before
+    // the run.
+    QString estrategia()
+    {
+        if (m_versao == 0) {
+            QSqlQuery q(adm());
+            m_versao = q.exec(QStringLiteral("SHOW server_version_num")) && q.next() ? q.value(0).toInt() : 1;
+        }
+        return m_versao >= 150000 ? QStringLiteral(" STRATEGY FILE_COPY") : QString();
+    }
+    QSqlDatabase adm()
+    {
+        if (!QSqlDatabase::contains(QStringLiteral("adm"))) {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("adm"));
+            db.setDatabaseName(stringAdminPg(QStringLiteral("postgres")));
+        }
+        QSqlDatabase db = QSqlDatabase::database(QStringLiteral("adm"));
+        if (!db.isOpen() && !db.open())
+            falhar(QStringLiteral("PostgreSQL inacessível: ") + db.lastError().text());
+        return db;
+    }
+    void admin(const QString& sql)
+    {
+        QSqlQuery q(adm());
+        if (!q.exec(sql))
+            falhar(QStringLiteral("%1\n%2").arg(sql, q.lastError().text()));
+    }
+
+    QString m_produto;
+    QString m_pasta;
+    QStringList m_modelos;
+    int m_versao = 0;
+};
+
+// One file kind of one import: what the runner is given and how the file
+// is written.
+struct Caso {
+    QString tipo;           // --tipo of the runner
+    QString arquivo;        // kind of file
+    qint64 membros = 0;     // members of the agreement (member import)
+    QStringList opcoesLote; // options of the runner beyond --tipo
+    OpcoesImportacao opcoes; // the same for the statement count in process
+    std::function<void(const QString& arquivo, qint64 linhas)> gerar;
+};
+
+// Imports measured on one preparation of the database.
+struct Grupo {
+    QString copia;
+    std::function<void()> preparar;
+    QList<Caso> casos;
+};
+
+struct Figura {
+    Caso caso;
+    qint64 linhas = 0;
+    double segundos = 0; // median
+};
+
+QString coluna(const QString& t, int largura) { return largura < 0 ? t.leftJustified(-largura) : t.rightJustified(largura); }
 
 } // namespace
 
@@ -312,7 +402,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral("Benchmark das importações de pontos (não é teste)."));
+    p.setApplicationDescription(QStringLiteral("Benchmark das importações (não é teste)."));
     p.addHelpOption();
     p.addOption({QStringLiteral("produto"), QStringLiteral("SQLITE ou POSTGRESQL."), QStringLiteral("produto"), QStringLiteral("SQLITE")});
     p.addOption({QStringLiteral("pasta"), QStringLiteral("Pasta de trabalho."), QStringLiteral("pasta"), QStringLiteral("bench-dados")});
@@ -322,19 +412,50 @@ int main(int argc, char** argv)
     p.addOption({QStringLiteral("lote"), QStringLiteral("Caminho de importa-conveniado-lote."), QStringLiteral("arquivo")});
     p.addOption({QStringLiteral("esquemas"), QStringLiteral("Pasta dos esquemas."), QStringLiteral("pasta"), QStringLiteral(KIVO_DIR_FONTES "/schema")});
     p.addOption({QStringLiteral("sem-preparar"), QStringLiteral("Reaproveita a base da pasta.")});
-    p.addOption({QStringLiteral("tipos"), QStringLiteral("Importações medidas, separadas por vírgula (pontos-avulso, pontos, mensagens)."),
+    p.addOption({QStringLiteral("tipos"),
+                 QStringLiteral("Importações medidas, separadas por vírgula: pontos-avulso, pontos, mensagens, fidelidade, "
+                                "fidelidade-parcial, conveniados."),
                  QStringLiteral("lista"), QStringLiteral("pontos-avulso,pontos")});
-    p.addOption({QStringLiteral("job"), QStringLiteral("pontos (padrão: pontos avulsos e de vendas) ou fidelidade."), QStringLiteral("job"),
-                 QStringLiteral("pontos")});
+    p.addOption({QStringLiteral("job"), QStringLiteral("Atalho: fidelidade equivale a --tipos fidelidade."), QStringLiteral("job")});
+    p.addOption({QStringLiteral("membros"), QStringLiteral("Conveniados do convênio (conveniados), separados por vírgula."),
+                 QStringLiteral("lista"), QStringLiteral("50000")});
+    p.addOption({QStringLiteral("repeticoes"), QStringLiteral("Execuções de cada arquivo; a figura é a mediana."), QStringLiteral("n"),
+                 QStringLiteral("3")});
     p.process(app);
 
     const QString produto = p.value(QStringLiteral("produto")).toUpper();
     const QString pasta = QDir(p.value(QStringLiteral("pasta"))).absolutePath() + u'/' + produto.toLower();
     const qint64 clientes = p.value(QStringLiteral("clientes")).toLongLong();
     const qint64 vendas = p.value(QStringLiteral("vendas")).toLongLong();
+    const int repeticoes = p.value(QStringLiteral("repeticoes")).toInt();
+    if (repeticoes < 1)
+        falhar(QStringLiteral("--repeticoes precisa ser 1 ou mais"));
     QString lote = p.value(QStringLiteral("lote"));
     if (lote.isEmpty())
         lote = QCoreApplication::applicationDirPath() + QStringLiteral("/importa-conveniado-lote");
+
+    QStringList tipos = p.value(QStringLiteral("tipos")).split(u',', Qt::SkipEmptyParts);
+    for (QString& t : tipos)
+        t = t.trimmed();
+    if (p.isSet(QStringLiteral("job"))) {
+        const QString job = p.value(QStringLiteral("job"));
+        if (job == u"fidelidade")
+            tipos = QStringList{QStringLiteral("fidelidade")};
+        else if (job != u"pontos")
+            falhar(QStringLiteral("--job desconhecido: %1").arg(job));
+    }
+    const QStringList conhecidos{QStringLiteral("pontos-avulso"), QStringLiteral("pontos"), QStringLiteral("mensagens"),
+                                 QStringLiteral("fidelidade"), QStringLiteral("fidelidade-parcial"), QStringLiteral("conveniados")};
+    for (const QString& t : std::as_const(tipos))
+        if (!conhecidos.contains(t))
+            falhar(QStringLiteral("tipo desconhecido: %1 (conhecidos: %2)").arg(t, conhecidos.join(QStringLiteral(", "))));
+    QList<qint64> tamanhos;
+    for (const QString& item : p.value(QStringLiteral("linhas")).split(u',', Qt::SkipEmptyParts))
+        tamanhos << item.trimmed().toLongLong();
+    const qint64 maior = *std::max_element(tamanhos.begin(), tamanhos.end());
+    QList<qint64> membros;
+    for (const QString& item : p.value(QStringLiteral("membros")).split(u',', Qt::SkipEmptyParts))
+        membros << item.trimmed().toLongLong();
 
     if (!p.isSet(QStringLiteral("sem-preparar")))
         preparar(produto, pasta, clientes, vendas, p.value(QStringLiteral("esquemas")));
@@ -342,60 +463,174 @@ int main(int argc, char** argv)
     if (!Global().Conexao.estaAberta() && !b.abrir())
         falhar(QStringLiteral("Conectar falhou"));
 
-    if (p.value(QStringLiteral("job")) == u"fidelidade") {
-        QList<qint64> tamanhos;
-        for (const QString& item : p.value(QStringLiteral("linhas")).split(u',', Qt::SkipEmptyParts))
-            tamanhos << item.trimmed().toLongLong();
-        MedirCargaFidelidade(produto, pasta, clientes, tamanhos, lote, [](const QStringList& argumentos) {
-            const Medida m = executar(argumentos);
-            return MedidaLote{m.segundos, m.picoKb, m.status, m.cpuSegundos};
-        }, out());
-        return 0;
+    // The references of this machine, measured in this run.
+    const DescargaDisco descarga = MedirDescarga(produto, pasta);
+    const double idaVolta = IdaEVoltaMs();
+    constexpr qint64 AmostraCommit = 2000;
+    constexpr qint64 AmostraMassa = 20000;
+    const double porLinha = LinhasLiteraisPorSegundo(AmostraCommit, false);
+    const double massa = LinhasLiteraisPorSegundo(AmostraMassa, true);
+    out() << QStringLiteral("%1: descarga do disco (%2): %3 ms  [%4]")
+                 .arg(produto, descarga.metodo, descarga.ms > 0 ? QString::number(descarga.ms, 'f', 3) : QStringLiteral("?"), descarga.origem)
+          << Qt::endl;
+    out() << QStringLiteral("%1: ida e volta (SELECT 1): %2 ms").arg(produto).arg(idaVolta, 0, 'f', 3) << Qt::endl;
+    out() << QStringLiteral("%1: referência, INSERT em texto com um commit por linha: %2 linhas/s (%3 linhas); "
+                            "numa só transação: %4 linhas/s (%5 linhas)")
+                 .arg(produto).arg(porLinha, 0, 'f', 0).arg(AmostraCommit).arg(massa, 0, 'f', 0).arg(AmostraMassa)
+          << Qt::endl;
+    out() << QStringLiteral("%1: cada figura é a mediana de %2 execução(ões), cada uma a partir da mesma cópia da base")
+                 .arg(produto).arg(repeticoes)
+          << Qt::endl;
+
+    // Files are written where the runner's logs go: the work folder.
+    const auto arquivo = [&pasta](const QString& nome, qint64 linhas) {
+        return pasta + QStringLiteral("/%1-%2.txt").arg(nome).arg(linhas);
+    };
+    QList<Grupo> grupos;
+    {
+        Grupo g{QStringLiteral("pontos"), [] {}, {}};
+        if (tipos.contains(QStringLiteral("pontos-avulso")))
+            g.casos << Caso{QStringLiteral("pontos-avulso"), QStringLiteral("-"), 0, {}, {},
+                            [clientes](const QString& a, qint64 n) { gerarPontosAvulso(a, n, clientes); }};
+        if (tipos.contains(QStringLiteral("pontos")))
+            g.casos << Caso{QStringLiteral("pontos"), QStringLiteral("-"), 0, {}, {},
+                            [vendas, clientes](const QString& a, qint64 n) { gerarPontos(a, n, vendas, clientes); }};
+        if (!g.casos.isEmpty())
+            grupos << g;
     }
-    const QStringList tipos = p.value(QStringLiteral("tipos")).split(u',', Qt::SkipEmptyParts);
-    if (tipos.contains(QStringLiteral("mensagens"))) {
-        PrepararMensagens(produto, clientes);
-        out() << QStringLiteral("%1: ida e volta de um comando: %2 comandos/s")
-                     .arg(produto).arg(IdasEVoltasPorSegundo(20000), 0, 'f', 0)
-              << Qt::endl;
+    if (tipos.contains(QStringLiteral("mensagens")))
+        grupos << Grupo{QStringLiteral("mensagens"), [produto, clientes] { PrepararMensagens(produto, clientes); },
+                        {Caso{QStringLiteral("mensagens"), QStringLiteral("-"), 0, {}, {},
+                              [clientes](const QString& a, qint64 n) { GerarMensagens(a, n, clientes); }}}};
+    const qint64 adocoes = AdocoesFidelidade(tamanhos);
+    auto geradorCompleta = std::make_shared<GeradorFidelidade>(clientes, adocoes);
+    auto geradorParcial = std::make_shared<GeradorFidelidade>(clientes, adocoes);
+    {
+        Grupo g{QStringLiteral("fidelidade"), [adocoes] { PrepararFidelidade(adocoes); }, {}};
+        for (const bool parcial : {false, true}) {
+            if (!tipos.contains(parcial ? QStringLiteral("fidelidade-parcial") : QStringLiteral("fidelidade")))
+                continue;
+            for (const ArquivoFidelidade t : {ArquivoFidelidade::Existentes, ArquivoFidelidade::Novos, ArquivoFidelidade::Misto}) {
+                auto gerador = parcial ? geradorParcial : geradorCompleta;
+                g.casos << Caso{parcial ? QStringLiteral("fidelidade-parcial") : QStringLiteral("fidelidade"), NomeArquivoFidelidade(t), 0,
+                                {}, {}, [gerador, t, parcial](const QString& a, qint64 n) { gerador->gerar(a, n, t, parcial); }};
+            }
+        }
+        if (!g.casos.isEmpty())
+            grupos << g;
+    }
+    if (tipos.contains(QStringLiteral("conveniados"))) {
+        for (const qint64 m : std::as_const(membros)) {
+            Grupo g{QStringLiteral("conveniados%1").arg(m), [produto, clientes, m, maior] { PrepararConveniados(produto, clientes, m, maior); }, {}};
+            const struct {
+                ArquivoConveniados tipo;
+                QStringList opcoes;
+            } arquivos[] = {{ArquivoConveniados::Novos, {}},
+                            {ArquivoConveniados::Existentes, {QStringLiteral("--desativar")}},
+                            {ArquivoConveniados::Misto, {QStringLiteral("--corrigir-vinculo"), QStringLiteral("--desativar")}}};
+            for (const auto& a : arquivos) {
+                Caso c{QStringLiteral("conveniados"), NomeArquivoConveniados(a.tipo), m, a.opcoes, {},
+                       [t = a.tipo, m, maior](const QString& arq, qint64 n) { GerarConveniados(arq, n, t, m, maior); }};
+                c.opcoes.desativar = a.opcoes.contains(QStringLiteral("--desativar"));
+                c.opcoes.corrigirVinculo = a.opcoes.contains(QStringLiteral("--corrigir-vinculo"));
+                g.casos << c;
+            }
+            grupos << g;
+        }
     }
 
-    out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
-                 .arg(QStringLiteral("produto"), -11).arg(QStringLiteral("tipo"), -14).arg(QStringLiteral("linhas"), 9)
-                 .arg(QStringLiteral("linhas/s"), 10).arg(QStringLiteral("pico MiB"), 9).arg(QStringLiteral("massa linhas/s"), 15)
-                 .arg(QStringLiteral("commit/linha linhas/s"), 22)
+    Copias copias(produto, pasta);
+    copias.salvar(QStringLiteral("base"));
+    out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12")
+                 .arg(coluna(QStringLiteral("produto"), -11), coluna(QStringLiteral("tipo"), -19), coluna(QStringLiteral("arquivo"), -11),
+                      coluna(QStringLiteral("membros"), 7), coluna(QStringLiteral("linhas"), 7), coluna(QStringLiteral("linhas/s"), 9),
+                      coluna(QStringLiteral("var %"), 6), coluna(QStringLiteral("x ref"), 6), coluna(QStringLiteral("CPU linhas/s"), 12))
+                 .arg(coluna(QStringLiteral("pico MiB"), 8), coluna(QStringLiteral("cmd/linha"), 9),
+                      coluna(QStringLiteral("teto linhas/s"), 13))
           << Qt::endl;
-    for (const QString& item : p.value(QStringLiteral("linhas")).split(u',', Qt::SkipEmptyParts)) {
-        const qint64 n = item.trimmed().toLongLong();
-        const double limite = n / inserirCreditos(n, true);
-        // Per-line commits are slow on a server: a sample is enough.
-        const qint64 amostra = qMin<qint64>(n, 20000);
-        const double porLinha = amostra / inserirCreditos(amostra, false);
-        const QString avulso = pasta + QStringLiteral("/pontos-avulso-%1.txt").arg(n);
-        const QString pontos = pasta + QStringLiteral("/pontos-%1.txt").arg(n);
-        const QString mensagens = pasta + QStringLiteral("/mensagens-%1.txt").arg(n);
-        if (tipos.contains(QStringLiteral("pontos-avulso")))
-            gerarPontosAvulso(avulso, n, clientes);
-        if (tipos.contains(QStringLiteral("pontos")))
-            gerarPontos(pontos, n, vendas, clientes);
-        if (tipos.contains(QStringLiteral("mensagens")))
-            GerarMensagens(mensagens, n, clientes);
-        const struct {
-            const char* tipo;
-            QString arquivo;
-        } casos[] = {{"pontos-avulso", avulso}, {"pontos", pontos}, {"mensagens", mensagens}};
-        for (const auto& c : casos) {
-            if (!tipos.contains(QString::fromLatin1(c.tipo)))
+    QList<Figura> figuras;
+    for (const Grupo& g : std::as_const(grupos)) {
+        copias.restaurar(QStringLiteral("base"));
+        g.preparar();
+        copias.salvar(g.copia);
+        for (const Caso& c : g.casos) {
+            // Statements per line, on a sample of this very kind of file.
+            copias.restaurar(g.copia);
+            constexpr qint64 Amostra = 1000;
+            const QString nomeArquivo = c.tipo + u'-' + (c.arquivo == u"-" ? QString() : c.arquivo + u'-')
+                + (c.membros ? QStringLiteral("m%1-").arg(c.membros) : QString());
+            const QString amostra = arquivo(nomeArquivo + QStringLiteral("amostra"), Amostra);
+            c.gerar(amostra, Amostra);
+            const TipoImportacao tipo = c.tipo == u"pontos-avulso" ? TipoImportacao::PontosAvulso
+                : c.tipo == u"pontos"                              ? TipoImportacao::Pontos
+                : c.tipo == u"mensagens"                           ? TipoImportacao::Mensagens
+                : c.tipo == u"fidelidade"                          ? TipoImportacao::Fidelidade
+                : c.tipo == u"fidelidade-parcial"                  ? TipoImportacao::FidelidadeParcial
+                                                                   : TipoImportacao::Conveniados;
+            const double comandos = ComandosPorLinha(tipo, amostra, Amostra, c.opcoes);
+            for (const qint64 n : std::as_const(tamanhos)) {
+                const QString a = arquivo(nomeArquivo.chopped(1), n);
+                c.gerar(a, n);
+                QList<double> segundos;
+                QList<double> cpu;
+                long pico = 0;
+                QList<int> saidas;
+                for (int r = 0; r < repeticoes; ++r) {
+                    copias.restaurar(g.copia);
+                    qputenv("KIVO_SENHA", "1234");
+                    // --repetir: a base reused with --sem-preparar may have
+                    // this very file in its journal already.
+                    const MedidaLote m = executar(QStringList{lote, QStringLiteral("--usuario"), QStringLiteral("7"), QStringLiteral("--tipo"),
+                                                              c.tipo, QStringLiteral("--repetir")}
+                                                  + c.opcoesLote + QStringList{a});
+                    segundos << m.segundos;
+                    cpu << m.cpuSegundos;
+                    pico = qMax(pico, m.picoKb);
+                    if (m.status > 1 || m.status < 0)
+                        saidas << m.status;
+                }
+                const double med = Mediana(segundos);
+                const double taxa = n / med;
+                const double variacao = (n / *std::min_element(segundos.begin(), segundos.end())
+                                         - n / *std::max_element(segundos.begin(), segundos.end()))
+                    / taxa * 100;
+                QStringList textoSaidas;
+                for (int s : std::as_const(saidas))
+                    textoSaidas << QString::number(s);
+                out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12%13")
+                             .arg(coluna(produto, -11), coluna(c.tipo, -19), coluna(c.arquivo, -11),
+                                  coluna(c.membros ? QString::number(c.membros) : QStringLiteral("-"), 7), coluna(QString::number(n), 7),
+                                  coluna(QString::number(taxa, 'f', 0), 9), coluna(QString::number(variacao, 'f', 0), 6),
+                                  coluna(QString::number(taxa / porLinha, 'f', 2), 6),
+                                  coluna(QString::number(n / Mediana(cpu), 'f', 0), 12))
+                             .arg(coluna(QString::number(pico / 1024.0, 'f', 1), 8), coluna(QString::number(comandos, 'f', 2), 9),
+                                  coluna(QString::number(1000.0 / (comandos * idaVolta), 'f', 0), 13),
+                                  saidas.isEmpty() ? QString() : QStringLiteral("  (saída %1)").arg(textoSaidas.join(u',')))
+                      << Qt::endl;
+                figuras << Figura{c, n, med};
+            }
+        }
+    }
+
+    // The member import's cost per line as the agreement grows.
+    if (membros.size() > 1) {
+        const qint64 menor = *std::min_element(membros.begin(), membros.end());
+        for (const Figura& f : std::as_const(figuras)) {
+            if (f.caso.tipo != u"conveniados" || f.caso.membros == menor)
                 continue;
-            qputenv("KIVO_SENHA", "1234");
-            const Medida m = executar({lote, QStringLiteral("--usuario"), QStringLiteral("7"), QStringLiteral("--tipo"),
-                                       QString::fromLatin1(c.tipo), c.arquivo});
-            out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7%8")
-                         .arg(produto, -11).arg(QString::fromLatin1(c.tipo), -14).arg(n, 9)
-                         .arg(n / m.segundos, 10, 'f', 0).arg(m.picoKb / 1024.0, 9, 'f', 1).arg(limite, 15, 'f', 0)
-                         .arg(porLinha, 22, 'f', 0)
-                         .arg(m.status > 1 || m.status < 0 ? QStringLiteral("  (saída %1)").arg(m.status) : QString())
-                  << Qt::endl;
+            for (const Figura& base : std::as_const(figuras)) {
+                if (base.caso.tipo == u"conveniados" && base.caso.membros == menor && base.caso.arquivo == f.caso.arquivo
+                    && base.linhas == f.linhas)
+                    out() << QStringLiteral("%1: conveniados %2 %3 linhas: %4 ms/linha com %5 membros, %6 ms/linha com %7 (razão %8)")
+                                 .arg(produto, f.caso.arquivo)
+                                 .arg(f.linhas)
+                                 .arg(f.segundos * 1000 / f.linhas, 0, 'f', 3)
+                                 .arg(f.caso.membros)
+                                 .arg(base.segundos * 1000 / base.linhas, 0, 'f', 3)
+                                 .arg(menor)
+                                 .arg(f.segundos / base.segundos, 0, 'f', 2)
+                          << Qt::endl;
+            }
         }
     }
     return 0;

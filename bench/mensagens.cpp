@@ -6,7 +6,6 @@
 #include "db/cp1252.h"
 #include "db/estado.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -91,23 +90,4 @@ void GerarMensagens(const QString& arquivo, qint64 linhas, qint64 clientes)
         }
     }
     f.write(buf);
-}
-
-// Statements a second the connection carries when each is a round trip of
-// its own: the ceiling of a job that sends a few statements per line.
-double IdasEVoltasPorSegundo(qint64 vezes)
-{
-    QSqlQuery q(Global().Conexao.banco());
-    q.prepare(QStringLiteral("SELECT CD_CLI FROM RC_CLI WHERE CD_EMP = ? AND CD_CLI = ?"));
-    QElapsedTimer t;
-    t.start();
-    for (qint64 i = 0; i < vezes; ++i) {
-        q.addBindValue(1);
-        q.addBindValue(PrimeiroCliente + i % 1000);
-        if (!q.exec())
-            return 0;
-        while (q.next()) {
-        }
-    }
-    return vezes / (t.nsecsElapsed() / 1e9);
 }

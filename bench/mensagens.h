@@ -7,5 +7,3 @@
 void PrepararMensagens(const QString& produto, qint64 clientes);
 // A message file of `linhas` lines for those agreements.
 void GerarMensagens(const QString& arquivo, qint64 linhas, qint64 clientes);
-// Single-row look-ups a second, each its own round trip.
-double IdasEVoltasPorSegundo(qint64 vezes);

@@ -183,8 +183,9 @@ private:
         const qint64 cliente = PrimeiroMembro + k;
         // Some companies write the registration without its leading zeros.
         const QString mat = i % 3 == 0 ? QString::number(PrimeiraMatricula + k) : matricula(k);
-        // Half with the CPF the customer already has, half without one.
-        const QString cpf = i % 2 ? cpfFormatado(QStringLiteral("%1").arg(cliente, 11, 10, QLatin1Char('0'))) : QString();
+        // Half with the CPF the customer already has (the base gives
+        // customer c the CPF c - 99 in eleven digits), half without one.
+        const QString cpf = i % 2 ? cpfFormatado(QStringLiteral("%1").arg(cliente - PrimeiroMembro + 1, 11, 10, QLatin1Char('0'))) : QString();
         return campos(cnpj(i), nomeMembro(cliente), mat, QString(), i % 4 ? QStringLiteral("450,00") : QStringLiteral("980,5"), cpf,
                       QString::fromLatin1(Planos[i % 4]));
     }

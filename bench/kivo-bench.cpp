@@ -334,6 +334,19 @@ private:
         Banco b {m_produto, m_pasta};
         if (!b.abrir())
             falhar(QStringLiteral("Conectar falhou: ") + Err().descricao);
+        if (!pg())
+            return;
+        // The runner finds the database through the folder's odbc.ini. Another
+        // benchmark started on the same folder rewrites it, and every later
+        // run would measure (and write to) that benchmark's database.
+        QFile f(m_pasta + QStringLiteral("/odbc.ini"));
+        const bool nossa = f.open(QIODevice::ReadOnly)
+            && QString::fromUtf8(f.readAll()).split(u'\n').contains(QStringLiteral("Database=") + banco());
+        QSqlQuery q(Global().Conexao.banco());
+        if (!nossa || !q.exec(QStringLiteral("SELECT current_database()")) || !q.next() || q.value(0).toString() != banco())
+            falhar(QStringLiteral("%1/odbc.ini não aponta mais para a base %2: outro kivo-bench usa a mesma pasta? "
+                                  "Use uma --pasta só sua.")
+                       .arg(m_pasta, banco()));
     }
     // A file copy, not a copy through the write-ahead log: faster for a
     // database of this size, and it leaves the server checkpointed before

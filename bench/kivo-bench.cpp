@@ -487,7 +487,7 @@ int main(int argc, char** argv)
                  .arg(produto, descarga.metodo, descarga.ms > 0 ? QString::number(descarga.ms, 'f', 3) : QStringLiteral("?"), descarga.origem)
           << Qt::endl;
     out() << QStringLiteral("%1: ida e volta (SELECT 1): %2 ms").arg(produto).arg(idaVolta, 0, 'f', 3) << Qt::endl;
-    out() << QStringLiteral("%1: referência, INSERT em texto com um commit por linha: %2 linhas/s (%3 linhas); "
+    out() << QStringLiteral("%1: referência no início, INSERT em texto com um commit por linha: %2 linhas/s (%3 linhas); "
                             "numa só transação: %4 linhas/s (%5 linhas)")
                  .arg(produto).arg(porLinha, 0, 'f', 0).arg(AmostraCommit).arg(massa, 0, 'f', 0).arg(AmostraMassa)
           << Qt::endl;
@@ -557,7 +557,7 @@ int main(int argc, char** argv)
     out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12")
                  .arg(coluna(QStringLiteral("produto"), -11), coluna(QStringLiteral("tipo"), -19), coluna(QStringLiteral("arquivo"), -11),
                       coluna(QStringLiteral("membros"), 7), coluna(QStringLiteral("linhas"), 7), coluna(QStringLiteral("linhas/s"), 9),
-                      coluna(QStringLiteral("var %"), 6), coluna(QStringLiteral("x ref"), 6), coluna(QStringLiteral("CPU linhas/s"), 12))
+                      coluna(QStringLiteral("var %"), 6), coluna(QStringLiteral("ref/s"), 8) + u' ' + coluna(QStringLiteral("x ref"), 6), coluna(QStringLiteral("CPU linhas/s"), 12))
                  .arg(coluna(QStringLiteral("pico MiB"), 8), coluna(QStringLiteral("cmd/linha"), 9),
                       coluna(QStringLiteral("teto linhas/s"), 13))
           << Qt::endl;
@@ -584,6 +584,10 @@ int main(int argc, char** argv)
             for (const qint64 n : std::as_const(tamanhos)) {
                 const QString a = arquivo(nomeArquivo.chopped(1), n);
                 c.gerar(a, n);
+                // The disk of a shared machine changes speed during a long
+                // run: the reference beside each figure is measured just
+                // before its runs.
+                const double referencia = LinhasLiteraisPorSegundo(AmostraCommit, false);
                 QList<double> segundos;
                 QList<double> cpu;
                 long pico = 0;
@@ -614,7 +618,7 @@ int main(int argc, char** argv)
                              .arg(coluna(produto, -11), coluna(c.tipo, -19), coluna(c.arquivo, -11),
                                   coluna(c.membros ? QString::number(c.membros) : QStringLiteral("-"), 7), coluna(QString::number(n), 7),
                                   coluna(QString::number(taxa, 'f', 0), 9), coluna(QString::number(variacao, 'f', 0), 6),
-                                  coluna(QString::number(taxa / porLinha, 'f', 2), 6),
+                                  coluna(QString::number(referencia, 'f', 0), 8) + u' ' + coluna(QString::number(taxa / referencia, 'f', 2), 6),
                                   coluna(QString::number(n / Mediana(cpu), 'f', 0), 12))
                              .arg(coluna(QString::number(pico / 1024.0, 'f', 1), 8), coluna(QString::number(comandos, 'f', 2), 9),
                                   coluna(QString::number(1000.0 / (comandos * idaVolta), 'f', 0), 13),

@@ -50,6 +50,15 @@ public:
         m_db = QSqlDatabase::cloneDatabase(Global().Conexao.banco(), nome);
         if (!m_db.open())
             FalharBench(m_db.lastError().text());
+        // A clone does not carry the settings the system's connection makes
+        // on SQLite; without them every commit would flush the disk, which
+        // the jobs' commits do not.
+        if (Global().Conexao.produto() == Produto::Sqlite) {
+            QSqlQuery q(m_db);
+            for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA wal_autocheckpoint=10000"})
+                if (!q.exec(QString::fromLatin1(pragma)))
+                    FalharBench(q.lastError().text());
+        }
     }
     ~ConexaoAuxiliar()
     {

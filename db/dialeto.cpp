@@ -21,6 +21,13 @@ QString Dialeto::tabelaTemporaria(const QString& nome) const
     return m_produto == Produto::SqlServer ? u'#' + nome : nome;
 }
 
+QString Dialeto::indexarTabelaTemporaria(const QString& nome, const QString& colunas) const
+{
+    // Temporary tables keep their indexes private and drop them with
+    // themselves on every product.
+    return QStringLiteral("CREATE INDEX IX_%1 ON %2 (%3)").arg(nome, tabelaTemporaria(nome), colunas);
+}
+
 QString Dialeto::criarTabelaTemporaria(const QString& nome, const QString& colunas) const
 {
     switch (m_produto) {

@@ -23,6 +23,10 @@ public:
     QString tabelaTemporaria(const QString& nome) const;
     // "CREATE TABLE #NOME (colunas)"
     QString criarTabelaTemporaria(const QString& nome, const QString& colunas) const;
+    // "CREATE INDEX IX_NOME ON #NOME (colunas)": a table the run fills
+    // and then looks up once per row of a large table needs one (SQLite
+    // has no other way but to read it all for each of those rows).
+    QString indexarTabelaTemporaria(const QString& nome, const QString& colunas) const;
     // "DROP TABLE #NOME"
     QString excluirTabelaTemporaria(const QString& nome) const;
     // Drops the table when it exists, and only then (for a table left over

@@ -88,7 +88,9 @@ private:
         // spare anyone of this file's agreement.
         const Dialeto& d = Global().Conexao.dialeto();
         return ExecutarSql(ComandoSql(d.excluirTabelaTemporariaSeExistir(TabelaPresencaConveniados)))
-            && ExecutarSql(ComandoSql(d.criarTabelaTemporaria(TabelaPresencaConveniados, ColunasPresenca)));
+            && ExecutarSql(ComandoSql(d.criarTabelaTemporaria(TabelaPresencaConveniados, ColunasPresenca)))
+            // The deactivation looks every member of the agreement up in it.
+            && ExecutarSql(ComandoSql(d.indexarTabelaTemporaria(TabelaPresencaConveniados, QStringLiteral("CD_CLI, CD_EMP, CD_CONV"))));
     }
 
     bool concluirArquivo()

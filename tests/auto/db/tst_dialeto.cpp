@@ -103,6 +103,8 @@ void TstDialeto::textosSqlServer_data()
     QTest::newRow("nome temporario") << d.tabelaTemporaria(Tmp) << "#RC_CONV_TMP";
     QTest::newRow("criar temporaria") << d.criarTabelaTemporaria(Tmp, QStringLiteral("CD_EMP INT, CD_CONV INT, CD_CLI INT"))
                                       << "CREATE TABLE #RC_CONV_TMP (CD_EMP INT, CD_CONV INT, CD_CLI INT)";
+    QTest::newRow("indexar temporaria") << d.indexarTabelaTemporaria(Tmp, QStringLiteral("CD_CLI, CD_EMP"))
+                                        << "CREATE INDEX IX_RC_CONV_TMP ON #RC_CONV_TMP (CD_CLI, CD_EMP)";
     QTest::newRow("excluir temporaria") << d.excluirTabelaTemporaria(QStringLiteral("RC_CLI_MSG_TMP")) << "DROP TABLE #RC_CLI_MSG_TMP";
     QTest::newRow("isnull") << d.isNull(QStringLiteral("A.VLR_LIM"), QStringLiteral("0")) << "ISNULL(A.VLR_LIM,0)";
     QTest::newRow("getdate") << d.dataHoraAtual() << "GETDATE()";
@@ -168,6 +170,7 @@ void TstDialeto::tabelaTemporaria()
 
     QVERIFY(Executar(D().excluirTabelaTemporariaSeExistir(Tmp))); // nothing there: no failure
     QVERIFY(Executar(D().criarTabelaTemporaria(Tmp, QStringLiteral("CD_EMP INT, CD_CONV INT, CD_CLI INT"))));
+    QVERIFY(Executar(D().indexarTabelaTemporaria(Tmp, QStringLiteral("CD_CLI, CD_EMP, CD_CONV"))));
     const QString tmp = D().tabelaTemporaria(Tmp);
     for (const char* cli : {"101", "102"}) {
         QVERIFY(Global().Conexao.iniciarTransacao());

@@ -107,7 +107,7 @@ void TstKit::valoresVinculados()
     BancoTeste banco;
     CRIAR_BANCO(banco, produto);
     QVERIFY(criarTabelaTeste(banco));
-    const QString nome = QStringLiteral("D'Ávila; DROP TABLE T_REG --");
+    const QString nome = QStringLiteral("D'Ávila\\n; DROP TABLE T_REG --");
     for (int i = 1; i <= 3; ++i) {
         RegistroSql r;
         r.inteiro(QStringLiteral("CD"), i)
@@ -116,7 +116,7 @@ void TstKit::valoresVinculados()
             .data(QStringLiteral("DT"), QDate(2024, 2, 28).addDays(i));
         QVERIFY2(Inserir(QStringLiteral("T_REG"), r), qPrintable(Err().descricao));
     }
-    QCOMPARE(Global().UltimoSql, QStringLiteral("Insert Into T_REG(CD,NOME,VLR,DT) Values (3,'D''Ávila; DROP TABLE T_REG --3',1237.56,")
+    QCOMPARE(Global().UltimoSql, QStringLiteral("Insert Into T_REG(CD,NOME,VLR,DT) Values (3,'D''Ávila\\n; DROP TABLE T_REG --3',1237.56,")
                                      + DataBanco(QDate(2024, 3, 2)) + u')');
     const auto linhas = banco.linhas(QStringLiteral("SELECT CD, NOME, VLR, DT FROM T_REG ORDER BY CD"));
     QCOMPARE(linhas.size(), 3);
@@ -129,7 +129,7 @@ void TstKit::valoresVinculados()
                                        ComandoSql(QStringLiteral("NOME = ? AND DT = ?"),
                                                   {ValorSql::texto(nome + u'2'), ValorSql::data(QDate(2024, 3, 1))}));
     QCOMPARE(ValorNumerico(cd), 2.0);
-    QCOMPARE(Global().UltimoSql, QStringLiteral("Select CD From T_REG Where NOME = 'D''Ávila; DROP TABLE T_REG --2' AND DT = ")
+    QCOMPARE(Global().UltimoSql, QStringLiteral("Select CD From T_REG Where NOME = 'D''Ávila\\n; DROP TABLE T_REG --2' AND DT = ")
                                      + DataBanco(QDate(2024, 3, 1)));
     Registros rs;
     QVERIFY(Selecionar(rs, QStringLiteral("T_REG"), QStringLiteral("CD"),

@@ -219,6 +219,11 @@ bool ConexaoBanco::abrir(const QString& stringConexao, Produto produto)
         // of each table) over and over, with a flush each time.
         q.exec(QStringLiteral("PRAGMA wal_autocheckpoint=10000"));
         q.finish();
+        // 16 MiB of pages instead of 2: a large agreement's members are
+        // looked up in no particular order, and with the default cache a
+        // line cost half as much again at 50,000 members as at 5,000.
+        q.exec(QStringLiteral("PRAGMA cache_size=-16384"));
+        q.finish();
     }
     return true;
 }

@@ -19,14 +19,19 @@ ComandoSql CondicaoMatricula(const QString& coluna, const QString& matricula8)
     // A stored value of 8 characters or more is not padded, so only the
     // value itself matches; a shorter one gains as many zeros as it lacks,
     // so it matches when it is the wanted value without some of its leading
-    // zeros (all of them: the empty text pads to 00000000). A wanted value
-    // of another length does not come from PreencherMatricula; it gets the
-    // padded comparison as it is written.
+    // zeros (all of them: the empty text pads to 00000000). A shorter
+    // wanted value does not come from PreencherMatricula; it gets the padded
+    // comparison as it is written.
     const Dialeto& dialeto = Global().Conexao.dialeto();
-    if (matricula8.size() != 8)
+    // A longer wanted value can only be a stored value of the same length,
+    // which padding leaves as it is: the plain comparison says the same and
+    // keeps the index (a trailing blank, which some servers ignore, keeps
+    // the padded comparison).
+    const bool longa = matricula8.size() > 8 && !matricula8.endsWith(u' ');
+    if (matricula8.size() != 8 && !longa)
         return dialeto.textoIgual(dialeto.preencherZerosEsquerda(coluna, 8), ValorSql::texto(matricula8));
     QList<ValorSql> formas{ValorSql::texto(matricula8)};
-    {
+    if (!longa) {
         for (qsizetype i = 0; i < matricula8.size() && matricula8[i] == u'0'; ++i) {
             const QString forma = matricula8.mid(i + 1);
             if (forma.isEmpty() && Global().Conexao.produto() == Produto::Oracle)

@@ -62,18 +62,6 @@ const QString CnpjConvenio = cnpjValido(QStringLiteral("456789120001"));
 const QString CnpjOutro = cnpjValido(QStringLiteral("987654320001"));
 const QString CnpjSemConvenio = cnpjValido(QStringLiteral("135792460001"));
 
-// A valid CPF whose first nine digits are `base`.
-QString cpfValido(qint64 base)
-{
-    QString d = QStringLiteral("%1").arg(base % 1000000000, 9, 10, QLatin1Char('0'));
-    for (int n = 9; n <= 10; ++n) {
-        int soma = 0;
-        for (int i = 0; i < n; ++i)
-            soma += (d[i].unicode() - u'0') * (n + 1 - i);
-        d += QChar(u'0' + (soma * 10) % 11 % 10);
-    }
-    return d;
-}
 QString cpfFormatado(const QString& c) { return c.left(3) + u'.' + c.mid(3, 3) + u'.' + c.mid(6, 3) + u'-' + c.right(2); }
 
 // The member's name as the database holds it; the SQL below writes the
@@ -138,13 +126,13 @@ public:
             return QString();
         case 12: // a company without agreement
             return campos(cnpjFormatado(CnpjSemConvenio), nomeNovo(i), QString::number(MatriculaNovos + i), QString(), QStringLiteral("300,00"),
-                          cpfValido(BaseCpfNovos + 900000 + i), QStringLiteral("1"));
+                          CpfValido(BaseCpfNovos + 900000 + i), QStringLiteral("1"));
         case 13: // no CNPJ at all
             return campos(QStringLiteral("NAO INFORMADO"), nomeNovo(i), QString::number(MatriculaNovos + i), QString(),
                           QStringLiteral("300,00"), QString(), QStringLiteral("1"));
         case 14: // a limit that is not a number
             return campos(cnpj(i), nomeNovo(i), QString::number(MatriculaNovos + i), QString(), QStringLiteral("R$ 300"),
-                          cpfValido(BaseCpfNovos + 900000 + i), QStringLiteral("1"));
+                          CpfValido(BaseCpfNovos + 900000 + i), QStringLiteral("1"));
         case 15: { // a member's registration under another name
             const qint64 k = (i * 7919) % m_membros;
             return campos(cnpj(i), QStringLiteral("Fulano D'Tal"), matricula(k), QString(), QStringLiteral("300,00"), QString(),
@@ -193,7 +181,7 @@ private:
     QString novo(qint64 i)
     {
         const qint64 seq = m_seqNovo++;
-        QString cpf = cpfValido(BaseCpfNovos + seq);
+        QString cpf = CpfValido(BaseCpfNovos + seq);
         if (i % 10 == 3) // a wrong check digit, still unique
             cpf = cpf.left(10) + QChar(u'0' + (cpf[10].unicode() - u'0' + 1) % 10);
         if (i % 4 == 1)
@@ -208,7 +196,7 @@ private:
     QString outro(qint64 i, qint64 cliente) const
     {
         return campos(cnpj(i), nomeNovo(i), QString::number(MatriculaOutros + cliente), QString(), QStringLiteral("300,00"),
-                      cpfFormatado(cpfValido(BaseCpfGrupos + cliente - inicioComVenda(m_membros))), QStringLiteral("1"));
+                      cpfFormatado(CpfValido(BaseCpfGrupos + cliente - inicioComVenda(m_membros))), QStringLiteral("1"));
     }
 
     ArquivoConveniados m_tipo;
@@ -307,7 +295,7 @@ void PrepararConveniados(const QString& produto, qint64 clientes, qint64 membros
     QSqlQuery cpf(Global().Conexao.banco());
     cpf.prepare(QStringLiteral("UPDATE RC_CLI SET CGC_CPF = ? WHERE CD_EMP = 1 AND CD_CLI = ?"));
     for (qint64 c = comVenda; c <= fim; ++c) {
-        cpf.addBindValue(cpfValido(BaseCpfGrupos + c - comVenda));
+        cpf.addBindValue(CpfValido(BaseCpfGrupos + c - comVenda));
         cpf.addBindValue(c);
         if (!cpf.exec())
             FalharBench(cpf.lastError().text());

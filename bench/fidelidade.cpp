@@ -45,18 +45,6 @@ void falhar(const QString& texto)
     FalharBench(texto);
 }
 
-// A valid CPF whose first nine digits are `base`.
-QString cpfValido(qint64 base)
-{
-    QString d = QStringLiteral("%1").arg(base % 1000000000, 9, 10, QLatin1Char('0'));
-    for (int n = 9; n <= 10; ++n) {
-        int soma = 0;
-        for (int i = 0; i < n; ++i)
-            soma += (d[i].unicode() - u'0') * (n + 1 - i);
-        d += QChar(u'0' + (soma * 10) % 11 % 10);
-    }
-    return d;
-}
 
 const char* const Nomes[] = {"José", "João", "Ana", "Márcia", "Conceição", "Luís", "Sérgio", "Inês", "Antônio", "Beatriz"};
 const char* const Sobrenomes[] = {"da Silva", "D'Ávila", "Gonçalves", "Sant'Anna", "Araújo",
@@ -113,30 +101,30 @@ private:
     QString linha(qint64 i, TipoArquivo tipo)
     {
         if (tipo == TipoArquivo::Existentes)
-            return campos(i, existente(i), i % 2 ? cpfValido(m_seqCpf++) : QString());
+            return campos(i, existente(i), i % 2 ? CpfValido(m_seqCpf++) : QString());
         if (tipo == TipoArquivo::Novos)
-            return campos(i, cartaoNovo(), cpfValido(m_seqCpf++));
+            return campos(i, cartaoNovo(), CpfValido(m_seqCpf++));
         switch (i % 20) {
         case 8: case 9: case 10: case 11:
-            return campos(i, cartaoNovo(), cpfValido(m_seqCpf++));
+            return campos(i, cartaoNovo(), CpfValido(m_seqCpf++));
         case 12: // city not found
-            return campos(i, cartaoNovo(), cpfValido(m_seqCpf++), true);
+            return campos(i, cartaoNovo(), CpfValido(m_seqCpf++), true);
         case 13: // adopted through the CPF, gets a card
-            return campos(i, cartaoNovo(), cpfValido(BaseCpfSemCartao + (m_adotados++ % m_adocoes)));
+            return campos(i, cartaoNovo(), CpfValido(BaseCpfSemCartao + (m_adotados++ % m_adocoes)));
         case 14: // card of one, CPF of another without a card
-            return campos(i, existente(i), cpfValido(BaseCpfSemCartao + m_adocoes + i % Grupo));
+            return campos(i, existente(i), CpfValido(BaseCpfSemCartao + m_adocoes + i % Grupo));
         case 15: // CPF of another who has a card
-            return campos(i, existente(i), cpfValido(BaseCpfComCartao + i % Grupo));
+            return campos(i, existente(i), CpfValido(BaseCpfComCartao + i % Grupo));
         case 16: // card found, CPF of two
-            return campos(i, existente(i), cpfValido(BaseCpfDuplo + i % Grupo));
+            return campos(i, existente(i), CpfValido(BaseCpfDuplo + i % Grupo));
         case 17: // card not found, CPF of two
-            return campos(i, cartaoNovo(), cpfValido(BaseCpfDuplo + i % Grupo));
+            return campos(i, cartaoNovo(), CpfValido(BaseCpfDuplo + i % Grupo));
         case 18: // not a customer line
             return QStringLiteral("ABC#") + campos(i, QString(), QString()).mid(1);
         case 19:
             return QStringLiteral("   ");
         default:
-            return campos(i, existente(i), i % 2 ? cpfValido(m_seqCpf++) : QString());
+            return campos(i, existente(i), i % 2 ? CpfValido(m_seqCpf++) : QString());
         }
     }
 
@@ -223,16 +211,16 @@ void PrepararFidelidade(qint64 adocoes)
             falhar(cli.lastError().text());
     };
     for (qint64 k = 0; k < adocoes + Grupo; ++k)
-        cliente(PrimeiroSemCartao + k, cpfValido(BaseCpfSemCartao + k));
+        cliente(PrimeiroSemCartao + k, CpfValido(BaseCpfSemCartao + k));
     for (qint64 k = 0; k < Grupo; ++k) {
-        cliente(PrimeiroComCartao + k, cpfValido(BaseCpfComCartao + k));
+        cliente(PrimeiroComCartao + k, CpfValido(BaseCpfComCartao + k));
         car.addBindValue(PrimeiroComCartao + k);
         car.addBindValue(QStringLiteral("6392739%1000").arg(k, 9, 10, QLatin1Char('0')));
         car.addBindValue(9000000000LL + k);
         if (!car.exec())
             falhar(car.lastError().text());
-        cliente(PrimeiroDuplo + 2 * k, cpfValido(BaseCpfDuplo + k));
-        cliente(PrimeiroDuplo + 2 * k + 1, cpfValido(BaseCpfDuplo + k));
+        cliente(PrimeiroDuplo + 2 * k, CpfValido(BaseCpfDuplo + k));
+        cliente(PrimeiroDuplo + 2 * k + 1, CpfValido(BaseCpfDuplo + k));
     }
     exec(q, QStringLiteral("COMMIT"));
     exec(q, QStringLiteral("ANALYZE"));

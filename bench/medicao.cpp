@@ -340,3 +340,15 @@ DescargaDisco MedirDescarga(const QString& produto, const QString& pasta)
     d.origem += QStringLiteral("%1 escritas de 8 kB com %2 medidas pelo kivo-bench em %3").arg(Vezes).arg(d.metodo, arquivo);
     return d;
 }
+
+QString CpfValido(qint64 base)
+{
+    QString d = QStringLiteral("%1").arg(base % 1000000000, 9, 10, QLatin1Char('0'));
+    for (int n = 9; n <= 10; ++n) {
+        int soma = 0;
+        for (int i = 0; i < n; ++i)
+            soma += (d[i].unicode() - u'0') * (n + 1 - i);
+        d += QChar(u'0' + (soma * 10) % 11 % 10);
+    }
+    return d;
+}

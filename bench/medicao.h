@@ -26,6 +26,9 @@ using ExecutarLote = std::function<MedidaLote(const QStringList& argumentos)>;
 
 double Mediana(QList<double> valores);
 
+// A valid CPF whose first nine digits are `base` (the files' customers).
+QString CpfValido(qint64 base);
+
 // Statements per line read that a file of `linhas` lines of this kind sends,
 // counted on a run of the job in this process against a second connection
 // to the same database (the run writes to it like the runner would).

@@ -153,6 +153,8 @@ ConexaoBanco::Destino ConexaoBanco::traduzir(const QString& s, Produto produto, 
 
 bool ConexaoBanco::abrir(const QString& stringConexao, Produto produto)
 {
+    // A failure of the connection that was closed says nothing of this one.
+    limparFalhaGrave();
     const Destino d = traduzir(stringConexao, produto, m_driverOdbc);
     if (!d.valido) {
         Err().definir(CodigoErro::FalhaGenerica, QStringLiteral("Conexao"),

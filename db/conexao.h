@@ -16,7 +16,16 @@
 #include <QSqlQuery>
 #include <QString>
 
+#include <algorithm>
 #include <optional>
+
+// An import commits its lines in groups of up to this many (the key
+// "Linhas Por Transacao" of KIVO2.INI): one disk flush for the group
+// instead of one per line. A PostgreSQL transaction keeps the first 64
+// subtransactions (one per statement that writes) in shared memory; the
+// default stays near that for a loose-points file.
+inline constexpr int LinhasPorTransacaoPadrao = 50;
+inline constexpr int LinhasPorTransacaoMaximo = 1000;
 
 // Stands in for the database: every statement the connection would send is
 // handed over as its full literal text, and answered by the executor. Tests
@@ -121,6 +130,10 @@ public:
     // last fraction of a second of lines, together with their marks in the
     // journal of runs, so a resume redoes exactly those.
     void definirCommitAssincrono(bool assincrono) { m_commitAssincrono = assincrono; }
+    // How many lines an import may gather in one transaction (1: each line
+    // commits on its own).
+    void definirLinhasPorTransacao(int linhas) { m_linhasPorTransacao = std::max(1, linhas); }
+    int linhasPorTransacao() const { return m_linhasPorTransacao; }
 
 private:
     bool prepararComando();
@@ -149,6 +162,7 @@ private:
     VigiaComando m_vigia;
     ExecutorSql* m_executor = nullptr;
     bool m_commitAssincrono = false;
+    int m_linhasPorTransacao = LinhasPorTransacaoPadrao;
     Dialeto m_dialetoReal;
     QHash<QString, QSqlQuery> m_preparados;
     // What a server would accept in each column of a table SQLite writes

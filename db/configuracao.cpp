@@ -178,6 +178,11 @@ bool Conectar(ConexaoBanco& conexao, const QString& nomeArquivo)
         conexao.definirDriverOdbc(LerIni(Ini::SecaoOutros, Ini::DriverOdbc, ini));
         const QString assincrono = LerIni(Ini::SecaoOutros, Ini::CommitAssincrono, ini).trimmed();
         conexao.definirCommitAssincrono(!assincrono.isEmpty() && assincrono != u"0");
+        // Anything but a whole number from 1 up keeps the default.
+        bool numero = false;
+        const int linhas = LerIni(Ini::SecaoOutros, Ini::LinhasPorTransacao, ini).trimmed().toInt(&numero);
+        conexao.definirLinhasPorTransacao(numero && linhas >= 1 ? std::min(linhas, LinhasPorTransacaoMaximo)
+                                                                : LinhasPorTransacaoPadrao);
         if (conexao.abrir(stringConexao, ProdutoDoTipo(g.TipoBanco)))
             return true;
         if (!TratarFalha(true, true, false))

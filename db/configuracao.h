@@ -48,4 +48,6 @@ inline const QString DriverOdbc = QStringLiteral("Driver ODBC");
 // Different from 0: the server confirms a commit before it reaches the disk
 // (PostgreSQL's synchronous_commit off). Off by default.
 inline const QString CommitAssincrono = QStringLiteral("Commit Assincrono");
+// Lines an import gathers in one transaction; 1 commits every line.
+inline const QString LinhasPorTransacao = QStringLiteral("Linhas Por Transacao");
 }

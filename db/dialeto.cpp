@@ -28,6 +28,11 @@ QString Dialeto::indexarTabelaTemporaria(const QString& nome, const QString& col
     return QStringLiteral("CREATE INDEX IX_%1 ON %2 (%3)").arg(nome, tabelaTemporaria(nome), colunas);
 }
 
+QString Dialeto::transacoesAbertas() const
+{
+    return m_produto == Produto::SqlServer ? QStringLiteral("SELECT @@TRANCOUNT") : QString();
+}
+
 QString Dialeto::criarTabelaTemporaria(const QString& nome, const QString& colunas) const
 {
     switch (m_produto) {

@@ -27,6 +27,11 @@ public:
     // and then looks up once per row of a large table needs one (SQLite
     // has no other way but to read it all for each of those rows).
     QString indexarTabelaTemporaria(const QString& nome, const QString& colunas) const;
+    // How many transactions the session has open, on a product that can
+    // end one by itself and carry on in autocommit (SQL Server rolls back a
+    // deadlock's victim); empty where a transaction only ends on a failure
+    // the connection already reports as grave.
+    QString transacoesAbertas() const;
     // "DROP TABLE #NOME"
     QString excluirTabelaTemporaria(const QString& nome) const;
     // Drops the table when it exists, and only then (for a table left over

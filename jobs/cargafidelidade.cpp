@@ -94,6 +94,7 @@ public:
         cfg.gravarArquivoLog = true;
         cfg.progresso = ProgressoExecucao::PorLinha;
         cfg.limpeza = LimpezaLinha::AparaRemoveEspacosDuplos;
+        cfg.linhasAgrupadas = true;
         // Nothing of an over-long line was kept, its card included.
         cfg.aoLinhaLonga = [this](LinhaEntrada& linha) { return ocorrencia(linha, QString(), TextoLinhaLonga()); };
         ExecucaoImportacao execucao(opcoes, estado, painel, cfg);

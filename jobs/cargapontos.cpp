@@ -121,6 +121,7 @@ public:
         cfg.arquivoLog = ArquivosLog::Pontos;
         cfg.progresso = ProgressoExecucao::PorLinha;
         cfg.limpeza = LimpezaLinha::AparaRemoveTabulacoes;
+        cfg.linhasAgrupadas = true;
         cfg.aoLinhaLonga = [this](LinhaEntrada& linha) { return ocorrencia(linha, TextoLinhaLonga()); };
         ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
         m_execucao = &execucao;

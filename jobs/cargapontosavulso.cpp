@@ -26,6 +26,7 @@ public:
         cfg.arquivoLog = ArquivosLog::PontosAvulso;
         cfg.progresso = ProgressoExecucao::PorLinha;
         cfg.limpeza = LimpezaLinha::AparaRemoveTabulacoes;
+        cfg.linhasAgrupadas = true;
         cfg.aoLinhaLonga = [this](LinhaEntrada& linha) { return ocorrencia(linha, TextoLinhaLonga()); };
         ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
         m_execucao = &execucao;

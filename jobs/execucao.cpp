@@ -272,6 +272,9 @@ bool ExecucaoImportacao::executar(const AoLerLinha& aoLerLinha)
     m_encerramentoTrabalhoFeito = false;
     m_falhaJaTratada = false;
     m_ocorrenciasInicio = OcorrenciasGravadas();
+    // An earlier run that stopped on the database leaves its failure on the
+    // connection; this run finds out for itself whether it still holds.
+    Global().Conexao.limparFalhaGrave();
     if (!decidirArquivos()) {
         falhar();
         return false;
@@ -280,6 +283,9 @@ bool ExecucaoImportacao::executar(const AoLerLinha& aoLerLinha)
         falhar();
         return false;
     }
+    limparGrupo();
+    m_agrupar = m_cfg.linhasAgrupadas && Global().Conexao.estaAberta() && Global().Conexao.linhasPorTransacao() > 1;
+    ReterOcorrencias(m_agrupar);
     for (int i = 0; i < m_opcoes.arquivos.size(); ++i) {
         if (!processarArquivo(i, aoLerLinha)) {
             falhar();
@@ -375,32 +381,218 @@ bool ExecucaoImportacao::rodarLinha(LinhaEntrada& linha, const AoLerLinha& aoLer
     return false;
 }
 
+bool ExecucaoImportacao::reconectar()
+{
+    // The database failed, not the line: stop here, and let the operator
+    // put the database back and carry on from this same line. Jobs that
+    // keep things on the connection for the whole run (a temporary table)
+    // cannot go on over a new connection.
+    ConexaoBanco& conexao = Global().Conexao;
+    m_resumo.falhaBanco = true;
+    Err() = conexao.ultimaFalhaGrave();
+    const bool reconectavel = !m_aoIniciarExecucao && !m_aoEncerrarExecucao && !m_aoConcluirArquivo;
+    if (!TrataErro(true, reconectavel, false)) {
+        m_falhaJaTratada = true;
+        return false;
+    }
+    conexao.fechar();
+    conexao.limparFalhaGrave();
+    if (!Conectar(conexao)) {
+        m_falhaJaTratada = true;
+        return false;
+    }
+    MouseOcupado();
+    return true;
+}
+
 bool ExecucaoImportacao::linhaComReconexao(LinhaEntrada& linha, const AoLerLinha& aoLerLinha)
 {
+    if (m_agrupar)
+        return linhaAgrupada(linha, aoLerLinha);
     ConexaoBanco& conexao = Global().Conexao;
     for (;;) {
         conexao.limparFalhaGrave();
         const bool ok = rodarLinha(linha, aoLerLinha);
         if (!conexao.falhaGrave())
             return ok;
-        // The database failed, not the line: stop here, and let the
-        // operator put the database back and carry on from this same line.
-        // Jobs that keep things on the connection for the whole run (a
-        // temporary table) cannot go on over a new connection.
+        if (!reconectar())
+            return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Grouped lines: one transaction for several lines, with the journal's mark
+// of the group's last line inside it, and their occurrences held until just
+// before the commit. Whatever ends a group early, the database holds whole
+// lines only, the mark says which, and the log has their occurrences once.
+
+ExecucaoImportacao::ResultadoFila ExecucaoImportacao::rodarFila(QList<LinhaEntrada>& fila, const AoLerLinha& aoLerLinha)
+{
+    ConexaoBanco& conexao = Global().Conexao;
+    while (!fila.isEmpty()) {
+        if (!conexao.emTransacao()) {
+            if (!conexao.iniciarTransacao())
+                return ResultadoFila::LinhaFalhou;
+            m_relogioGrupo.start();
+        }
+        const int nivel = conexao.nivelTransacao();
+        m_retidasDaLinha = OcorrenciasRetidas();
+        // The job may rewrite its fields; the group keeps the line as read,
+        // to run it again.
+        LinhaEntrada linha = fila.front();
+        bool ok = aoLerLinha(linha);
+        if (ok && conexao.nivelTransacao() != nivel) {
+            Err().definir(CodigoErro::ComandoRejeitado, QStringLiteral("Importação"),
+                          QStringLiteral("A linha %1 deixou uma transação aberta.").arg(linha.numero));
+            ok = false;
+        }
+        if (!ok || conexao.falhaGrave())
+            return ResultadoFila::LinhaFalhou;
+        m_grupo.append(fila.takeFirst());
+        m_ocorrenciasDoGrupo.append(m_retidasDaLinha);
+        if ((m_grupo.size() >= conexao.linhasPorTransacao() || m_relogioGrupo.elapsed() >= TempoMaximoGrupoMs)
+            && !confirmarGrupo())
+            return ResultadoFila::GrupoFalhou;
+    }
+    return ResultadoFila::Ok;
+}
+
+bool ExecucaoImportacao::confirmarGrupo()
+{
+    m_linhaSemLog = -1;
+    // The occurrences go to the log before the commit: a line is never in
+    // the database without them.
+    const qsizetype retidas = OcorrenciasRetidas();
+    if (!GravarOcorrencias(TirarOcorrenciasRetidas())) {
+        // The log took none of them: the first line that had one is the
+        // line that could not be logged.
+        for (qsizetype i = 0; i < m_grupo.size() && m_linhaSemLog < 0; ++i)
+            if (m_ocorrenciasDoGrupo.value(i + 1, retidas) > m_ocorrenciasDoGrupo[i])
+                m_linhaSemLog = i;
+        return false;
+    }
+    if (m_grupo.isEmpty())
+        return true;
+    ConexaoBanco& conexao = Global().Conexao;
+    // A transaction the server ended by itself would leave the lines after
+    // that point in autocommit, and the mark with them: the group is undone
+    // instead, and the run stops at its first line.
+    if (const QString sql = conexao.dialeto().transacoesAbertas(); !sql.isEmpty()) {
+        QVariant abertas;
+        if (!conexao.consultarValor(sql, abertas))
+            return false;
+        if (abertas.toInt() < 1) {
+            Err().definir(CodigoErro::ComandoRejeitado, QStringLiteral("Importação"),
+                          QStringLiteral("O banco de dados desfez a transação das linhas %1 a %2.")
+                              .arg(m_grupo.first().numero)
+                              .arg(m_grupo.last().numero));
+            return false;
+        }
+    }
+    if (!m_diario.marcar(m_grupo.last().numero) || conexao.falhaGrave() || !conexao.confirmarTransacao())
+        return false;
+    limparGrupo();
+    return true;
+}
+
+void ExecucaoImportacao::limparGrupo()
+{
+    m_grupo.clear();
+    m_ocorrenciasDoGrupo.clear();
+}
+
+void ExecucaoImportacao::abandonarGrupo()
+{
+    TirarOcorrenciasRetidas();
+    desfazerTudo();
+    limparGrupo();
+}
+
+void ExecucaoImportacao::pararEm(qint64 linha)
+{
+    // Lines from here on are not in the database: the label shows where a
+    // new run has to start.
+    m_resumo.linhaParada = linha;
+    m_painel.definirLinha(TextoLinha(linha));
+}
+
+bool ExecucaoImportacao::fecharGrupo(const AoLerLinha& aoLerLinha)
+{
+    if (!m_agrupar || confirmarGrupo())
+        return true;
+    if (m_linhaSemLog >= 0 && !Global().Conexao.falhaGrave())
+        return falhaNoGrupo(m_linhaSemLog, {}, aoLerLinha);
+    return pararGrupo();
+}
+
+bool ExecucaoImportacao::pararGrupo(const QList<LinhaEntrada>& aindaNaoRodadas)
+{
+    // The run stops with the open group undone: the first line that is not
+    // in the database is where it has to start again.
+    ConexaoBanco& conexao = Global().Conexao;
+    const ErroPendente pendente = conexao.falhaGrave() ? conexao.ultimaFalhaGrave() : Err();
+    if (conexao.falhaGrave())
         m_resumo.falhaBanco = true;
-        Err() = conexao.ultimaFalhaGrave();
-        const bool reconectavel = !m_aoIniciarExecucao && !m_aoEncerrarExecucao && !m_aoConcluirArquivo;
-        if (!TrataErro(true, reconectavel, false)) {
-            m_falhaJaTratada = true;
-            return false;
-        }
-        conexao.fechar();
+    if (!m_grupo.isEmpty())
+        pararEm(m_grupo.first().numero);
+    else if (!aindaNaoRodadas.isEmpty())
+        pararEm(aindaNaoRodadas.first().numero);
+    abandonarGrupo();
+    Err() = pendente;
+    return false;
+}
+
+bool ExecucaoImportacao::falhaNoGrupo(qsizetype indice, const QList<OcorrenciaRetida>& ocorrencias,
+                                      const AoLerLinha& aoLerLinha)
+{
+    // The line ends the run as it would have alone: its own occurrences
+    // stay, and the lines before it are in the database. They shared its
+    // transaction, so they are undone with it and run again without it.
+    ConexaoBanco& conexao = Global().Conexao;
+    const ErroPendente erro = Err();
+    const LinhaEntrada falhou = m_grupo[indice];
+    QList<LinhaEntrada> antes = m_grupo.mid(0, indice);
+    abandonarGrupo();
+    if (!antes.isEmpty()) {
         conexao.limparFalhaGrave();
-        if (!Conectar(conexao)) {
-            m_falhaJaTratada = true;
-            return false;
+        // Failing again where it had worked: the run stops at the first
+        // of them not yet committed, with that failure.
+        if (rodarFila(antes, aoLerLinha) != ResultadoFila::Ok || !confirmarGrupo())
+            return pararGrupo(antes.isEmpty() ? QList<LinhaEntrada>{falhou} : antes);
+    }
+    pararEm(falhou.numero);
+    if (!GravarOcorrencias(ocorrencias))
+        return false;
+    Err() = erro;
+    return false;
+}
+
+bool ExecucaoImportacao::linhaAgrupada(const LinhaEntrada& linha, const AoLerLinha& aoLerLinha)
+{
+    ConexaoBanco& conexao = Global().Conexao;
+    QList<LinhaEntrada> fila{linha};
+    for (;;) {
+        conexao.limparFalhaGrave();
+        const ResultadoFila r = rodarFila(fila, aoLerLinha);
+        if (r == ResultadoFila::Ok)
+            return true;
+        if (conexao.falhaGrave()) {
+            // The database lost the whole open group: after a reconnection
+            // its lines are run again, then the rest.
+            fila = m_grupo + fila;
+            abandonarGrupo();
+            pararEm(fila.first().numero);
+            if (!reconectar())
+                return false;
+            continue;
         }
-        MouseOcupado();
+        if (r == ResultadoFila::GrupoFalhou)
+            return m_linhaSemLog >= 0 ? falhaNoGrupo(m_linhaSemLog, {}, aoLerLinha) : pararGrupo(fila);
+        // The line at the head of the queue failed on its own.
+        const QList<OcorrenciaRetida> ocorrencias = TirarOcorrenciasRetidas(m_retidasDaLinha);
+        m_grupo.append(fila.front());
+        m_ocorrenciasDoGrupo.append(m_retidasDaLinha);
+        return falhaNoGrupo(m_grupo.size() - 1, ocorrencias, aoLerLinha);
     }
 }
 
@@ -477,6 +669,9 @@ bool ExecucaoImportacao::processarArquivo(int indice, const AoLerLinha& aoLerLin
             linha.texto.clear();
             linha.campos.clear();
             if (!m_cfg.aoLinhaLonga) {
+                // The lines before it are kept.
+                if (!fecharGrupo(aoLerLinha))
+                    return false;
                 Err().definir(CodigoErro::FalhaArquivo, QStringLiteral("Arquivo de importação"),
                               QStringLiteral("A linha %1 do arquivo %2 tem mais de %3 caracteres e não pode ser importada.")
                                   .arg(linha.numero)
@@ -484,8 +679,12 @@ bool ExecucaoImportacao::processarArquivo(int indice, const AoLerLinha& aoLerLin
                                   .arg(LeitorLinhas::LimiteLinha));
                 return false;
             }
-            if (!m_cfg.aoLinhaLonga(linha))
+            if (!m_cfg.aoLinhaLonga(linha)) {
+                const ErroPendente pendente = Err();
+                fecharGrupo(aoLerLinha);
+                Err() = pendente;
                 return false;
+            }
             if (porLinha)
                 m_painel.definirProgressoValor(++m_valor);
             continue;
@@ -505,6 +704,8 @@ bool ExecucaoImportacao::processarArquivo(int indice, const AoLerLinha& aoLerLin
         if (porLinha)
             m_painel.definirProgressoValor(++m_valor);
     }
+    if (!fecharGrupo(aoLerLinha))
+        return false;
     if (leitor.falhou())
         return false;
     m_resumo.linhaParada = linha.numero + 1;
@@ -531,6 +732,8 @@ void ExecucaoImportacao::falhar()
     // the operator's answer may take a while, and whatever runs next on the
     // connection would otherwise join the unfinished line.
     desfazerTudo();
+    limparGrupo();
+    ReterOcorrencias(false);
     // The label keeps the file it was on and the bar its value, so the
     // operator sees where the run stopped.
     if (!m_falhaJaTratada)
@@ -548,6 +751,8 @@ void ExecucaoImportacao::falhar()
 void ExecucaoImportacao::encerrar(bool interrompida)
 {
     m_encerrada = true;
+    ReterOcorrencias(false);
+    limparGrupo();
     if (!interrompida) {
         if (m_cfg.painelInconsistencia && m_painel.linhasGrade() > 0) {
             m_painel.mostrarPainelInconsistencia();

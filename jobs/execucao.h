@@ -9,8 +9,10 @@
 // size of the file.
 
 #include "jobs/importacao.h"
+#include "jobs/logocorrencia.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -119,7 +121,16 @@ public:
         // with its number) for the job to log as an occurrence. A job
         // without it stops the run with a message naming the line.
         std::function<bool(LinhaEntrada& linha)> aoLinhaLonga;
+        // Lines may share a transaction (up to the connection's
+        // linhasPorTransacao, and never longer than TempoMaximoGrupoMs).
+        // Only for a job whose line leaves nothing behind but its database
+        // work and its occurrences, so that a line can be run again: the
+        // lines of a group that the database lost are redone after a
+        // reconnection, and those before a line that fails are redone and
+        // committed without it.
+        bool linhasAgrupadas = false;
     };
+    static constexpr qint64 TempoMaximoGrupoMs = 200;
 
     // False: an unexpected failure is pending in Err(); the run ends through
     // TrataErro.
@@ -184,6 +195,24 @@ private:
     bool decidirArquivos();
     bool rodarLinha(LinhaEntrada& linha, const AoLerLinha& aoLerLinha);
     bool linhaComReconexao(LinhaEntrada& linha, const AoLerLinha& aoLerLinha);
+    bool reconectar();
+    // Grouped lines.
+    enum class ResultadoFila { Ok, LinhaFalhou, GrupoFalhou };
+    bool linhaAgrupada(const LinhaEntrada& linha, const AoLerLinha& aoLerLinha);
+    ResultadoFila rodarFila(QList<LinhaEntrada>& fila, const AoLerLinha& aoLerLinha);
+    bool confirmarGrupo();
+    bool fecharGrupo(const AoLerLinha& aoLerLinha);
+    bool pararGrupo(const QList<LinhaEntrada>& aindaNaoRodadas = {});
+    bool falhaNoGrupo(qsizetype indice, const QList<OcorrenciaRetida>& ocorrencias, const AoLerLinha& aoLerLinha);
+    void limparGrupo();
+    void abandonarGrupo();
+    void pararEm(qint64 linha);
+    bool m_agrupar = false;
+    QList<LinhaEntrada> m_grupo;      // run in the open transaction, as they were read
+    QList<qsizetype> m_ocorrenciasDoGrupo; // where each one's held occurrences start
+    qsizetype m_linhaSemLog = -1;     // the group's line whose occurrence the log refused
+    QElapsedTimer m_relogioGrupo;
+    qsizetype m_retidasDaLinha = 0;   // where the running line's held occurrences start
     void desfazerTudo();
     struct PlanoArquivo {
         DecisaoRepeticao decisao = DecisaoRepeticao::Repetir; // Repetir: a fresh import

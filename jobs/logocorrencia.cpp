@@ -35,7 +35,32 @@ QString camposComTab(const QStringList& campos, int quantidade)
     return r;
 }
 
-bool gravar(const QString& caminho, const QString& cabecalho, const QString& linha)
+bool escrever(const QString& caminho, const QString& cabecalho, const QByteArray& linhas, qint64 quantas)
+{
+    // Header (for a new file) and lines go out in one write, cut back off
+    // when it falls short: a full disk leaves the log as it was, never with
+    // half a line.
+    QString erro;
+    if (!AcrescentarInteiro(caminho, CodificarCp1252(cabecalho + QStringLiteral("\r\n")), linhas, PermissaoLogs, &erro)) {
+        Err().definir(CodigoErro::FalhaArquivo, QStringLiteral("Log de ocorrências"),
+                      QStringLiteral("Não foi possível gravar o log de ocorrências %1: %2").arg(caminho, erro));
+        return false;
+    }
+    g_ocorrencias += quantas;
+    return true;
+}
+
+bool g_reter = false;
+QList<OcorrenciaRetida> g_retidas;
+
+void marcar(const OcorrenciaRetida& o)
+{
+    o.estado->GerouLog = true;
+    o.estado->*o.marca = true;
+}
+
+bool gravar(const QString& caminho, const QString& cabecalho, const QString& linha, EstadoExecucao& estado,
+            bool EstadoExecucao::*marca)
 {
     // A look-up the database could not answer (connection gone, database
     // not writable) is not a "not found" of the line: no occurrence, and
@@ -44,17 +69,14 @@ bool gravar(const QString& caminho, const QString& cabecalho, const QString& lin
         Err() = Global().Conexao.ultimaFalhaGrave();
         return false;
     }
-    // Header (for a new file) and line go out in one write, cut back off
-    // when it falls short: a full disk leaves the log as it was, never with
-    // half a line.
-    QString erro;
-    if (!AcrescentarInteiro(caminho, CodificarCp1252(cabecalho + QStringLiteral("\r\n")),
-                            CodificarCp1252(linha + QStringLiteral("\r\n")), PermissaoLogs, &erro)) {
-        Err().definir(CodigoErro::FalhaArquivo, QStringLiteral("Log de ocorrências"),
-                      QStringLiteral("Não foi possível gravar o log de ocorrências %1: %2").arg(caminho, erro));
-        return false;
+    OcorrenciaRetida o{caminho, cabecalho, linha, &estado, marca};
+    if (g_reter) {
+        g_retidas.append(std::move(o));
+        return true;
     }
-    ++g_ocorrencias;
+    if (!escrever(caminho, cabecalho, CodificarCp1252(linha + QStringLiteral("\r\n")), 1))
+        return false;
+    marcar(o);
     return true;
 }
 
@@ -83,45 +105,67 @@ QString CabecalhoLogFidelidade()
 bool GravaLogPontos(const QString& caminhoLog, const QString& ocorrencia, const QStringList& campos,
                     EstadoExecucao& estado)
 {
-    if (!gravar(caminhoLog, CabecalhoLogPontos(), camposComTab(campos, 6) + umaLinha(ocorrencia)))
-        return false;
-    estado.GerouLog = true;
-    estado.GerouLogPontos = true;
-    return true;
+    return gravar(caminhoLog, CabecalhoLogPontos(), camposComTab(campos, 6) + umaLinha(ocorrencia), estado,
+                  &EstadoExecucao::GerouLogPontos);
 }
 
 bool GravaLogPontosAvulso(const QString& caminhoLog, const QString& ocorrencia, const QStringList& campos,
                           EstadoExecucao& estado)
 {
-    if (!gravar(caminhoLog, CabecalhoLogPontosAvulso(), camposComTab(campos, 5) + umaLinha(ocorrencia)))
-        return false;
-    estado.GerouLog = true;
-    estado.GerouLogPontosAvulso = true;
-    return true;
+    return gravar(caminhoLog, CabecalhoLogPontosAvulso(), camposComTab(campos, 5) + umaLinha(ocorrencia), estado,
+                  &EstadoExecucao::GerouLogPontosAvulso);
 }
 
 bool GravaLogConvenio(const QString& linha, EstadoExecucao& estado)
 {
-    if (!gravar(estado.ArquivoLog, CabecalhoLogConvenio(), umaLinha(linha)))
-        return false;
-    estado.GerouLog = true;
-    if (QFileInfo(estado.ArquivoLog).fileName().compare(ArquivosLog::Mensagem, Qt::CaseInsensitive) == 0)
-        estado.GerouLogMensagem = true;
-    else
-        estado.GerouLogConvenio = true;
-    return true;
+    const bool mensagem = QFileInfo(estado.ArquivoLog).fileName().compare(ArquivosLog::Mensagem, Qt::CaseInsensitive) == 0;
+    return gravar(estado.ArquivoLog, CabecalhoLogConvenio(), umaLinha(linha), estado,
+                  mensagem ? &EstadoExecucao::GerouLogMensagem : &EstadoExecucao::GerouLogConvenio);
 }
 
 bool GravaLogFidelidade(const QString& linha, EstadoExecucao& estado)
 {
-    if (!gravar(estado.ArquivoLog, CabecalhoLogFidelidade(), umaLinha(linha)))
-        return false;
-    estado.GerouLog = true;
-    estado.GerouLogFidelidade = true;
-    return true;
+    return gravar(estado.ArquivoLog, CabecalhoLogFidelidade(), umaLinha(linha), estado,
+                  &EstadoExecucao::GerouLogFidelidade);
 }
 
 qint64 OcorrenciasGravadas()
 {
     return g_ocorrencias;
+}
+
+void ReterOcorrencias(bool reter)
+{
+    g_reter = reter;
+    if (!reter)
+        g_retidas.clear();
+}
+
+qsizetype OcorrenciasRetidas()
+{
+    return g_retidas.size();
+}
+
+QList<OcorrenciaRetida> TirarOcorrenciasRetidas(qsizetype desde)
+{
+    QList<OcorrenciaRetida> r = g_retidas.mid(desde);
+    g_retidas.resize(std::min(desde, g_retidas.size()));
+    return r;
+}
+
+bool GravarOcorrencias(const QList<OcorrenciaRetida>& ocorrencias)
+{
+    // Consecutive occurrences of one log go out in a single write.
+    for (qsizetype i = 0; i < ocorrencias.size();) {
+        const OcorrenciaRetida& primeira = ocorrencias[i];
+        QByteArray linhas;
+        qsizetype j = i;
+        for (; j < ocorrencias.size() && ocorrencias[j].caminho == primeira.caminho; ++j)
+            linhas += CodificarCp1252(ocorrencias[j].linha + QStringLiteral("\r\n"));
+        if (!escrever(primeira.caminho, primeira.cabecalho, linhas, j - i))
+            return false;
+        for (; i < j; ++i)
+            marcar(ocorrencias[i]);
+    }
+    return true;
 }

@@ -10,6 +10,7 @@
 
 #include "jobs/importacao.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +34,25 @@ bool GravaLogConvenio(const QString& linha, EstadoExecucao& estado);
 // Loyalty loads: the composed line (line number, tab, card, tab, occurrence,
 // tab, file name), written to estado.ArquivoLog.
 bool GravaLogFidelidade(const QString& linha, EstadoExecucao& estado);
+
+// Held occurrences: while a group of lines is open in one transaction, the
+// writers keep what they would write, and the frame writes it just before
+// the group is committed (or drops it when the group is undone, to be
+// written again when its lines are run again). Marks are set when written.
+struct OcorrenciaRetida {
+    QString caminho;
+    QString cabecalho;
+    QString linha;
+    EstadoExecucao* estado = nullptr;
+    bool EstadoExecucao::*marca = nullptr;
+};
+// Turning it off drops whatever is still held.
+void ReterOcorrencias(bool reter);
+qsizetype OcorrenciasRetidas();
+// Takes the held occurrences from position `desde` on out of the hold.
+QList<OcorrenciaRetida> TirarOcorrenciasRetidas(qsizetype desde = 0);
+// Writes them in order, appending to their logs; false with Err() set.
+bool GravarOcorrencias(const QList<OcorrenciaRetida>& ocorrencias);
 
 // How many occurrence lines this process has written so far; a run's count
 // is the difference between its end and its start.

@@ -50,8 +50,17 @@ bool SqlServerSimulado::executar(const QString& sql, Registros* saida)
             saida->definir(r.campos, r.linhas);
         return true;
     }
-    if (saida)
-        saida->definir({}, {});
+    // The session's own count of open transactions, as the server keeps it.
+    if (sql == u"BEGIN TRANSACTION")
+        ++m_transacoes;
+    else if (sql == u"COMMIT TRANSACTION" || sql == u"ROLLBACK TRANSACTION")
+        m_transacoes = 0;
+    if (saida) {
+        if (sql == u"SELECT @@TRANCOUNT")
+            saida->definir({QString()}, {{m_transacoes}});
+        else
+            saida->definir({}, {});
+    }
     return true;
 }
 
@@ -60,7 +69,7 @@ QStringList ComandosSemTransacao(const QStringList& comandos)
     QStringList r;
     for (const QString& c : comandos)
         if (c != u"BEGIN TRANSACTION" && c != u"COMMIT TRANSACTION" && c != u"ROLLBACK TRANSACTION"
-            && !c.startsWith(QStringLiteral("SAVE TRANSACTION kivo_sp")) && !c.startsWith(QStringLiteral("ROLLBACK TRANSACTION kivo_sp")))
+            && c != u"SELECT @@TRANCOUNT" && !c.startsWith(QStringLiteral("SAVE TRANSACTION kivo_sp")) && !c.startsWith(QStringLiteral("ROLLBACK TRANSACTION kivo_sp")))
             r << c;
     return r;
 }

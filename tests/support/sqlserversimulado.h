@@ -45,9 +45,11 @@ private:
     QList<Regra> m_regras;
     QString m_tipoAnterior;
     QString m_formatoAnterior;
+    int m_transacoes = 0;
 };
 
 // The recorded statements without the transaction control the connection
-// sends itself (begin, commit, roll back, the savepoints of nested units),
+// sends itself (begin, commit, roll back, the savepoints of nested units,
+// the count of open transactions before a commit),
 // which is not T-SQL text the job wrote.
 QStringList ComandosSemTransacao(const QStringList& comandos);

@@ -838,8 +838,6 @@ private slots:
                        "'05/20/1980','05/20/1980',1)"),
                     QStringLiteral("Insert Into RC_CLI_FIDELI_CARTAO(CD_EMP,CD_CLI,DT_CAD,CD_USU,NR_CARTAO,NR_CONTROLE_CARTAO) "
                        "Values (1,42,'05/20/2024',7,'6392739999999999992',9999999999)"),
-                    QStringLiteral("COMMIT TRANSACTION"),
-                    QStringLiteral("BEGIN TRANSACTION"),
                     QStringLiteral("Select CD_PRECO_CLAS_CLIENTE From EST_PROD_PRECO_DESC_CLAS_CLIENTE Where DS_PRECO_CLAS_CLIENTE "
                        "= 'OURO'"),
                     QStringLiteral("Select CD_CLI From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '1111111111111111111'"),
@@ -854,6 +852,7 @@ private slots:
                        "CD_TP_CLI = 2,STS_CLI = 0,CD_USU = 7,CD_PRECO_CLAS_CLIENTE = 5,NR_CARTAO_ANTIGO = "
                        "'1111111111111111111',END_CLI = 'RUA A, 10',BAIRRO = 'KOBRASOL',SEXO_CLI = 0,DT_NASC = NULL,"
                        "DATA_NASC = NULL,FLAG_CLIENTE_CREDIARIO = 1 Where CD_EMP = 1 AND CD_CLI=100"),
+                    QStringLiteral("SELECT @@TRANCOUNT"),
                     QStringLiteral("COMMIT TRANSACTION")};
         QTest::newRow("parcial") << int(TipoImportacao::FidelidadeParcial)
                                  << QStringList{QStringLiteral("9999999999999999999#Zé D'Ávila#111.444.777-35#ouro"),
@@ -878,8 +877,6 @@ private slots:
                        "8105,'88000-000',0,0,2,0,1,7,0,0,0,0,0,0,0,0,0,0,5,'9999999999999999999','CENTRO',1,1)"),
                     QStringLiteral("Insert Into RC_CLI_FIDELI_CARTAO(CD_EMP,CD_CLI,DT_CAD,CD_USU,NR_CARTAO,NR_CONTROLE_CARTAO) "
                        "Values (1,42,'05/20/2024',7,'6392739999999999992',9999999999)"),
-                    QStringLiteral("COMMIT TRANSACTION"),
-                    QStringLiteral("BEGIN TRANSACTION"),
                     QStringLiteral("Select CD_CLI From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '1111111111111111111'"),
                     QStringLiteral(" Select CD_CLI, RZ_CLI From RC_CLI Where CGC_CPF = '11144477735'"),
                     QStringLiteral("Select CD_CID From GLB_CID Where DS_CID = 'FLORIANÓPOLIS' AND UF = 'SC'"),
@@ -889,6 +886,7 @@ private slots:
                        "= 'ISENTO',CD_FUN = 0,DT_ULT_ALT = '05/20/2024',CD_TP_CLI = 2,STS_CLI = 0,CD_USU = 7,"
                        "CD_PRECO_CLAS_CLIENTE = 2,NR_CARTAO_ANTIGO = '1111111111111111111',FLAG_CLIENTE_CREDIARIO = 1 "
                        "Where CD_EMP = 1 AND CD_CLI=100"),
+                    QStringLiteral("SELECT @@TRANCOUNT"),
                     QStringLiteral("COMMIT TRANSACTION")};
     }
 

@@ -8,10 +8,14 @@
 #include "jobs/logocorrencia.h"
 #include "support/bancoteste.h"
 #include "support/operadorteste.h"
+#include "support/sqlserversimulado.h"
 
 #include "db/estado.h"
 #include "db/sql.h"
 
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -523,6 +527,145 @@ private slots:
         QCOMPARE(opDialogo.dialogos[0].detalhe, QStringLiteral("75 - log"));
         QVERIFY(!Global().Conexao.emTransacao());
         QCOMPARE(banco.linhas(QStringLiteral("SELECT CD FROM T_LINHA")), (QList<QVariantList>{{1}}));
+    }
+
+    // Lines sharing a transaction. Each line writes its row; odd lines also
+    // write an occurrence; line 5 writes its row and its occurrence, then
+    // fails. The run stops at line 5 as it would committing every line:
+    // lines 1 to 4 are in the database (run a second time without line 5,
+    // whose row is undone), the log has each occurrence once, in order, line
+    // 5's included, and nothing is left open when the operator is asked.
+    void grupoComLinhaQueFalha_data() { AdicionarProdutos(); }
+    void grupoComLinhaQueFalha()
+    {
+        QFETCH(QString, produto);
+        BancoTeste banco;
+        QVERIFY2(banco.criar(produto, false), qPrintable(banco.erro()));
+        QVERIFY(banco.executar(QStringLiteral("CREATE TABLE T_LINHA (CD INT)")));
+        Global().Conexao.definirLinhasPorTransacao(50);
+        GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"), {"1", "2", "3", "4", "5", "6"});
+        struct Op : OperadorTeste {
+            bool aberta = true;
+            QString dialogoErro(const DadosErroDialogo& d) override
+            {
+                aberta = Global().Conexao.emTransacao();
+                return OperadorTeste::dialogoErro(d);
+            }
+        } op;
+        PainelTeste painel;
+        EstadoExecucao estado;
+        OpcoesImportacao opcoes;
+        opcoes.pasta = pastaEntrada();
+        opcoes.arquivos = QStringList{QStringLiteral("a.txt")};
+        ExecucaoImportacao::Configuracao cfg = configuracao(ProgressoExecucao::PorLinha);
+        cfg.linhasAgrupadas = true;
+        ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
+        QList<qint64> rodadas;
+        const bool ok = execucao.executar([&](LinhaEntrada& l) {
+            rodadas << l.numero;
+            const int n = l.texto.toInt();
+            l.campos[0] = QStringLiteral("mudado"); // what a job may do to its fields
+            if (!Inserir(QStringLiteral("T_LINHA"), RegistroSql().inteiro(QStringLiteral("CD"), n)))
+                return false;
+            if (n % 2 == 1 && !GravaLogPontosAvulso(execucao.caminhoLog(), QStringLiteral("impar %1").arg(l.texto),
+                                                    {l.texto}, estado))
+                return false;
+            if (n == 5) {
+                Err().definir(CodigoErro::FalhaArquivo, QStringLiteral("teste"), QStringLiteral("quinta"));
+                return false;
+            }
+            return true;
+        });
+        QVERIFY(!ok);
+        QCOMPARE(op.dialogos.size(), 1);
+        QCOMPARE(op.dialogos[0].detalhe, QStringLiteral("75 - quinta"));
+        QVERIFY(!op.aberta);
+        QVERIFY(!Global().Conexao.emTransacao());
+        QCOMPARE(banco.linhas(QStringLiteral("SELECT CD FROM T_LINHA ORDER BY CD")),
+                 (QList<QVariantList>{{1}, {2}, {3}, {4}}));
+        QCOMPARE(LinhasLog(execucao.caminhoLog()), (QStringList{QStringLiteral("1\t\t\t\t\timpar 1"), QStringLiteral("3\t\t\t\t\timpar 3"),
+                                                      QStringLiteral("5\t\t\t\t\timpar 5")}));
+        QCOMPARE(rodadas, (QList<qint64>{1, 2, 3, 4, 5, 1, 2, 3, 4}));
+        QCOMPARE(execucao.resumo().linhaParada, 5);
+        QCOMPARE(painel.linhas.last(), TextoLinha(5));
+        QVERIFY(estado.GerouLog && estado.GerouLogPontosAvulso);
+    }
+
+    // Groups end at the configured number of lines: while line 5 runs in
+    // groups of 3, another connection sees lines 1 to 3 and not line 4;
+    // the end of the file commits the rest.
+    void grupoTemLimiteDeLinhas_data() { AdicionarProdutos(); }
+    void grupoTemLimiteDeLinhas()
+    {
+        QFETCH(QString, produto);
+        OperadorTeste op;
+        BancoTeste banco;
+        QVERIFY2(banco.criar(produto, false), qPrintable(banco.erro()));
+        QVERIFY(banco.executar(QStringLiteral("CREATE TABLE T_LINHA (CD INT)")));
+        Global().Conexao.definirLinhasPorTransacao(3);
+        GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"), {"1", "2", "3", "4", "5", "6", "7"});
+        PainelTeste painel;
+        EstadoExecucao estado;
+        OpcoesImportacao opcoes;
+        opcoes.pasta = pastaEntrada();
+        opcoes.arquivos = QStringList{QStringLiteral("a.txt")};
+        ExecucaoImportacao::Configuracao cfg = configuracao(ProgressoExecucao::PorLinha);
+        cfg.linhasAgrupadas = true;
+        ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
+        int vistasNaQuinta = -1;
+        {
+            // Another session on the same database.
+            QSqlDatabase outra = QSqlDatabase::cloneDatabase(Global().Conexao.banco(), QStringLiteral("outra_sessao"));
+            QVERIFY2(outra.open(), qPrintable(outra.lastError().text()));
+            const bool ok = execucao.executar([&](LinhaEntrada& l) {
+                if (l.texto == u"5") {
+                    QSqlQuery q(outra);
+                    if (q.exec(QStringLiteral("SELECT COUNT(*) FROM T_LINHA")) && q.next())
+                        vistasNaQuinta = q.value(0).toInt();
+                }
+                return Inserir(QStringLiteral("T_LINHA"), RegistroSql().inteiro(QStringLiteral("CD"), l.texto.toInt()));
+            });
+            QVERIFY(ok);
+            outra.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("outra_sessao"));
+        QCOMPARE(vistasNaQuinta, 3);
+        QCOMPARE(banco.valor(QStringLiteral("SELECT COUNT(*) FROM T_LINHA")).toInt(), 7);
+        QVERIFY(op.dialogos.isEmpty());
+    }
+
+    // SQL Server ends a deadlock's victim's transaction by itself and goes
+    // on in autocommit: the commit of the group finds no transaction open,
+    // undoes what it can and stops at the group's first line, instead of
+    // marking lines that are no longer in the database.
+    void grupoDesfeitoPeloServidor()
+    {
+        BancoTeste banco;
+        QVERIFY2(banco.criar(QStringLiteral("SQLITE"), false), qPrintable(banco.erro()));
+        Global().Conexao.definirLinhasPorTransacao(3);
+        OperadorTeste op;
+        GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"), {"1", "2", "3", "4"});
+        SqlServerSimulado sim;
+        sim.responderValor(QStringLiteral("^SELECT @@TRANCOUNT$"), 0);
+        PainelTeste painel;
+        EstadoExecucao estado;
+        OpcoesImportacao opcoes;
+        opcoes.pasta = pastaEntrada();
+        opcoes.arquivos = QStringList{QStringLiteral("a.txt")};
+        ExecucaoImportacao::Configuracao cfg = configuracao(ProgressoExecucao::PorLinha);
+        cfg.linhasAgrupadas = true;
+        ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
+        const bool ok = execucao.executar([&](LinhaEntrada& l) {
+            return Inserir(QStringLiteral("T_LINHA"), RegistroSql().inteiro(QStringLiteral("CD"), l.texto.toInt()));
+        });
+        QVERIFY(!ok);
+        QCOMPARE(op.dialogos.size(), 1);
+        QVERIFY2(op.dialogos[0].detalhe.contains(QStringLiteral("desfez a transação das linhas 1 a 3")),
+                 qPrintable(op.dialogos[0].detalhe));
+        QCOMPARE(execucao.resumo().linhaParada, 1);
+        QCOMPARE(sim.comandos.filter(QStringLiteral("COMMIT")), QStringList());
+        QCOMPARE(sim.comandos.last(), QStringLiteral("ROLLBACK TRANSACTION"));
+        QCOMPARE(sim.comandos.filter(QStringLiteral("Insert Into T_LINHA")).size(), 3);
     }
 
     // The operator's "Repetir" cannot restart a job: the job ends all the same.

@@ -72,7 +72,8 @@ private:
 
     // Five lines of card 555, the third with an unknown card (a real "not
     // found"), each crediting its own line number.
-    void rodar(PainelTeste& painel)
+    // `retomar`: with the journal, resuming an interrupted import.
+    void rodar(PainelTeste& painel, bool retomar = false)
     {
         GravarEntrada(pastaEntrada(), QStringLiteral("avulso.txt"),
                       {QStringLiteral("555#1#1#2024-05-20#20#"), QStringLiteral("555#1#2#2024-05-20#20#"),
@@ -81,6 +82,10 @@ private:
         OpcoesImportacao opcoes;
         opcoes.pasta = pastaEntrada();
         opcoes.arquivos = QStringList{QStringLiteral("avulso.txt")};
+        if (retomar) {
+            opcoes.diario = true;
+            opcoes.decidirRepeticao = [](const QString&, const SituacaoDiario&) { return DecisaoRepeticao::Retomar; };
+        }
         EstadoExecucao estado;
         std::unique_ptr<TrabalhoImportacao> trabalho = CriarTrabalho(TipoImportacao::PontosAvulso);
         QVERIFY(trabalho);
@@ -95,34 +100,85 @@ private:
 private slots:
     void cleanup() { m_db.destruir(); }
 
-    // The connection is cut on line 4: the run stops there, lines 1 and 2
-    // stay, the log holds only the real "not found" of line 3.
-    void conexaoPerdidaParaAExecucao_data() { AdicionarProdutos(); }
+    // Products × how many lines share a transaction: 1 commits every line,
+    // 0 keeps the default group.
+    static void produtosEGrupos()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<int>("linhasPorTransacao");
+        for (const QString& p : ProdutosTeste()) {
+            QTest::newRow(qPrintable(p + QStringLiteral(" por linha"))) << p << 1;
+            QTest::newRow(qPrintable(p + QStringLiteral(" agrupadas"))) << p << 0;
+        }
+    }
+
+    void definirLinhasPorTransacao(int linhas)
+    {
+        if (linhas == 0)
+            return;
+        QVERIFY(GravarIni(Ini::SecaoOutros, Ini::LinhasPorTransacao, QString::number(linhas), Global().ArquivoIni));
+        Global().Conexao.fechar();
+        QVERIFY(Conectar(Global().Conexao));
+        QCOMPARE(Global().Conexao.linhasPorTransacao(), linhas);
+    }
+
+    // What a stop on line 4 leaves. Committing every line (or a group that
+    // ended at line 3), lines 1 and 2 stay and the log holds only the real
+    // "not found" of line 3. In an open group the three lines went with the
+    // failure, their occurrence too, and the run says it stopped at line 1.
+    void conferirParada(int linhasPorTransacao, const PainelTeste& painel)
+    {
+        if (linhasPorTransacao != 0) {
+            QCOMPARE(LinhasLog(log()), QStringList{QStringLiteral("999\t9\t3\t20/05/2024\t20\tCliente não encontrado")});
+            QCOMPARE(creditos(), (QList<QVariantList>{{1}, {2}}));
+            QCOMPARE(painel.linhas.last(), TextoLinha(4));
+        } else {
+            QCOMPARE(LinhasLog(log()), QStringList());
+            QCOMPARE(creditos(), QList<QVariantList>());
+            QCOMPARE(painel.linhas.last(), TextoLinha(1));
+        }
+    }
+
+    // The connection is cut on line 4: the run stops there, with nothing
+    // half done, and a resume from the journal's mark completes the file
+    // with each credit and each occurrence once.
+    void conexaoPerdidaParaAExecucao_data() { produtosEGrupos(); }
     void conexaoPerdidaParaAExecucao()
     {
         QFETCH(QString, produto);
+        QFETCH(int, linhasPorTransacao);
         QVERIFY(preparar(produto));
+        definirLinhasPorTransacao(linhasPorTransacao);
         OperadorSabotador op;
         PainelSabotador painel;
         painel.linhaAlvo = TextoLinha(4);
         painel.sabotar = [this] { QVERIFY(DerrubarConexao(m_db)); };
-        rodar(painel);
+        rodar(painel, true);
         QVERIFY(!op.dialogos.isEmpty());
         QVERIFY(op.dialogos.last().repetirPermitido);
         QVERIFY(!painel.infos.contains(TextoProcessoConcluido()));
-        QCOMPARE(LinhasLog(log()), QStringList{QStringLiteral("999\t9\t3\t20/05/2024\t20\tCliente não encontrado")});
         Global().Conexao.fechar();
         QVERIFY(Conectar(Global().Conexao));
-        QCOMPARE(creditos(), (QList<QVariantList>{{1}, {2}}));
+        conferirParada(linhasPorTransacao, painel);
+
+        PainelTeste painel2;
+        const qsizetype dialogosAntes = op.dialogos.size();
+        rodar(painel2, true);
+        QVERIFY2(painel2.infos.contains(TextoProcessoConcluido()),
+                 qPrintable(op.dialogos.size() > dialogosAntes ? op.dialogos.last().detalhe : painel2.infos.join(u'|')));
+        QCOMPARE(LinhasLog(log()), QStringList{QStringLiteral("999\t9\t3\t20/05/2024\t20\tCliente não encontrado")});
+        QCOMPARE(creditos(), (QList<QVariantList>{{1}, {2}, {4}, {5}}));
     }
 
     // "Repetir" after the database is back: a new connection, the same
     // line again, and the run ends as if nothing had happened.
-    void repetirReconectaESegue_data() { AdicionarProdutos(); }
+    void repetirReconectaESegue_data() { produtosEGrupos(); }
     void repetirReconectaESegue()
     {
         QFETCH(QString, produto);
+        QFETCH(int, linhasPorTransacao);
         QVERIFY(preparar(produto));
+        definirLinhasPorTransacao(linhasPorTransacao);
         OperadorSabotador op;
         op.respostas << QStringLiteral("REPETIR");
         PainelSabotador painel;
@@ -234,14 +290,23 @@ private slots:
     {
         QTest::addColumn<QString>("comando");
         QTest::addColumn<QString>("mensagem");
-        QTest::newRow("somente leitura") << "PRAGMA query_only = ON" << "readonly";
-        QTest::newRow("disco cheio") << "PRAGMA max_page_count = 1" << "full";
+        QTest::addColumn<int>("linhasPorTransacao");
+        // A full disk inside an open group cannot be staged here: filling
+        // the file on the run's own connection makes SQLite undo the group
+        // itself. With groups of three, lines 1 to 3 are committed when the
+        // disk fills up before line 4.
+        QTest::newRow("somente leitura por linha") << "PRAGMA query_only = ON" << "readonly" << 1;
+        QTest::newRow("somente leitura agrupadas") << "PRAGMA query_only = ON" << "readonly" << 0;
+        QTest::newRow("disco cheio por linha") << "PRAGMA max_page_count = 1" << "full" << 1;
+        QTest::newRow("disco cheio em grupos de 3") << "PRAGMA max_page_count = 1" << "full" << 3;
     }
     void armazenamento()
     {
         QFETCH(QString, comando);
         QFETCH(QString, mensagem);
+        QFETCH(int, linhasPorTransacao);
         QVERIFY(preparar(QStringLiteral("SQLITE")));
+        definirLinhasPorTransacao(linhasPorTransacao);
         // Pages for the data of the run are taken beforehand, so that
         // "full" means the credits table cannot grow any more.
         OperadorSabotador op;
@@ -268,7 +333,7 @@ private slots:
         QCOMPARE(op.dialogos.size(), 1);
         QVERIFY2(op.dialogos[0].detalhe.contains(mensagem, Qt::CaseInsensitive), qPrintable(op.dialogos[0].detalhe));
         QVERIFY(!painel.infos.contains(TextoProcessoConcluido()));
-        QCOMPARE(LinhasLog(log()), QStringList{QStringLiteral("999\t9\t3\t20/05/2024\t20\tCliente não encontrado")});
+        conferirParada(linhasPorTransacao, painel);
     }
 };
 

@@ -5,7 +5,10 @@
 #include "apoiotrabalhos.h"
 
 #include "db/arquivos.h"
+#include "db/configuracao.h"
+#include "db/ini.h"
 #include "db/estado.h"
+#include "jobs/execucao.h"
 #include "jobs/importacao.h"
 #include "support/bancoteste.h"
 #include "support/operadorteste.h"
@@ -42,19 +45,36 @@ private slots:
         m_db.destruir();
     }
 
-    void linhaQueNaoCabeEncerraOTrabalho_data() { AdicionarProdutos(); }
+    void linhaQueNaoCabeEncerraOTrabalho_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<bool>("porLinha");
+        for (const QString& p : ProdutosTeste()) {
+            QTest::newRow(qPrintable(p + QStringLiteral(" por linha"))) << p << true;
+            QTest::newRow(qPrintable(p + QStringLiteral(" agrupadas"))) << p << false;
+        }
+    }
     // The second occurrence meets a full disk: the log keeps the header and
     // the first line only, and the run ends through the error handler
-    // instead of going on without its log.
+    // instead of going on without its log. Lines sharing a transaction
+    // write their occurrences together before the commit: the disk is full
+    // at that one write, and the run stops at the first line that had one.
     void linhaQueNaoCabeEncerraOTrabalho()
     {
         QFETCH(QString, produto);
+        QFETCH(bool, porLinha);
         QVERIFY2(m_db.criar(produto), qPrintable(m_db.erro()));
+        if (porLinha) {
+            QVERIFY(GravarIni(Ini::SecaoOutros, Ini::LinhasPorTransacao, QStringLiteral("1"), Global().ArquivoIni));
+            Global().Conexao.fechar();
+            QVERIFY(Conectar(Global().Conexao));
+        }
         Global().CodigoUsuario = 7;
         OperadorTeste op;
         int escritas = 0;
+        const int escritaCheia = porLinha ? 2 : 1;
         DefinirFalhaGravacaoInjetada([&](EtapaGravacao e, const QString&) {
-            return e == EtapaGravacao::Acrescentar && ++escritas == 2 ? ENOSPC : 0;
+            return e == EtapaGravacao::Acrescentar && ++escritas == escritaCheia ? ENOSPC : 0;
         });
         PainelTeste painel;
         EstadoExecucao estado;
@@ -63,10 +83,16 @@ private slots:
               estado, painel);
 
         const QStringList linhas = LinhasLog(log());
-        QCOMPARE(linhas.size(), 1);
-        QVERIFY2(linhas[0].startsWith(QStringLiteral("99999991\t1\t10\t")), qPrintable(linhas[0]));
-        QVERIFY(LerBytes(log()).endsWith("\r\n"));
-        QVERIFY(!op.dialogos.isEmpty());
+        if (porLinha) {
+            QCOMPARE(linhas.size(), 1);
+            QVERIFY2(linhas[0].startsWith(QStringLiteral("99999991\t1\t10\t")), qPrintable(linhas[0]));
+            QVERIFY(LerBytes(log()).endsWith("\r\n"));
+            QCOMPARE(painel.linhas.last(), TextoLinha(2));
+        } else {
+            QCOMPARE(linhas, QStringList());
+            QCOMPARE(painel.linhas.last(), TextoLinha(1));
+        }
+        QCOMPARE(op.dialogos.size(), 1);
         QVERIFY2(op.dialogos[0].detalhe.contains(ArquivosLog::PontosAvulso), qPrintable(op.dialogos[0].detalhe));
         QVERIFY(!painel.infos.contains(QStringLiteral("Processo concluído.")));
     }

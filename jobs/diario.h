@@ -3,7 +3,8 @@
 // table KIVO_IMPORTACAO, made the first time it is needed): one row per
 // file imported, with the file's content hash and size, the kind of import,
 // the user, start and end, its situation and the last line committed. The
-// mark of the last line is written in the same transaction as the line, so
+// mark of the last line is written in the same transaction as the line (or
+// as the group of lines that shares one), so
 // that after a kill at any instant the row says exactly which lines are in
 // the database: a resume redoes none of them and skips none.
 //

@@ -448,9 +448,13 @@ ExecucaoImportacao::ResultadoFila ExecucaoImportacao::rodarFila(QList<LinhaEntra
         }
         if (!ok || conexao.falhaGrave())
             return ResultadoFila::LinhaFalhou;
+        m_tamanhoGrupo += fila.front().texto.size();
         m_grupo.append(fila.takeFirst());
         m_ocorrenciasDoGrupo.append(m_retidasDaLinha);
-        if ((m_grupo.size() >= conexao.linhasPorTransacao() || m_relogioGrupo.elapsed() >= TempoMaximoGrupoMs)
+        // The group's lines are held in memory to be run again: long lines
+        // end it sooner.
+        if ((m_grupo.size() >= conexao.linhasPorTransacao() || m_tamanhoGrupo >= TamanhoMaximoGrupo
+             || m_relogioGrupo.elapsed() >= TempoMaximoGrupoMs)
             && !confirmarGrupo())
             return ResultadoFila::GrupoFalhou;
     }
@@ -497,6 +501,7 @@ bool ExecucaoImportacao::confirmarGrupo()
 
 void ExecucaoImportacao::limparGrupo()
 {
+    m_tamanhoGrupo = 0;
     m_grupo.clear();
     m_ocorrenciasDoGrupo.clear();
 }

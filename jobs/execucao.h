@@ -131,6 +131,7 @@ public:
         bool linhasAgrupadas = false;
     };
     static constexpr qint64 TempoMaximoGrupoMs = 200;
+    static constexpr qsizetype TamanhoMaximoGrupo = 4 * 1024 * 1024; // characters of the lines held
 
     // False: an unexpected failure is pending in Err(); the run ends through
     // TrataErro.
@@ -212,6 +213,7 @@ private:
     QList<qsizetype> m_ocorrenciasDoGrupo; // where each one's held occurrences start
     qsizetype m_linhaSemLog = -1;     // the group's line whose occurrence the log refused
     QElapsedTimer m_relogioGrupo;
+    qsizetype m_tamanhoGrupo = 0;
     qsizetype m_retidasDaLinha = 0;   // where the running line's held occurrences start
     void desfazerTudo();
     struct PlanoArquivo {

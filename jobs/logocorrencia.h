@@ -3,7 +3,9 @@
 // the application's folder, lines ended by CR LF. Every write opens the file,
 // puts the header line first when the file is new, appends one data line and
 // closes it again, so a log survives an abrupt end with every occurrence
-// written so far. A write sets GerouLog and the mark of its file.
+// written so far (lines that share a transaction write theirs together just
+// before their commit; see below). A write sets GerouLog and the mark of its
+// file.
 //
 // A writer that cannot write returns false with the failure in Err(); the
 // job then ends through TrataErro like any other unexpected failure.

@@ -38,6 +38,32 @@ ExecucaoImportacao::Configuracao configuracao(ProgressoExecucao progresso,
     return c;
 }
 
+// A run over a.txt holding `linhas`, with lines sharing transactions.
+struct ExecucaoAgrupada {
+    ExecucaoAgrupada(const QString& pasta, const QStringList& linhas)
+        : opcoes(opcoesDe(pasta, linhas)), execucao(opcoes, estado, painel, configuracaoAgrupada())
+    {
+    }
+    static OpcoesImportacao opcoesDe(const QString& pasta, const QStringList& linhas)
+    {
+        GravarEntrada(pasta, QStringLiteral("a.txt"), linhas);
+        OpcoesImportacao o;
+        o.pasta = pasta;
+        o.arquivos = QStringList{QStringLiteral("a.txt")};
+        return o;
+    }
+    static ExecucaoImportacao::Configuracao configuracaoAgrupada()
+    {
+        ExecucaoImportacao::Configuracao c = configuracao(ProgressoExecucao::PorLinha);
+        c.linhasAgrupadas = true;
+        return c;
+    }
+    PainelTeste painel;
+    EstadoExecucao estado;
+    OpcoesImportacao opcoes;
+    ExecucaoImportacao execucao;
+};
+
 } // namespace
 
 class TestExecucao : public QObject {
@@ -543,7 +569,7 @@ private slots:
         QVERIFY2(banco.criar(produto, false), qPrintable(banco.erro()));
         QVERIFY(banco.executar(QStringLiteral("CREATE TABLE T_LINHA (CD INT)")));
         Global().Conexao.definirLinhasPorTransacao(50);
-        GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"), {"1", "2", "3", "4", "5", "6"});
+        const QStringList linhas{"1", "2", "3", "4", "5", "6"};
         struct Op : OperadorTeste {
             bool aberta = true;
             QString dialogoErro(const DadosErroDialogo& d) override
@@ -552,14 +578,10 @@ private slots:
                 return OperadorTeste::dialogoErro(d);
             }
         } op;
-        PainelTeste painel;
-        EstadoExecucao estado;
-        OpcoesImportacao opcoes;
-        opcoes.pasta = pastaEntrada();
-        opcoes.arquivos = QStringList{QStringLiteral("a.txt")};
-        ExecucaoImportacao::Configuracao cfg = configuracao(ProgressoExecucao::PorLinha);
-        cfg.linhasAgrupadas = true;
-        ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
+        ExecucaoAgrupada r(pastaEntrada(), linhas);
+        PainelTeste& painel = r.painel;
+        EstadoExecucao& estado = r.estado;
+        ExecucaoImportacao& execucao = r.execucao;
         QList<qint64> rodadas;
         const bool ok = execucao.executar([&](LinhaEntrada& l) {
             rodadas << l.numero;
@@ -603,15 +625,9 @@ private slots:
         QVERIFY2(banco.criar(produto, false), qPrintable(banco.erro()));
         QVERIFY(banco.executar(QStringLiteral("CREATE TABLE T_LINHA (CD INT)")));
         Global().Conexao.definirLinhasPorTransacao(3);
-        GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"), {"1", "2", "3", "4", "5", "6", "7"});
-        PainelTeste painel;
-        EstadoExecucao estado;
-        OpcoesImportacao opcoes;
-        opcoes.pasta = pastaEntrada();
-        opcoes.arquivos = QStringList{QStringLiteral("a.txt")};
-        ExecucaoImportacao::Configuracao cfg = configuracao(ProgressoExecucao::PorLinha);
-        cfg.linhasAgrupadas = true;
-        ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
+        const QStringList linhas{"1", "2", "3", "4", "5", "6", "7"};
+        ExecucaoAgrupada r(pastaEntrada(), linhas);
+        ExecucaoImportacao& execucao = r.execucao;
         int vistasNaQuinta = -1;
         {
             // Another session on the same database.
@@ -644,17 +660,11 @@ private slots:
         QVERIFY2(banco.criar(QStringLiteral("SQLITE"), false), qPrintable(banco.erro()));
         Global().Conexao.definirLinhasPorTransacao(3);
         OperadorTeste op;
-        GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"), {"1", "2", "3", "4"});
+        const QStringList linhas{"1", "2", "3", "4"};
         SqlServerSimulado sim;
         sim.responderValor(QStringLiteral("^SELECT @@TRANCOUNT$"), 0);
-        PainelTeste painel;
-        EstadoExecucao estado;
-        OpcoesImportacao opcoes;
-        opcoes.pasta = pastaEntrada();
-        opcoes.arquivos = QStringList{QStringLiteral("a.txt")};
-        ExecucaoImportacao::Configuracao cfg = configuracao(ProgressoExecucao::PorLinha);
-        cfg.linhasAgrupadas = true;
-        ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
+        ExecucaoAgrupada r(pastaEntrada(), linhas);
+        ExecucaoImportacao& execucao = r.execucao;
         const bool ok = execucao.executar([&](LinhaEntrada& l) {
             return Inserir(QStringLiteral("T_LINHA"), RegistroSql().inteiro(QStringLiteral("CD"), l.texto.toInt()));
         });

@@ -255,9 +255,13 @@ bool ConexaoBanco::ajustarAoTipo(const QString& tabela, RegistroSql& registro)
     const bool postgres = produto() == Produto::PostgreSql;
     if (m_executor || (produto() != Produto::Sqlite && !postgres))
         return true;
-    const QString chave = tabela.toUpper();
-    auto it = m_tiposColunas.find(chave);
+    // Names are kept in capitals; the jobs write them so, and only another
+    // spelling pays for the conversion.
+    auto it = m_tiposColunas.find(tabela);
+    if (it == m_tiposColunas.end())
+        it = m_tiposColunas.find(tabela.toUpper());
     if (it == m_tiposColunas.end()) {
+        const QString chave = tabela.toUpper();
         static const QRegularExpression decimal(QStringLiteral("^(?:NUMERIC|DECIMAL)\\((\\d+),(\\d+)\\)$"));
         QHash<QString, TipoColuna> tipos;
         QSqlQuery q(banco());
@@ -307,7 +311,9 @@ bool ConexaoBanco::ajustarAoTipo(const QString& tabela, RegistroSql& registro)
         if (v.tipo() != ValorSql::Tipo::Inteiro && v.tipo() != ValorSql::Tipo::Decimal)
             continue;
         const QString& coluna = registro.campos()[i];
-        const auto t = it->constFind(coluna.toUpper());
+        auto t = it->constFind(coluna);
+        if (t == it->cend())
+            t = it->constFind(coluna.toUpper());
         if (t == it->cend() || t->classe == TipoColuna::Classe::Outro)
             continue;
         const double numero = v.valor().toDouble();

@@ -434,6 +434,11 @@ int main(int argc, char** argv)
                  QStringLiteral("lista"), QStringLiteral("50000")});
     p.addOption({QStringLiteral("repeticoes"), QStringLiteral("Execuções de cada arquivo; a figura é a mediana."), QStringLiteral("n"),
                  QStringLiteral("3")});
+    p.addOption({QStringLiteral("commit-assincrono"),
+                 QStringLiteral("Mede com a chave Commit Assincrono ligada (o servidor confirma sem esperar o disco).")});
+    p.addOption({QStringLiteral("linhas-por-transacao"),
+                 QStringLiteral("Valor da chave Linhas Por Transacao (1: cada linha na sua transação); sem ela, o padrão."),
+                 QStringLiteral("n")});
     p.process(app);
 
     const QString produto = p.value(QStringLiteral("produto")).toUpper();
@@ -472,6 +477,19 @@ int main(int argc, char** argv)
 
     if (!p.isSet(QStringLiteral("sem-preparar")))
         preparar(produto, pasta, clientes, vendas, p.value(QStringLiteral("esquemas")));
+    // Written on every run, so that a base kept with --sem-preparar does not
+    // carry the previous run's choice.
+    {
+        const QString ini = pasta + QStringLiteral("/KIVO2.INI");
+        GravarIni(Ini::SecaoOutros, Ini::CommitAssincrono,
+                  p.isSet(QStringLiteral("commit-assincrono")) ? QStringLiteral("1") : QStringLiteral("0"), ini);
+        GravarIni(Ini::SecaoOutros, Ini::LinhasPorTransacao, p.value(QStringLiteral("linhas-por-transacao")), ini);
+        out() << produto << ": Commit Assincrono=" << (p.isSet(QStringLiteral("commit-assincrono")) ? "1" : "0")
+              << ", Linhas Por Transacao="
+              << (p.isSet(QStringLiteral("linhas-por-transacao")) ? p.value(QStringLiteral("linhas-por-transacao"))
+                                                                   : QStringLiteral("padrão"))
+              << Qt::endl;
+    }
     Banco b {produto, pasta};
     if (!Global().Conexao.estaAberta() && !b.abrir())
         falhar(QStringLiteral("Conectar falhou"));

@@ -646,6 +646,9 @@ int main(int argc, char** argv)
             }
         }
     }
+    // The base is left as it was prepared, so that --sem-preparar measures
+    // the same workload again (not files already imported into it).
+    copias.restaurar(QStringLiteral("base"));
 
     // The member import's cost per line as the agreement grows.
     if (membros.size() > 1) {

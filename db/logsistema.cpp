@@ -107,6 +107,11 @@ void DefinirRelogioLogSistema(std::function<QDateTime()> relogio)
     g_relogio = std::move(relogio);
 }
 
+QDateTime AgoraLogSistema()
+{
+    return g_relogio ? g_relogio() : QDateTime::currentDateTime();
+}
+
 QString PastaAplicacao()
 {
     const QString env = qEnvironmentVariable("KIVO_APP_DIR");
@@ -141,7 +146,7 @@ void GravaLogSistema(const QString& sql)
 {
     if (!logLigado())
         return;
-    const QDateTime agora = g_relogio ? g_relogio() : QDateTime::currentDateTime();
+    const QDateTime agora = AgoraLogSistema();
     QString falha;
     int numero = 0;
     if (!CriaPastaLogs()) {

@@ -16,10 +16,12 @@ inline QString TituloLogSistema() { return QStringLiteral("ImportaConveniado"); 
 // Appends the statement to Logs/Gestao-ImportaConveniado-ddmmyyyy.log when
 // "Gerar Log Consulta" is on. Never stops the caller.
 void GravaLogSistema(const QString& sql);
-// The clock the query log takes the date and time of its entries from.
-// Tests set one to cross midnight; an empty function restores the system
-// clock.
+// The clock of the system's own records: the query log's entries and the
+// authorization rows. Tests set one to cross midnight or to know a row in
+// advance; an empty function restores the system clock.
 void DefinirRelogioLogSistema(std::function<QDateTime()> relogio);
+// Now, by that clock.
+QDateTime AgoraLogSistema();
 // Creates the Logs folder of the application's folder; false when it fails.
 bool CriaPastaLogs();
 // Path of the query log for a day.

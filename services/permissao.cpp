@@ -16,8 +16,6 @@ namespace {
 
 const QString ChaveAdministrador = QStringLiteral("Usuario Administrador");
 
-std::function<QDateTime()> g_relogioAutorizacao;
-
 // The groups of the user that hold every right.
 bool temTodosOsDireitos(qint32 cdUsu)
 {
@@ -137,11 +135,6 @@ QString textoVersaoAuditoria(int maior, int menor, int revisao)
         .arg(maior, 2, 10, QLatin1Char('0'))
         .arg(menor, 2, 10, QLatin1Char('0'))
         .arg(quatro.left(2), QString::number(revisao).right(2));
-}
-
-void DefinirRelogioAutorizacao(std::function<QDateTime()> relogio)
-{
-    g_relogioAutorizacao = std::move(relogio);
 }
 
 QString sistemaAuditoria()
@@ -269,7 +262,7 @@ ResultadoAutorizacao conferirAutorizacao(const DadosAutorizacao& dados, const QS
 
     // Date and time of one reading: a row written across midnight must not
     // pair one day's date with the next day's time.
-    const QDateTime agora = g_relogioAutorizacao ? g_relogioAutorizacao() : QDateTime::currentDateTime();
+    const QDateTime agora = AgoraLogSistema();
     bool ok = false;
     const QString controle = ProximoCodigo(QStringLiteral("GLB_AUTR_CONC"), QStringLiteral("CD_CTRL"), QString(), &ok);
     if (!ok)

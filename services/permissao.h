@@ -7,9 +7,7 @@
 
 #include "db/operador.h"
 
-#include <QDateTime>
 #include <QString>
-#include <functional>
 
 // Action codes of a check (the argument Acao).
 namespace AcaoPermissao {
@@ -66,11 +64,6 @@ enum class ResultadoAutorizacao {
 // The message of a refusal (empty for Autorizada) and the box it goes to.
 QString mensagemAutorizacao(ResultadoAutorizacao resultado);
 TipoMensagem tipoMensagemAutorizacao(ResultadoAutorizacao resultado);
-
-// The clock the authorization row takes its date and time from. Tests set
-// one so that the row is known in advance; an empty function restores the
-// system clock.
-void DefinirRelogioAutorizacao(std::function<QDateTime()> relogio);
 
 // `codigo` is the supervisor's code as typed (digits), `senha` the password
 // as typed; the password is compared with the stored one ignoring case and

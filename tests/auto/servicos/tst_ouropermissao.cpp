@@ -100,13 +100,11 @@ private slots:
         Global().CodigoUsuario = 7;
         Global().CodigoFilial = 504;
         DefinirNomeComputador([] { return Estacao; });
-        DefinirRelogioAutorizacao([] { return Agora; });
         DefinirRelogioLogSistema([] { return Agora; });
     }
     void cleanup()
     {
         DefinirNomeComputador({});
-        DefinirRelogioAutorizacao({});
         DefinirRelogioLogSistema({});
         Global().CodigoUsuario = 0;
         Global().CodigoFilial = 0;

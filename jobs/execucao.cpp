@@ -523,11 +523,16 @@ void ExecucaoImportacao::pararEm(qint64 linha)
 
 bool ExecucaoImportacao::fecharGrupo(const AoLerLinha& aoLerLinha)
 {
-    if (!m_agrupar || confirmarGrupo())
-        return true;
+    return !m_agrupar || confirmarGrupo() || grupoNaoConfirmado(aoLerLinha);
+}
+
+bool ExecucaoImportacao::grupoNaoConfirmado(const AoLerLinha& aoLerLinha, const QList<LinhaEntrada>& aindaNaoRodadas)
+{
+    // A log that took none of the group's occurrences fails the line that
+    // had the first one; anything else undoes the group.
     if (m_linhaSemLog >= 0 && !Global().Conexao.falhaGrave())
         return falhaNoGrupo(m_linhaSemLog, {}, aoLerLinha);
-    return pararGrupo();
+    return pararGrupo(aindaNaoRodadas);
 }
 
 bool ExecucaoImportacao::pararGrupo(const QList<LinhaEntrada>& aindaNaoRodadas)
@@ -563,7 +568,7 @@ bool ExecucaoImportacao::falhaNoGrupo(qsizetype indice, const QList<OcorrenciaRe
         // Failing again where it had worked: the run stops at the first
         // of them not yet committed, with that failure.
         if (rodarFila(antes, aoLerLinha) != ResultadoFila::Ok || !confirmarGrupo())
-            return pararGrupo(antes.isEmpty() ? QList<LinhaEntrada>{falhou} : antes);
+            return pararGrupo(antes);
     }
     pararEm(falhou.numero);
     if (!GravarOcorrencias(ocorrencias))
@@ -592,7 +597,7 @@ bool ExecucaoImportacao::linhaAgrupada(const LinhaEntrada& linha, const AoLerLin
             continue;
         }
         if (r == ResultadoFila::GrupoFalhou)
-            return m_linhaSemLog >= 0 ? falhaNoGrupo(m_linhaSemLog, {}, aoLerLinha) : pararGrupo(fila);
+            return grupoNaoConfirmado(aoLerLinha, fila);
         // The line at the head of the queue failed on its own.
         const QList<OcorrenciaRetida> ocorrencias = TirarOcorrenciasRetidas(m_retidasDaLinha);
         m_grupo.append(fila.front());

@@ -203,7 +203,8 @@ private:
     ResultadoFila rodarFila(QList<LinhaEntrada>& fila, const AoLerLinha& aoLerLinha);
     bool confirmarGrupo();
     bool fecharGrupo(const AoLerLinha& aoLerLinha);
-    bool pararGrupo(const QList<LinhaEntrada>& aindaNaoRodadas = {});
+    bool grupoNaoConfirmado(const AoLerLinha& aoLerLinha, const QList<LinhaEntrada>& aindaNaoRodadas = {});
+    bool pararGrupo(const QList<LinhaEntrada>& aindaNaoRodadas);
     bool falhaNoGrupo(qsizetype indice, const QList<OcorrenciaRetida>& ocorrencias, const AoLerLinha& aoLerLinha);
     void limparGrupo();
     void abandonarGrupo();

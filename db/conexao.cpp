@@ -408,8 +408,11 @@ void ConexaoBanco::registrarFalha(const QSqlError& erro, bool naAbertura)
             || t.contains(QStringLiteral("read-only"));
     }
     Err().definir(conexaoPerdida ? CodigoErro::FalhaGenerica : CodigoErro::ComandoRejeitado, origem, texto);
-    if (grave)
+    if (grave) {
         m_falhaGrave = Err();
+        const int primario = codigo.toInt() & 0xFF;
+        m_falhaGraveTransitoria = !naAbertura && banco().driverName() == u"QSQLITE" && (primario == 5 || primario == 6);
+    }
 }
 
 bool ConexaoBanco::prepararComando()
@@ -418,6 +421,7 @@ bool ConexaoBanco::prepararComando()
         Err().definir(CodigoErro::FalhaGenerica, QStringLiteral("Conexao"),
                       QStringLiteral("A conexão com o banco de dados não está aberta."));
         m_falhaGrave = Err();
+        m_falhaGraveTransitoria = false;
         return false;
     }
     return true;

@@ -84,7 +84,15 @@ public:
     // answer about the line: the run frame and the log writers check it.
     bool falhaGrave() const { return m_falhaGrave.existe(); }
     const ErroPendente& ultimaFalhaGrave() const { return m_falhaGrave; }
-    void limparFalhaGrave() { m_falhaGrave.limpar(); }
+    void limparFalhaGrave()
+    {
+        m_falhaGrave.limpar();
+        m_falhaGraveTransitoria = false;
+    }
+    // The failure of the database is another writer holding it (SQLite busy
+    // or locked): the connection itself is intact, and the statement can be
+    // run again on it once the other writer is done.
+    bool falhaGraveTransitoria() const { return falhaGrave() && m_falhaGraveTransitoria; }
 
     // Command timeout in seconds; 0 means no limit. Kept on the client, as
     // the original's command timeout was: a statement on a server that runs
@@ -158,6 +166,7 @@ private:
     Dialeto m_dialeto;
     int m_nivelTransacao = 0;
     ErroPendente m_falhaGrave;
+    bool m_falhaGraveTransitoria = false;
     int m_tempoLimite = 0;
     VigiaComando m_vigia;
     ExecutorSql* m_executor = nullptr;

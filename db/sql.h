@@ -57,12 +57,6 @@ public:
     // that is then refused); an import never does.
     QVariant valorOuVazio() const { return falhou() ? QVariant() : m_valor; }
 
-    // Transitional, while callers still read the answer as a QVariant:
-    // removed once every caller says what it does with a failure.
-    operator QVariant() const { return valorOuVazio(); } // NOLINT
-    QString toString() const { return valorOuVazio().toString(); }
-    bool isValid() const { return valorOuVazio().isValid(); }
-
 private:
     enum class Situacao { Achou, NaoAchou, Falhou };
     Situacao m_situacao = Situacao::NaoAchou;

@@ -128,10 +128,11 @@ private:
         }
     }
 
-    // Lines the frame skipped (a resumed import) never reach the job.
+    // Lines the frame skipped (a resumed import) never reach the job; a
+    // line run again after a failed look-up is the same line.
     void verLinha(const LinhaEntrada& linha)
     {
-        if (linha.numero != m_ultimaLinha + 1)
+        if (linha.numero > m_ultimaLinha + 1)
             m_retomado = true;
         m_ultimaLinha = linha.numero;
     }
@@ -156,7 +157,10 @@ private:
         }
         if (cnpj != m_cnpjAnterior) {
             DadosConvenio dados;
-            if (!buscaDadosConvenio(cnpj, dados))
+            const ResultadoBusca convenio = buscaDadosConvenio(cnpj, dados);
+            if (convenio.falhou())
+                return FalhaNaConsulta(convenio);
+            if (!convenio.achou())
                 return gravarLog(linha, CnpjCatorze(cnpj), ConvenioNaoEncontrado);
             m_convenio = dados;
         }
@@ -179,13 +183,17 @@ private:
             return true;
         }
         if (falhou)
-            return false;
+            return FalhaNaConsulta();
 
-        l.cliente = BuscarCodigoCliente(l.modoCartao, m_convenio.codigo, registro.cartao, registro.matricula, registro.nome,
-                                        registro.cpf);
+        const ResultadoBusca cliente = BuscarCodigoCliente(l.modoCartao, m_convenio.codigo, registro.cartao,
+                                                           registro.matricula, registro.nome, registro.cpf);
+        if (cliente.falhou())
+            return FalhaNaConsulta(cliente);
+        l.cliente = cliente.inteiro();
         l.registro.cartao = ExtraiDigitos(registro.cartao);
         if (l.cliente > 0) {
-            l.vinculo = LerVinculoCliente(l.cliente);
+            if (const ResultadoBusca vinculo = LerVinculoCliente(l.cliente, l.vinculo); vinculo.falhou())
+                return FalhaNaConsulta(vinculo);
             l.limite = l.vinculo.credito;
         }
 

@@ -152,34 +152,45 @@ private:
         return d;
     }
 
-    // The class whose description is the field; without one, "A" is the
-    // first class and anything else the second. An empty field is not
-    // looked up, so it cannot match a class left without a description.
-    static qint64 codigoClasse(const QString& classe)
+    // The class whose description is the field (its code as the value);
+    // without one, "A" is the first class and anything else the second. An
+    // empty field is not looked up, so it cannot match a class left without
+    // a description. A failed look-up stays failed: the customer would be
+    // written with the class of "not found".
+    static ResultadoBusca codigoClasse(const QString& classe)
     {
         qint64 codigo = 0;
-        if (!classe.isEmpty())
-            codigo = qint64(ValorNumerico(SelecionaValor(
+        if (!classe.isEmpty()) {
+            const ResultadoBusca r = SelecionaValor(
                 QStringLiteral("EST_PROD_PRECO_DESC_CLAS_CLIENTE"), QStringLiteral("CD_PRECO_CLAS_CLIENTE"),
-                Global().Conexao.dialeto().textoIgual(QStringLiteral("DS_PRECO_CLAS_CLIENTE"), ValorSql::texto(classe)))));
+                Global().Conexao.dialeto().textoIgual(QStringLiteral("DS_PRECO_CLAS_CLIENTE"), ValorSql::texto(classe)));
+            if (r.falhou())
+                return r;
+            codigo = r.inteiro();
+        }
         if (codigo == 0)
             codigo = classe == u"A" ? 1 : 2;
-        return codigo;
+        return ResultadoBusca::achado(codigo);
     }
 
-    static qint64 codigoCidade(const DadosFidelidade& d)
+    static ResultadoBusca codigoCidade(const DadosFidelidade& d)
     {
         const Dialeto& dialeto = Global().Conexao.dialeto();
-        return qint64(ValorNumerico(SelecionaValor(
+        return SelecionaValor(
             QStringLiteral("GLB_CID"), QStringLiteral("CD_CID"),
             dialeto.textoIgual(QStringLiteral("DS_CID"), ValorSql::texto(d.cidade)) + ComandoSql(QStringLiteral(" AND "))
-                + dialeto.textoIgual(QStringLiteral("UF"), ValorSql::texto(d.uf)))));
+                + dialeto.textoIgual(QStringLiteral("UF"), ValorSql::texto(d.uf)));
     }
 
-    static QString textoColuna(const QString& tabela, const QString& coluna, qint64 cliente)
+    // A column of the customer's, trimmed (empty when there is none); false
+    // when the look-up failed, with the failure pending for the run.
+    static bool textoColuna(const QString& tabela, const QString& coluna, qint64 cliente, QString& texto)
     {
-        const QVariant v = SelecionaValor(tabela, coluna, ComandoSql(QStringLiteral("CD_CLI = ?"), {ValorSql::inteiro(cliente)}));
-        return EhNulo(v) ? QString() : v.toString().trimmed();
+        const ResultadoBusca r = SelecionaValor(tabela, coluna, ComandoSql(QStringLiteral("CD_CLI = ?"), {ValorSql::inteiro(cliente)}));
+        if (r.falhou())
+            return FalhaNaConsulta(r);
+        texto = r.achou() ? r.valor().toString().trimmed() : QString();
+        return true;
     }
 
     // The 35 columns of the full update. The partial layout carries no
@@ -328,13 +339,19 @@ private:
         }
 
         DadosFidelidade d = ler(campos);
-        const qint64 classe = codigoClasse(d.classe);
+        const ResultadoBusca buscaClasse = codigoClasse(d.classe);
+        if (buscaClasse.falhou())
+            return FalhaNaConsulta(buscaClasse);
+        const qint64 classe = buscaClasse.inteiro();
         if (!ValidaCgcCpf(d.cpfFormatado, true)) {
             d.cpf = QStringLiteral("00000000000");
             d.cpfFormatado = FormatarCpf(d.cpf);
         }
 
-        const qint64 clienteCartao = ClientePorCartao(d.cartao, OrdemBuscaCartao::AtualPrimeiro);
+        const ResultadoBusca buscaCartao = ClientePorCartao(d.cartao, OrdemBuscaCartao::AtualPrimeiro);
+        if (buscaCartao.falhou())
+            return FalhaNaConsulta(buscaCartao);
+        const qint64 clienteCartao = buscaCartao.inteiro();
         if (m_validarCartao && clienteCartao == 0)
             return ocorrencia(linha, d.cartao, QStringLiteral("Cartão fidelidade não encontrado no gestão"));
 
@@ -342,8 +359,12 @@ private:
         QString nomeClienteCpf;
         if (TemDigitoNaoZero(d.cpf)) {
             Registros& rs = Global().RsConsulta;
-            if (Selecionar(rs, QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI, RZ_CLI"),
-                           ComandoSql(QStringLiteral("CGC_CPF = ?"), {ValorSql::texto(d.cpf)}), QString())) {
+            const ResultadoBusca buscaCpf = SelecionarLinhas(rs, QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI, RZ_CLI"),
+                                                             ComandoSql(QStringLiteral("CGC_CPF = ?"), {ValorSql::texto(d.cpf)}),
+                                                             QString());
+            if (buscaCpf.falhou())
+                return FalhaNaConsulta(buscaCpf);
+            if (buscaCpf.achou()) {
                 if (rs.contagem() > 1) {
                     if (clienteCartao != 0)
                         return ocorrencia(linha, d.cartao,
@@ -361,9 +382,11 @@ private:
         bool gravarCartao = false;
         qint64 cliente = clienteCartao;
         if (clienteCpf > 0 && clienteCpf != clienteCartao) {
-            const QString cartaoNovo =
-                textoColuna(QStringLiteral("RC_CLI_FIDELI_CARTAO"), QStringLiteral("NR_CARTAO"), clienteCpf);
-            const QString cartaoAntigo = textoColuna(QStringLiteral("RC_CLI"), QStringLiteral("NR_CARTAO_ANTIGO"), clienteCpf);
+            QString cartaoNovo;
+            QString cartaoAntigo;
+            if (!textoColuna(QStringLiteral("RC_CLI_FIDELI_CARTAO"), QStringLiteral("NR_CARTAO"), clienteCpf, cartaoNovo)
+                || !textoColuna(QStringLiteral("RC_CLI"), QStringLiteral("NR_CARTAO_ANTIGO"), clienteCpf, cartaoAntigo))
+                return false;
             const QString inicio = QStringLiteral("CPF ") + d.cpfFormatado
                 + QStringLiteral(" encontrado para o cliente de código-nome: ") + QString::number(clienteCpf) + u'-'
                 + nomeClienteCpf;
@@ -372,7 +395,9 @@ private:
                                   inicio + QStringLiteral(" cujo cartão é diferente do arquivo. Cartão antigo: ") + cartaoAntigo
                                       + QStringLiteral(". Cartão novo: ") + cartaoNovo);
             if (clienteCartao != 0) {
-                const QString nomeClienteCartao = textoColuna(QStringLiteral("RC_CLI"), QStringLiteral("RZ_CLI"), clienteCartao);
+                QString nomeClienteCartao;
+                if (!textoColuna(QStringLiteral("RC_CLI"), QStringLiteral("RZ_CLI"), clienteCartao, nomeClienteCartao))
+                    return false;
                 return ocorrencia(linha, d.cartao,
                                   inicio + QStringLiteral(" e cartão vínculado ao cliente de código-nome: ")
                                       + QString::number(clienteCartao) + u'-' + nomeClienteCartao);
@@ -381,7 +406,10 @@ private:
             gravarCartao = true;
         }
 
-        const qint64 cidade = codigoCidade(d);
+        const ResultadoBusca buscaCidade = codigoCidade(d);
+        if (buscaCidade.falhou())
+            return FalhaNaConsulta(buscaCidade);
+        const qint64 cidade = buscaCidade.inteiro();
         if (cidade == 0)
             return ocorrencia(linha, d.cartao, QStringLiteral("Cidade não encontrada no cadastro"));
 

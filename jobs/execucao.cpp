@@ -6,6 +6,7 @@
 #include "db/logsistema.h"
 #include "db/operador.h"
 #include "db/cp1252.h"
+#include "db/sql.h"
 #include "jobs/logocorrencia.h"
 #include "services/trataerro.h"
 
@@ -14,6 +15,23 @@
 
 namespace {
 constexpr qsizetype TamanhoBloco = 256 * 1024;
+
+// The failure of the look-up that stopped the running line: the frame
+// offers to run the line again while it is still the pending failure once
+// the line is undone.
+ErroPendente g_falhaConsulta;
+}
+
+bool FalhaNaConsulta(const ResultadoBusca& resultado)
+{
+    Err() = resultado.erro();
+    return FalhaNaConsulta();
+}
+
+bool FalhaNaConsulta()
+{
+    g_falhaConsulta = Err();
+    return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -405,18 +423,51 @@ bool ExecucaoImportacao::reconectar()
     return true;
 }
 
+bool ExecucaoImportacao::consultaFalhouNaLinha() const
+{
+    const ErroPendente& e = Err();
+    if (!g_falhaConsulta.existe() || e.numero != g_falhaConsulta.numero || e.origem != g_falhaConsulta.origem
+        || e.descricao != g_falhaConsulta.descricao)
+        return false;
+    // A database that is gone is the reconnection's; one that another
+    // writer holds answers again on the same connection.
+    const ConexaoBanco& conexao = Global().Conexao;
+    return !conexao.falhaGrave() || conexao.falhaGraveTransitoria();
+}
+
+bool ExecucaoImportacao::repetirLinha()
+{
+    // The line is undone by now: nothing it wrote is held while the
+    // operator decides.
+    g_falhaConsulta.limpar();
+    if (TrataErro(true, true, false))
+        return true;
+    m_falhaJaTratada = true;
+    return false;
+}
+
 bool ExecucaoImportacao::linhaComReconexao(LinhaEntrada& linha, const AoLerLinha& aoLerLinha)
 {
     if (m_agrupar)
         return linhaAgrupada(linha, aoLerLinha);
     ConexaoBanco& conexao = Global().Conexao;
+    // The job may rewrite its fields: a line runs again as it was read.
+    const LinhaEntrada lida = linha;
     for (;;) {
         conexao.limparFalhaGrave();
+        g_falhaConsulta.limpar();
         const bool ok = rodarLinha(linha, aoLerLinha);
+        if (!ok && consultaFalhouNaLinha()) {
+            if (!repetirLinha())
+                return false;
+            linha = lida;
+            continue;
+        }
         if (!conexao.falhaGrave())
             return ok;
         if (!reconectar())
             return false;
+        linha = lida;
     }
 }
 
@@ -513,6 +564,32 @@ void ExecucaoImportacao::abandonarGrupo()
     limparGrupo();
 }
 
+bool ExecucaoImportacao::consultaFalhouNoGrupo(QList<LinhaEntrada>& fila, const AoLerLinha& aoLerLinha)
+{
+    // The lines before the one whose look-up failed go in without it, so
+    // that the group holds nothing while the operator decides; "Repetir"
+    // then runs that line again, at the head of a new group.
+    ConexaoBanco& conexao = Global().Conexao;
+    const ErroPendente erro = Err();
+    const QList<OcorrenciaRetida> ocorrencias = TirarOcorrenciasRetidas(m_retidasDaLinha);
+    QList<LinhaEntrada> antes = m_grupo;
+    abandonarGrupo();
+    if (!antes.isEmpty()) {
+        conexao.limparFalhaGrave();
+        if (rodarFila(antes, aoLerLinha) != ResultadoFila::Ok || !confirmarGrupo())
+            return pararGrupo(antes + fila);
+    }
+    pararEm(fila.first().numero);
+    Err() = erro;
+    if (repetirLinha())
+        return true;
+    // Its own occurrences stay, as for any line that stops the run.
+    if (!GravarOcorrencias(ocorrencias))
+        return false;
+    Err() = erro;
+    return false;
+}
+
 void ExecucaoImportacao::pararEm(qint64 linha)
 {
     // Lines from here on are not in the database: the label shows where a
@@ -583,9 +660,15 @@ bool ExecucaoImportacao::linhaAgrupada(const LinhaEntrada& linha, const AoLerLin
     QList<LinhaEntrada> fila{linha};
     for (;;) {
         conexao.limparFalhaGrave();
+        g_falhaConsulta.limpar();
         const ResultadoFila r = rodarFila(fila, aoLerLinha);
         if (r == ResultadoFila::Ok)
             return true;
+        if (r == ResultadoFila::LinhaFalhou && consultaFalhouNaLinha()) {
+            if (!consultaFalhouNoGrupo(fila, aoLerLinha))
+                return false;
+            continue;
+        }
         if (conexao.falhaGrave()) {
             // The database lost the whole open group: after a reconnection
             // its lines are run again, then the rest.

@@ -86,8 +86,11 @@ bool ConcluirLogin()
     EstadoGlobal& g = Global();
     Conectar(g.Conexao);
     g.CodigoFilial = 504;
+    // Unread, the branch is reported as without a group: a message, no
+    // more (the login stays accepted either way).
     const QVariant grupo = SelecionaValor(QStringLiteral("PRC_GRP_ECON_PRC_FILIAL"), QStringLiteral("CD_GRP_ECON"),
                                           QStringLiteral("CD_EMP =") + QString::number(g.CodigoEmpresa)
-                                              + QStringLiteral(" AND CD_FILIAL = ") + QString::number(g.CodigoFilial));
+                                              + QStringLiteral(" AND CD_FILIAL = ") + QString::number(g.CodigoFilial))
+                               .valorOuVazio();
     return ValorNumerico(grupo) != 0;
 }

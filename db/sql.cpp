@@ -416,6 +416,18 @@ QDate LerData(const QString& texto)
     return {};
 }
 
+QDate LerDataAnoCurto(const QString& texto)
+{
+    static const QRegularExpression anoCurto(QStringLiteral("^(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{2})$"));
+    if (const QDate d = LerData(texto); d.isValid())
+        return d;
+    const auto m = anoCurto.match(texto.trimmed());
+    if (!m.hasMatch())
+        return {};
+    const int ano = m.captured(3).toInt();
+    return QDate(ano < 30 ? 2000 + ano : 1900 + ano, m.captured(2).toInt(), m.captured(1).toInt());
+}
+
 QString DataBanco(QVariant* data, bool somenteValor, bool* ok)
 {
     if (ok)

@@ -136,6 +136,10 @@ void Aguarda(double segundos);
 // Reads a date written day first (20/05/2024, 5/11/2008, 20-05-2024) or as
 // yyyy-mm-dd; invalid QDate when the text is not a calendar date.
 QDate LerData(const QString& texto);
+// The same, and also a date written day first with a two-digit year, read
+// as Windows reads one: 30 to 99 are 1930 to 1999, 00 to 29 are 2000 to
+// 2029 (30/11/92 is 30 November 1992, 01/01/29 is 1 January 2029).
+QDate LerDataAnoCurto(const QString& texto);
 
 // How many times Selecionar retries the generic failure before it reports
 // it, and the pause between tries (tests shorten both).

@@ -32,6 +32,11 @@ enum CampoFidelidade {
 // characters are the card.
 const QString MarcaCartaoLongo = QStringLiteral("0627814");
 
+// A card of the scheme takes characters 7 to 16 of the partner's digits as
+// its control part: with fewer there is no control part of its own.
+constexpr qsizetype DigitosMinimosCartao = 16;
+const QString TextoCartaoCurto = QStringLiteral("Número do cartão com menos de 16 dígitos");
+
 // What one line carries once read, whichever the layout.
 struct DadosFidelidade {
     QString cartao;     // the card digits
@@ -50,7 +55,7 @@ struct DadosFidelidade {
     QString fax;
     QString email;
     qint64 sexo = 1;
-    ValorSql nascimento = ValorSql::nulo();
+    ValorSql nascimento = ValorSql::nulo(); // null when the field is no date
 };
 
 // A first field the job takes as a card number: an optional sign, digits
@@ -138,7 +143,8 @@ private:
             d.fax = campos[Fax];
             d.email = campos[Email].trimmed();
             d.sexo = campos[Sexo].trimmed() == u"F" ? 0 : 1;
-            d.nascimento = ValorSql::data(LerData(campos[Nascimento].trimmed()));
+            // Written as a person writes it: 30/11/92 is a date too.
+            d.nascimento = ValorSql::data(LerDataAnoCurto(campos[Nascimento].trimmed()));
         } else {
             d.bairro = QStringLiteral("CENTRO");
             d.cidade = QStringLiteral("FLORIANÓPOLIS");
@@ -196,15 +202,19 @@ private:
     // The 35 columns of the full update. The partial layout carries no
     // address, contact, sex or birth date: its update keeps what the
     // customer has stored there and writes only the name, CPF, class, card
-    // and the load's own marks.
+    // and the load's own marks. A placeholder never overwrites what is
+    // stored: an empty name, the CPF of eleven zeros (empty, short or
+    // failing its check) and a birth date that is no date leave their
+    // columns out of the update.
     RegistroSql registroAlteracao(const DadosFidelidade& d, qint64 cidade, qint64 classe, const ValorSql& hoje) const
     {
         const bool completo = m_layout == LayoutFidelidade::Completo;
         RegistroSql r;
-        r.texto(QStringLiteral("RZ_CLI"), d.nome)
-            .texto(QStringLiteral("NM_FANT"), d.nome)
-            .texto(QStringLiteral("CGC_CPF"), d.cpf)
-            .inteiro(QStringLiteral("PESSOA"), 0)
+        if (!d.nome.trimmed().isEmpty())
+            r.texto(QStringLiteral("RZ_CLI"), d.nome).texto(QStringLiteral("NM_FANT"), d.nome);
+        if (TemDigitoNaoZero(d.cpf))
+            r.texto(QStringLiteral("CGC_CPF"), d.cpf);
+        r.inteiro(QStringLiteral("PESSOA"), 0)
             .literal(QStringLiteral("INSC_MUNI"), QStringLiteral("'ISENTO'"))
             .inteiro(QStringLiteral("CD_FUN"), 0);
         if (completo)
@@ -232,12 +242,13 @@ private:
             .inteiro(QStringLiteral("CD_USU"), Global().CodigoUsuario)
             .inteiro(QStringLiteral("CD_PRECO_CLAS_CLIENTE"), classe)
             .texto(QStringLiteral("NR_CARTAO_ANTIGO"), d.cartao);
-        if (completo)
+        if (completo) {
             r.texto(QStringLiteral("END_CLI"), d.endereco)
                 .texto(QStringLiteral("BAIRRO"), d.bairro)
-                .inteiro(QStringLiteral("SEXO_CLI"), d.sexo)
-                .valorColuna(QStringLiteral("DT_NASC"), d.nascimento)
-                .valorColuna(QStringLiteral("DATA_NASC"), d.nascimento);
+                .inteiro(QStringLiteral("SEXO_CLI"), d.sexo);
+            if (d.nascimento.tipo() != ValorSql::Tipo::Nulo)
+                r.valorColuna(QStringLiteral("DT_NASC"), d.nascimento).valorColuna(QStringLiteral("DATA_NASC"), d.nascimento);
+        }
         r.inteiro(QStringLiteral("FLAG_CLIENTE_CREDIARIO"), 1);
         return r;
     }
@@ -339,6 +350,10 @@ private:
         }
 
         DadosFidelidade d = ler(campos);
+        // Fewer digits cannot make a card of the scheme: every such line
+        // would get the same short number, and its customer another's card.
+        if (d.cartao.size() < DigitosMinimosCartao)
+            return ocorrencia(linha, d.cartao, TextoCartaoCurto);
         const ResultadoBusca buscaClasse = codigoClasse(d.classe);
         if (buscaClasse.falhou())
             return FalhaNaConsulta(buscaClasse);

@@ -11,6 +11,7 @@
 
 #include "db/estado.h"
 #include "db/sql.h"
+#include "jobs/desativacao.h"
 #include "jobs/execucao.h"
 #include "jobs/importacao.h"
 #include "support/bancoteste.h"
@@ -42,16 +43,43 @@ struct CasoTrabalho {
     QStringList completo;      // the summary after the whole file
     QString log;               // the job's occurrence log
     QString ocorrenciaLinha1;  // its only line
-    // Under the SQL Server dialect: the statement refused and the answers
-    // that take the lines to their writes.
-    QString recusado;
+    // Under the SQL Server dialect: the look-ups refused, one case each (the
+    // first is line 2's first one), and the answers that take the lines
+    // through every one of them to their writes.
+    QStringList recusados;
     std::function<void(SqlServerSimulado&)> roteiro;
     bool primeiraConsultaNaLinha2 = true; // nothing of the run reads the database before it
+    bool corrigirVinculo = false;
+    bool somenteSimulado = false;
 };
 
-QString LinhaFidelidade(const QString& cartao, const QString& nome)
+QString LinhaFidelidade(const QString& cartao, const QString& nome, const QString& cpf)
 {
-    return cartao + u'#' + nome + QStringLiteral("##ouro#RUA A#CENTRO#SAO JOSE#SC#88100000#48#3333-4444#48#3333-5555#x@y.com#F#20/05/1980");
+    return cartao + u'#' + nome + u'#' + cpf
+        + QStringLiteral("#ouro#RUA A#CENTRO#SAO JOSE#SC#88100000#48#3333-4444#48#3333-5555#x@y.com#F#20/05/1980");
+}
+
+// The agreement produces cards; with `existente` the line's member is
+// customer 500, dismissed from agreement 20 with no recent sale, whose card
+// the request repeats.
+std::function<void(SqlServerSimulado&)> roteiroConveniados(bool existente)
+{
+    return [existente](SqlServerSimulado& sim) {
+        sim.responderValor(QStringLiteral("^SELECT GETDATE\\(\\)$"), QDateTime(QDate(2026, 12, 15), QTime(10, 30)));
+        sim.responder(QStringLiteral("From RC_CLI_CONV INNER JOIN RC_CLI_CONV_VINC_RC_CLI"),
+                      {QStringLiteral("CD_CONV"), QStringLiteral("CD_CID"), QStringLiteral("CD_PRECO_CLAS_CLIENTE"),
+                       QStringLiteral("CD_REGI"), QStringLiteral("FLAG_PRODUZIR_CARTAO")},
+                      {{10, 5, QVariant(), 4, 1}});
+        sim.responderValor(QStringLiteral("MAX\\(CD_CLI\\)"), 200);
+        sim.responderValor(QStringLiteral("MAX\\(NR_CONTROLE_CARTAO\\)"), 6);
+        if (!existente)
+            return;
+        sim.responderValor(QStringLiteral("^Select MIN\\(A.CD_CLI\\)"), 500);
+        sim.responder(QStringLiteral("From RC_CLI R INNER JOIN RC_CLI_CONV_RC_CLI C"),
+                      {QStringLiteral("CD_CONV"), QStringLiteral("VLR_DEB"), QStringLiteral("VLR_CRED"), QStringLiteral("STS_CRED")},
+                      {{20, 0, 100, 1}});
+        sim.responderValor(QStringLiteral("^Select NR_CARTAO From RC_CLI_FIDELI_CARTAO Where"), QStringLiteral("6392730000000001001"));
+    };
 }
 
 QList<CasoTrabalho> Casos()
@@ -59,34 +87,45 @@ QList<CasoTrabalho> Casos()
     QList<CasoTrabalho> casos;
     const QString resumoClientes = QStringLiteral("SELECT CD_CLI, RZ_CLI, CD_PRECO_CLAS_CLIENTE FROM RC_CLI ORDER BY CD_CLI");
     const QString cartaoCurto = QStringLiteral("00001\t12345\tNúmero do cartão com menos de 16 dígitos\t") + Arquivo;
+    // The CPF belongs to customer 200, who holds no card: adopted, updated
+    // and given a card, after every look-up of the load.
     const auto roteiroFidelidade = [](int cidade) {
         return [cidade](SqlServerSimulado& sim) {
             sim.responderValor(QStringLiteral("From EST_PROD_PRECO_DESC_CLAS_CLIENTE"), 5);
+            sim.responder(QStringLiteral("From RC_CLI Where CGC_CPF"), {QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI")},
+                          {{200, QStringLiteral("BRUNO")}});
             sim.responderValor(QStringLiteral("^Select CD_CID From GLB_CID"), cidade);
             sim.responderValor(QStringLiteral("^SELECT GETDATE\\(\\)"), QDateTime(QDate(2024, 5, 20), QTime(10, 30)));
             sim.responderValor(QStringLiteral("Max\\(CD_CLI\\)"), 41);
         };
     };
+    const QStringList consultasFidelidade{QStringLiteral("From EST_PROD_PRECO_DESC_CLAS_CLIENTE"),
+                                          QStringLiteral("From RC_CLI_FIDELI_CARTAO Where NR_CARTAO ="),
+                                          QStringLiteral("From RC_CLI Where NR_CARTAO_ANTIGO ="),
+                                          QStringLiteral("From RC_CLI Where CGC_CPF"),
+                                          QStringLiteral("^Select NR_CARTAO From RC_CLI_FIDELI_CARTAO Where CD_CLI"),
+                                          QStringLiteral("^Select NR_CARTAO_ANTIGO From RC_CLI Where CD_CLI"),
+                                          QStringLiteral("From GLB_CID")};
 
     // The class look-up: read as "not found", the customer is written with
     // the class of "not found".
     casos << CasoTrabalho{QStringLiteral("fidelidade"), TipoImportacao::Fidelidade,
                           {QStringLiteral("INSERT INTO GLB_CID (CD_CID, DS_CID, UF) VALUES (8105, 'SAO JOSE', 'SC')"),
                            QStringLiteral("INSERT INTO EST_PROD_PRECO_DESC_CLAS_CLIENTE (CD_PRECO_CLAS_CLIENTE, DS_PRECO_CLAS_CLIENTE) VALUES (5, 'OURO')")},
-                          {LinhaFidelidade(QStringLiteral("12345"), QStringLiteral("PRIMEIRO")),
-                           LinhaFidelidade(QStringLiteral("1111111111111111111"), QStringLiteral("SEGUNDO")),
-                           LinhaFidelidade(QStringLiteral("2222222222222222222"), QStringLiteral("TERCEIRO"))},
+                          {LinhaFidelidade(QStringLiteral("12345"), QStringLiteral("PRIMEIRO"), QString()),
+                           LinhaFidelidade(QStringLiteral("1111111111111111111"), QStringLiteral("SEGUNDO"), QStringLiteral("52998224725")),
+                           LinhaFidelidade(QStringLiteral("2222222222222222222"), QStringLiteral("TERCEIRO"), QStringLiteral("11144477735"))},
                           QStringLiteral("EST_PROD_PRECO_DESC_CLAS_CLIENTE"), resumoClientes,
                           {QStringLiteral("1|SEGUNDO|5"), QStringLiteral("2|TERCEIRO|5")}, ArquivosLog::Fidelidade, cartaoCurto,
-                          QStringLiteral("From EST_PROD_PRECO_DESC_CLAS_CLIENTE"), roteiroFidelidade(8105)};
+                          consultasFidelidade, roteiroFidelidade(8105)};
     casos << CasoTrabalho{QStringLiteral("fidelidade parcial"), TipoImportacao::FidelidadeParcial,
                           {QStringLiteral("INSERT INTO GLB_CID (CD_CID, DS_CID, UF) VALUES (8327, 'FLORIANÓPOLIS', 'SC')"),
                            QStringLiteral("INSERT INTO EST_PROD_PRECO_DESC_CLAS_CLIENTE (CD_PRECO_CLAS_CLIENTE, DS_PRECO_CLAS_CLIENTE) VALUES (5, 'OURO')")},
-                          {QStringLiteral("12345#PRIMEIRO##ouro"), QStringLiteral("1111111111111111111#SEGUNDO##ouro"),
-                           QStringLiteral("2222222222222222222#TERCEIRO##ouro")},
+                          {QStringLiteral("12345#PRIMEIRO##ouro"), QStringLiteral("1111111111111111111#SEGUNDO#52998224725#ouro"),
+                           QStringLiteral("2222222222222222222#TERCEIRO#11144477735#ouro")},
                           QStringLiteral("EST_PROD_PRECO_DESC_CLAS_CLIENTE"), resumoClientes,
                           {QStringLiteral("1|SEGUNDO|5"), QStringLiteral("2|TERCEIRO|5")}, ArquivosLog::Fidelidade, cartaoCurto,
-                          QStringLiteral("From EST_PROD_PRECO_DESC_CLAS_CLIENTE"), roteiroFidelidade(8327)};
+                          consultasFidelidade, roteiroFidelidade(8327)};
 
     // The card's current number: read as "not found", the line would be
     // "Cliente não encontrado" and the sale would earn nothing.
@@ -105,7 +144,9 @@ QList<CasoTrabalho> Casos()
                                          " ON C.CD_EMP = V.CD_EMP AND C.CD_FILIAL = V.CD_FILIAL AND C.CD_VD = V.CD_VD ORDER BY V.CD_VD"),
                           {QStringLiteral("900|321|2.47"), QStringLiteral("901|321|1")}, ArquivosLog::Pontos,
                           QStringLiteral("12\t0\t555\t99/99\t0\t47\tData inválida"),
-                          QStringLiteral("From RC_CLI_FIDELI_CARTAO Where NR_CARTAO"), [](SqlServerSimulado& sim) {
+                          {QStringLiteral("From RC_CLI_FIDELI_CARTAO Where NR_CARTAO"), QStringLiteral("From RC_CLI Where NR_CARTAO_ANTIGO"),
+                           QStringLiteral("From PDV_VD Where"), QStringLiteral("FROM PDV_VD_IT A")},
+                          [](SqlServerSimulado& sim) {
                               sim.responderValor(QStringLiteral("From RC_CLI_FIDELI_CARTAO Where NR_CARTAO"), 321);
                               sim.responder(QStringLiteral("From PDV_VD Where"),
                                             {QStringLiteral("CD_VD"), QStringLiteral("CD_CLI"), QStringLiteral("ST_VD")}, {{900, 1, 0}});
@@ -123,7 +164,8 @@ QList<CasoTrabalho> Casos()
                           QStringLiteral("SELECT CD_CLI, QTDE_PONTOS FROM RC_CLI_FIDELI_PONTOS_CREDITO ORDER BY QTDE_PONTOS"),
                           {QStringLiteral("321|2"), QStringLiteral("321|3")}, ArquivosLog::PontosAvulso,
                           QStringLiteral("555\t1\t1\t99/99/2024\t20\tData inválida"),
-                          QStringLiteral("From RC_CLI_FIDELI_CARTAO Where NR_CARTAO"), [](SqlServerSimulado& sim) {
+                          {QStringLiteral("From RC_CLI_FIDELI_CARTAO Where NR_CARTAO"), QStringLiteral("From RC_CLI Where NR_CARTAO_ANTIGO")},
+                          [](SqlServerSimulado& sim) {
                               sim.responderValor(QStringLiteral("From RC_CLI_FIDELI_CARTAO Where NR_CARTAO"), 321);
                           }};
 
@@ -138,7 +180,9 @@ QList<CasoTrabalho> Casos()
                            QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("SELECT CD_CLI, OBS FROM RC_CLI WHERE CD_CLI = 900"),
                            {QStringLiteral("900|Bom dia\r\nLigar")}, ArquivosLog::Mensagem,
                            QStringLiteral("\t1\tQuantidade de dados insuficiênte para importação.\t") + Arquivo,
-                           QStringLiteral("From RC_CLI_CONV_RC_CLI"), [](SqlServerSimulado& sim) {
+                           {QStringLiteral("From RC_CLI_CONV_RC_CLI"), QStringLiteral("From RC_CLI_CONV INNER JOIN RC_CLI"),
+                            QStringLiteral("From #RC_CLI_MSG_TMP")},
+                           [](SqlServerSimulado& sim) {
                                sim.responder(QStringLiteral("From RC_CLI_CONV INNER JOIN RC_CLI"), {QStringLiteral("CD_CONV")}, {{7}});
                                sim.responderValor(QStringLiteral("From RC_CLI_CONV_RC_CLI"), 900);
                            }};
@@ -159,15 +203,21 @@ QList<CasoTrabalho> Casos()
                                          " ON B.CD_EMP = A.CD_EMP AND B.CD_CLI = A.CD_CLI ORDER BY A.MATRICULA"),
                           {QStringLiteral("00000123|MARIA"), QStringLiteral("00000124|JOANA")}, ArquivosLog::Convenio,
                           QStringLiteral("\t1\t       Quantidade de dados insuficiênte para importação.\t") + Arquivo,
-                          QStringLiteral("From RC_CLI_CONV INNER JOIN RC_CLI_CONV_VINC_RC_CLI"), [](SqlServerSimulado& sim) {
-                              sim.responderValor(QStringLiteral("^SELECT GETDATE\\(\\)$"), QDateTime(QDate(2026, 12, 15), QTime(10, 30)));
-                              sim.responder(QStringLiteral("From RC_CLI_CONV INNER JOIN RC_CLI_CONV_VINC_RC_CLI"),
-                                            {QStringLiteral("CD_CONV"), QStringLiteral("CD_CID"), QStringLiteral("CD_PRECO_CLAS_CLIENTE"),
-                                             QStringLiteral("CD_REGI"), QStringLiteral("FLAG_PRODUZIR_CARTAO")},
-                                            {{10, 5, QVariant(), 4, 0}});
-                              sim.responderValor(QStringLiteral("MAX\\(CD_CLI\\)"), 200);
-                              sim.responderValor(QStringLiteral("MAX\\(NR_CONTROLE_CARTAO\\)"), 6);
-                          }};
+                          {QStringLiteral("From RC_CLI_CONV INNER JOIN RC_CLI_CONV_VINC_RC_CLI"), QStringLiteral("AS MATRICULA From"),
+                           QStringLiteral("^Select MIN\\(A.CD_CLI\\)"), QStringLiteral("^Select CD_CLI From RC_CLI Where CGC_CPF")},
+                          roteiroConveniados(false)};
+    // An existing member of another agreement, dismissed there, corrected
+    // into this one: the look-ups of the correction and of the card
+    // request. (The database cases above already stop at the agreement.)
+    CasoTrabalho correcao = casos.last();
+    correcao.nome = QStringLiteral("conveniados correcao");
+    correcao.corrigirVinculo = true;
+    correcao.somenteSimulado = true;
+    correcao.recusados = QStringList{QStringLiteral("From RC_CLI R INNER JOIN RC_CLI_CONV_RC_CLI C"), QStringLiteral("From RC_VD_CONV"),
+                                     QStringLiteral("^Select CD_CLI From RC_CLI_CONV_RC_CLI Where"),
+                                     QStringLiteral("^Select NR_CARTAO From RC_CLI_FIDELI_CARTAO Where")};
+    correcao.roteiro = roteiroConveniados(true);
+    casos << correcao;
     return casos;
 }
 
@@ -232,6 +282,7 @@ private:
         OpcoesImportacao opcoes;
         opcoes.pasta = pastaEntrada();
         opcoes.arquivos = QStringList{Arquivo};
+        opcoes.corrigirVinculo = caso.corrigirVinculo;
         EstadoExecucao estado;
         std::unique_ptr<TrabalhoImportacao> trabalho = CriarTrabalho(caso.tipo);
         QVERIFY(trabalho);
@@ -324,6 +375,8 @@ private slots:
         QTest::addColumn<QString>("resposta");
         const QList<CasoTrabalho> casos = Casos();
         for (int i = 0; i < casos.size(); ++i) {
+            if (casos[i].somenteSimulado)
+                continue;
             QList<QPair<QString, QString>> falhas{{QStringLiteral("POSTGRESQL"), QStringLiteral("tabela bloqueada")},
                                                   {QStringLiteral("SQLITE"), QStringLiteral("tabela ausente")}};
             if (casos[i].primeiraConsultaNaLinha2)
@@ -388,22 +441,27 @@ private slots:
         }
     }
 
-    // The same jobs under the SQL Server dialect, line 2's look-up refused
-    // by the scripted server: once (the operator answers "Repetir" and the
-    // statement answers the second time), or for good ("Cancelar").
+    // The same jobs under the SQL Server dialect, each look-up of line 2 in
+    // turn refused by the scripted server: once (the operator answers
+    // "Repetir" and the statement answers the second time), or for good
+    // ("Cancelar").
     void falhaNoSqlServer_data()
     {
         QTest::addColumn<int>("caso");
+        QTest::addColumn<QString>("recusado");
         QTest::addColumn<QString>("resposta");
         const QList<CasoTrabalho> casos = Casos();
         for (int i = 0; i < casos.size(); ++i)
-            for (const char* resposta : {"REPETIR", "CANCELAR"})
-                QTest::addRow("%s %s", qPrintable(casos[i].nome), resposta) << i << QString::fromLatin1(resposta);
+            for (const QString& recusado : casos[i].recusados)
+                for (const char* resposta : {"REPETIR", "CANCELAR"})
+                    QTest::addRow("%s: %s %s", qPrintable(casos[i].nome), qPrintable(recusado), resposta)
+                        << i << recusado << QString::fromLatin1(resposta);
     }
 
     void falhaNoSqlServer()
     {
         QFETCH(int, caso);
+        QFETCH(QString, recusado);
         QFETCH(QString, resposta);
         const CasoTrabalho c = Casos()[caso];
         QVERIFY(m_db.criar(QStringLiteral("SQLITE")));
@@ -414,7 +472,7 @@ private slots:
         QStringList comandos;
         {
             SqlServerSimulado sim;
-            sim.recusar(c.recusado, QStringLiteral("Lock request time out period exceeded."), resposta == u"REPETIR" ? 1 : -1);
+            sim.recusar(recusado, QStringLiteral("Lock request time out period exceeded."), resposta == u"REPETIR" ? 1 : -1);
             c.roteiro(sim);
             executar(c, painel);
             comandos = sim.comandos;
@@ -425,13 +483,13 @@ private slots:
                  qPrintable(op.dialogos[0].detalhe));
         QCOMPARE(LinhasLog(m_db.pastaAplicacao() + u'/' + c.log), QStringList{c.ocorrenciaLinha1});
 
-        const QRegularExpression recusado(c.recusado, QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpression padrao(recusado, QRegularExpression::CaseInsensitiveOption);
         const QRegularExpression escrita(QStringLiteral("^\\s*(insert|update)\\b"), QRegularExpression::CaseInsensitiveOption);
         qsizetype primeiro = -1;
         int vezes = 0;
         int escritasDepois = 0;
         for (qsizetype i = 0; i < comandos.size(); ++i) {
-            if (recusado.match(comandos[i]).hasMatch()) {
+            if (padrao.match(comandos[i]).hasMatch()) {
                 ++vezes;
                 if (primeiro < 0)
                     primeiro = i;
@@ -452,6 +510,42 @@ private slots:
             QVERIFY(!painel.infos.contains(TextoProcessoConcluido()));
             QCOMPARE(painel.resumo.linhaParada, 2);
         }
+    }
+
+    // The dismissal batch's key, read back after the batch is written: a
+    // look-up that fails is reported as the failure it is (not as a batch
+    // that was never written), and nobody is listed in a batch of a key
+    // nobody read.
+    void chaveDoLoteDeDemissao()
+    {
+        QVERIFY(m_db.criar(QStringLiteral("SQLITE")));
+        Global().CodigoUsuario = 7;
+        PermissaoDesativarAusentes() = [] { return true; };
+        OperadorTeste op;
+        PainelFalha painel;
+        QStringList comandos;
+        {
+            SqlServerSimulado sim;
+            sim.recusar(QStringLiteral("MAX\\(CD_CONV_DEMITE\\)"), QStringLiteral("Lock request time out period exceeded."));
+            roteiroConveniados(false)(sim);
+            GravarEntrada(pastaEntrada(), Arquivo, {QStringLiteral("83451276000113#MARIA#123#0#500,00#52998224725#1")});
+            OpcoesImportacao opcoes;
+            opcoes.pasta = pastaEntrada();
+            opcoes.arquivos = QStringList{Arquivo};
+            opcoes.desativar = true;
+            EstadoExecucao estado;
+            CriarTrabalho(TipoImportacao::Conveniados)->executar(opcoes, estado, painel);
+            comandos = sim.comandos;
+        }
+        PermissaoDesativarAusentes() = PermissaoPadraoDesativacao;
+        QCOMPARE(op.dialogos.size(), 1);
+        QVERIFY2(op.dialogos[0].detalhe.endsWith(QStringLiteral("Lock request time out period exceeded.")),
+                 qPrintable(op.dialogos[0].detalhe));
+        QVERIFY(!painel.infos.contains(TextoProcessoConcluido()));
+        QVERIFY(painel.resumo.interrompida);
+        for (const QString& c : comandos)
+            QVERIFY2(!c.contains(QStringLiteral("WEB_CONV_DEMITE_RC_CLI")) && !c.contains(QStringLiteral("WEB_CONV_DEMITE_WEB_CONV_USU")),
+                     qPrintable(c));
     }
 };
 

@@ -19,6 +19,7 @@
 
 struct SituacaoDiario {
     qint64 id = 0;
+    QString tipo;          // the kind of import (its log's name)
     QString situacao;      // "ANDAMENTO", "CONCLUIDO", "INTERROMPIDO"
     qint64 ultimaLinha = 0;
     QString inicio;
@@ -43,6 +44,10 @@ inline const QString Interrompido = QStringLiteral("INTERROMPIDO");
 // The decision asked of the person at the keyboard (the window): resume an
 // interrupted import, or import a file again.
 DecisaoRepeticao DecidirPeloOperador(const QString& arquivo, const SituacaoDiario& situacao);
+// What importing a file of a kind (`tipo`, the journal's) again does to what
+// its lines wrote, as a verb phrase the questions complete with the lines
+// they mean ("atualiza outra vez os conveniados").
+QString EfeitoNovaImportacao(const QString& tipo);
 
 // The file's SHA-256 (hex) and size; false with Err() set when it cannot
 // be read.

@@ -340,6 +340,7 @@ bool ExecucaoImportacao::decidirArquivos()
             // The same content twice in one run: the second would credit
             // everything again.
             SituacaoDiario s;
+            s.tipo = tipo;
             s.situacao = Diario::Concluido;
             situacao = s;
         } else {

@@ -13,10 +13,7 @@ FuncaoEspera g_espera;
 
 ResultadoLogin recusar(ResultadoLogin resultado)
 {
-    if (g_espera)
-        g_espera(EsperaLoginRecusado);
-    else
-        Aguarda(std::chrono::duration<double>(EsperaLoginRecusado).count());
+    EsperarRecusaSenha();
     return resultado;
 }
 
@@ -38,6 +35,14 @@ bool codigoDeUsuario(const QString& digitos, qint32* codigo)
 void DefinirEsperaLogin(FuncaoEspera espera)
 {
     g_espera = std::move(espera);
+}
+
+void EsperarRecusaSenha()
+{
+    if (g_espera)
+        g_espera(EsperaLoginRecusado);
+    else
+        Aguarda(std::chrono::duration<double>(EsperaLoginRecusado).count());
 }
 
 QString MensagemLogin(ResultadoLogin r)

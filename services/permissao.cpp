@@ -7,6 +7,7 @@
 #include "db/ini.h"
 #include "db/logsistema.h"
 #include "db/sql.h"
+#include "services/login.h"
 
 #include <QTime>
 #include <cmath>
@@ -249,8 +250,12 @@ ResultadoAutorizacao conferirAutorizacao(const DadosAutorizacao& dados, const QS
         return ResultadoAutorizacao::UsuarioNaoCadastrado;
 
     const QVariant armazenada = rs.campo(QStringLiteral("SENHA"));
-    if (senha.toLower() != Decodifica(EhNulo(armazenada) ? QString() : armazenada.toString()).toLower())
+    if (senha.toLower() != Decodifica(EhNulo(armazenada) ? QString() : armazenada.toString()).toLower()) {
+        // As slow to answer as the login: a supervisor's password is worth
+        // guessing too.
+        EsperarRecusaSenha();
         return ResultadoAutorizacao::SenhaInvalida;
+    }
 
     if (dados.CdProcd == ProcedimentoDescontoVendedor) {
         // Taken as a whole number, as the management system reads it: a

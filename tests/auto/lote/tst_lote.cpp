@@ -326,10 +326,14 @@ private slots:
         QCOMPARE(creditos(), 1);
         QVERIFY2(r.erro.contains(QStringLiteral("Arquivo já importado")), qPrintable(r.erro));
         QVERIFY2(r.saida.contains(QStringLiteral("Não importado (já importado ou interrompido): ") + copia), qPrintable(r.saida));
+        // What a second import would do, for this kind.
+        const QString efeito = QStringLiteral("importar de novo lança outra vez os créditos de pontos das suas linhas");
+        QVERIFY2(r.erro.contains(efeito), qPrintable(r.erro));
 
         r = executar(base + QStringList{a}, Senha1234);
         QCOMPARE(r.codigo, SaidaLote::Falha);
         QVERIFY2(r.erro.contains(QStringLiteral("--repetir")), qPrintable(r.erro));
+        QVERIFY2(r.erro.contains(efeito), qPrintable(r.erro));
         QCOMPARE(creditos(), 1);
 
         r = executar(base + QStringList{QStringLiteral("--repetir"), a}, Senha1234);

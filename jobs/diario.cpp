@@ -84,13 +84,16 @@ bool DiarioImportacao::preparar()
                                        "FIM VARCHAR(19), SITUACAO VARCHAR(12), ULTIMA_LINHA BIGINT")));
 }
 
-std::optional<SituacaoDiario> DiarioImportacao::ultimo(const QString& tipo, const QString& hash, qint64 tamanho)
+std::optional<SituacaoDiario> DiarioImportacao::ultimo(const QString& tipo, const QString& hash, qint64 tamanho, bool* falhou)
 {
     Registros rs;
     const ComandoSql sql(QStringLiteral("SELECT ID, SITUACAO, ULTIMA_LINHA, INICIO, FIM, CD_USU FROM ") + Diario::Tabela
                              + QStringLiteral(" WHERE TIPO = ? AND HASH_ARQUIVO = ? AND TAMANHO = ? ORDER BY ID DESC"),
                          {ValorSql::texto(tipo), ValorSql::texto(hash), ValorSql::inteiro(tamanho)});
-    if (!ConsultarSql(sql, rs) || rs.eof())
+    const bool consultou = ConsultarSql(sql, rs);
+    if (falhou)
+        *falhou = !consultou;
+    if (!consultou || rs.eof())
         return std::nullopt;
     SituacaoDiario s;
     s.tipo = tipo;

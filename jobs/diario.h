@@ -57,8 +57,9 @@ class DiarioImportacao {
 public:
     // Makes the table when it does not exist. False with Err() set.
     bool preparar();
-    // The latest row for this content and kind, if any.
-    std::optional<SituacaoDiario> ultimo(const QString& tipo, const QString& hash, qint64 tamanho);
+    // The latest row for this content and kind, if any. A look-up that
+    // failed sets *falhou, with the failure in Err(): not the same as none.
+    std::optional<SituacaoDiario> ultimo(const QString& tipo, const QString& hash, qint64 tamanho, bool* falhou = nullptr);
     // A new row "ANDAMENTO" at line 0. False with Err() set.
     bool abrir(const QString& tipo, const QString& hash, qint64 tamanho, const QString& arquivo);
     // Goes on with an existing row.

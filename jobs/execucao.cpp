@@ -344,11 +344,16 @@ bool ExecucaoImportacao::decidirArquivos()
             s.situacao = Diario::Concluido;
             situacao = s;
         } else {
-            situacao = m_diario.ultimo(tipo, plano.hash, plano.tamanho);
+            bool falhou = false;
+            situacao = m_diario.ultimo(tipo, plano.hash, plano.tamanho, &falhou);
             if (Global().Conexao.falhaGrave()) {
                 Err() = Global().Conexao.ultimaFalhaGrave();
                 return false;
             }
+            // Unread, the file is not "never imported": it would be loaded
+            // (and credited) again.
+            if (falhou)
+                return false;
         }
         vistosNaExecucao << chave;
         if (!situacao)

@@ -512,6 +512,38 @@ private slots:
         }
     }
 
+    // The journal asked whether a file was imported before: unread, the
+    // file is not taken for a new one (loaded and credited again); the run
+    // stops before its first line.
+    void diarioNaoLido()
+    {
+        QVERIFY(m_db.criar(QStringLiteral("SQLITE")));
+        Global().CodigoUsuario = 7;
+        OperadorTeste op;
+        PainelFalha painel;
+        QStringList comandos;
+        {
+            SqlServerSimulado sim;
+            sim.recusar(QStringLiteral("FROM KIVO_IMPORTACAO WHERE TIPO"), QStringLiteral("Lock request time out period exceeded."));
+            GravarEntrada(pastaEntrada(), Arquivo, {QStringLiteral("555#1#2#2024-05-20#20#")});
+            OpcoesImportacao opcoes;
+            opcoes.pasta = pastaEntrada();
+            opcoes.arquivos = QStringList{Arquivo};
+            opcoes.diario = true;
+            opcoes.decidirRepeticao = [](const QString&, const SituacaoDiario&) { return DecisaoRepeticao::Repetir; };
+            EstadoExecucao estado;
+            CriarTrabalho(TipoImportacao::PontosAvulso)->executar(opcoes, estado, painel);
+            comandos = sim.comandos;
+        }
+        QCOMPARE(op.dialogos.size(), 1);
+        QVERIFY2(op.dialogos[0].detalhe.endsWith(QStringLiteral("Lock request time out period exceeded.")),
+                 qPrintable(op.dialogos[0].detalhe));
+        QVERIFY(painel.resumo.interrompida);
+        QCOMPARE(painel.resumo.linhas, 0);
+        for (const QString& c : comandos)
+            QVERIFY2(!c.startsWith(QStringLiteral("Insert"), Qt::CaseInsensitive), qPrintable(c));
+    }
+
     // The dismissal batch's key, read back after the batch is written: a
     // look-up that fails is reported as the failure it is (not as a batch
     // that was never written), and nobody is listed in a batch of a key

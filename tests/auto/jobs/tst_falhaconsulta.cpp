@@ -544,6 +544,40 @@ private slots:
             QVERIFY2(!c.startsWith(QStringLiteral("Insert"), Qt::CaseInsensitive), qPrintable(c));
     }
 
+    // A member line run again after "Repetir" is the same line, not a gap
+    // of a resumed file: the members absent from the file are still
+    // dismissed at its end.
+    void desativacaoDepoisDeRepetir()
+    {
+        QVERIFY(m_db.criar(QStringLiteral("SQLITE")));
+        Global().CodigoUsuario = 7;
+        PermissaoDesativarAusentes() = [] { return true; };
+        OperadorTeste op;
+        op.respostas << QStringLiteral("REPETIR");
+        PainelFalha painel;
+        QStringList comandos;
+        {
+            SqlServerSimulado sim;
+            sim.recusar(QStringLiteral("^Select MIN\\(A.CD_CLI\\).*'00000124'"), QStringLiteral("Lock request time out period exceeded."), 1);
+            roteiroConveniados(false)(sim);
+            sim.responderValor(QStringLiteral("MAX\\(CD_CONV_DEMITE\\)"), 31);
+            GravarEntrada(pastaEntrada(), Arquivo,
+                          {QStringLiteral("83451276000113#MARIA#123#0#500,00#52998224725#1"),
+                           QStringLiteral("83451276000113#JOANA#124#0#300,00#11144477735#1")});
+            OpcoesImportacao opcoes;
+            opcoes.pasta = pastaEntrada();
+            opcoes.arquivos = QStringList{Arquivo};
+            opcoes.desativar = true;
+            EstadoExecucao estado;
+            CriarTrabalho(TipoImportacao::Conveniados)->executar(opcoes, estado, painel);
+            comandos = sim.comandos;
+        }
+        PermissaoDesativarAusentes() = PermissaoPadraoDesativacao;
+        QCOMPARE(op.dialogos.size(), 1);
+        QVERIFY(painel.infos.contains(TextoProcessoConcluido()));
+        QVERIFY2(comandos.filter(QStringLiteral("INSERT INTO WEB_CONV_DEMITE (")).size() == 1, qPrintable(comandos.join(u'\n')));
+    }
+
     // The dismissal batch's key, read back after the batch is written: a
     // look-up that fails is reported as the failure it is (not as a batch
     // that was never written), and nobody is listed in a batch of a key

@@ -20,6 +20,7 @@
 #include "support/sqlserversimulado.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QTest>
 #include <algorithm>
 
@@ -42,6 +43,17 @@ public:
 
 const QString CnpjA = QStringLiteral("83451276000113"); // agreement 10
 const QString CnpjB = QStringLiteral("47921358000110"); // agreement 20
+
+// The journal's statements name the file's folder and the time of the
+// run: written fixed, so that a run compares with the reference file.
+QStringList ComandosDoDiarioFixos(QStringList comandos)
+{
+    static const QRegularExpression momento(QStringLiteral("'\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d'"));
+    static const QRegularExpression caminho(QStringLiteral("'[^']*/(conv\\d+\\.txt)'"));
+    comandos.replaceInStrings(momento, QStringLiteral("'2026-12-15 10:30:00'"));
+    comandos.replaceInStrings(caminho, QStringLiteral("'/entrada/\\1'"));
+    return comandos;
+}
 
 QString cartaoRegistro(const QString& controle)
 {
@@ -758,8 +770,9 @@ private slots:
         QVERIFY(op.dialogos.isEmpty());
     }
 
-    // The whole job under the SQL Server dialect: a new member of an
-    // agreement that produces cards, then the dismissal of the absent ones.
+    // The whole job under the SQL Server dialect, with the import journal:
+    // a new member of an agreement that produces cards, then the dismissal
+    // of the absent ones, read from the presence the journal's entry keeps.
     void sqlServer()
     {
         QVERIFY(preparar(QStringLiteral("SQLITE")));
@@ -773,12 +786,20 @@ private slots:
                           {QStringLiteral("CD_CONV"), QStringLiteral("CD_CID"), QStringLiteral("CD_PRECO_CLAS_CLIENTE"),
                            QStringLiteral("CD_REGI"), QStringLiteral("FLAG_PRODUZIR_CARTAO")},
                           {{10, 5, QVariant(), 4, 1}});
+            sim.responderValor(QStringLiteral("Max\\(ID\\) as UltCod FROM KIVO_IMPORTACAO$"), 11);
             sim.responderValor(QStringLiteral("MAX\\(CD_CLI\\)"), 200);
             sim.responderValor(QStringLiteral("MAX\\(NR_CONTROLE_CARTAO\\)"), 6);
             sim.responderValor(QStringLiteral("MAX\\(CD_CONV_DEMITE\\)"), 31);
+            // The first line's registration is held by someone else.
+            sim.responder(QStringLiteral("^Select A.CD_CLI, B.RZ_CLI, .* IN \\('00000077'"),
+                          {QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI"), QStringLiteral("MATRICULA")},
+                          {{150, QStringLiteral("OUTRA PESSOA"), QStringLiteral("00000077")}});
             OpcoesImportacao o;
             o.desativar = true;
-            rodar({QStringLiteral("83.451.276/0001-13#Zé D'Ávila#123#0#500,50#529.982.247-25#3")}, o);
+            o.diario = true;
+            rodar({QStringLiteral("83451276000113#ANA#77#0#10,00#1#1"),
+                   QStringLiteral("83.451.276/0001-13#Zé D'Ávila#123#0#500,50#529.982.247-25#3")},
+                  o);
             comandos = sim.comandos;
         }
         {
@@ -789,35 +810,7 @@ private slots:
         QVERIFY(op.dialogos.isEmpty());
         // The next control part is 7.
         QCOMPARE(cartaoRegistro(QStringLiteral("0000000007")), QStringLiteral("6392730000000007007"));
-        const QString esperado = QString::fromUtf8(R"(
-SELECT GETDATE()
-IF OBJECT_ID('tempdb..#RC_CONV_TMP') IS NOT NULL DROP TABLE #RC_CONV_TMP
-CREATE TABLE #RC_CONV_TMP (CD_EMP INT, CD_CONV INT, CD_CLI INT)
-CREATE INDEX IX_RC_CONV_TMP ON #RC_CONV_TMP (CD_CLI, CD_EMP, CD_CONV)
-BEGIN TRANSACTION
- Select RC_CLI_CONV.CD_CONV, RC_CLI.CD_CID, RC_CLI.CD_PRECO_CLAS_CLIENTE, RC_CLI.CD_REGI, RC_CLI_CONV.FLAG_PRODUZIR_CARTAO From RC_CLI_CONV INNER JOIN RC_CLI_CONV_VINC_RC_CLI ON RC_CLI_CONV.CD_EMP = RC_CLI_CONV_VINC_RC_CLI.CD_EMP AND RC_CLI_CONV.CD_CONV = RC_CLI_CONV_VINC_RC_CLI.CD_CONV INNER JOIN RC_CLI ON RC_CLI_CONV_VINC_RC_CLI.CD_EMP = RC_CLI.CD_EMP AND RC_CLI_CONV_VINC_RC_CLI.CD_CLI = RC_CLI.CD_CLI Where RC_CLI.CGC_CPF LIKE '%83451276000113'
-Select A.CD_CLI, B.RZ_CLI, CONCAT(REPLICATE('0',8-LEN(A.MATRICULA)),A.MATRICULA) AS MATRICULA From RC_CLI_CONV_RC_CLI A INNER JOIN RC_CLI B ON B.CD_EMP = A.CD_EMP AND B.CD_CLI = A.CD_CLI Where A.CD_EMP = 1 AND A.CD_CONV = 10 AND A.MATRICULA IN ('00000123','0000123','000123','00123','0123','123') AND B.RZ_CLI <> 'Zé D''Ávila'
-Select MIN(A.CD_CLI) From RC_CLI_CONV_RC_CLI A INNER JOIN RC_CLI B ON B.CD_EMP = A.CD_EMP AND B.CD_CLI = A.CD_CLI Where A.CD_EMP = 1 AND A.CD_CONV = 10 AND A.MATRICULA IN ('00000123','0000123','000123','00123','0123','123') AND B.RZ_CLI LIKE '%Zé D''Ávila%'
-Select CD_CLI From RC_CLI Where CGC_CPF = '52998224725'
-SELECT Max(CD_CLI) as UltCod FROM RC_CLI WHERE CD_EMP = 1
-SELECT Max(NR_CONTROLE_CARTAO) as UltCod FROM RC_CLI_FIDELI_CARTAO
-SAVE TRANSACTION kivo_sp1
-Insert Into RC_CLI(CD_EMP,CD_FILIAL,CD_CLI,RZ_CLI,NM_FANT,CGC_CPF,PESSOA,INSC_MUNI,CD_FUN,CD_CID,CARGO,DT_CAD,CD_CID_COB,STS_CRED,STS_MSG,CD_TP_CLI,STS_CLI,CD_REGI,CD_USU,VLR_CRED,COMODATO,MICRO_EMP,DIA_PGTO,CD_COND_PGTO,OBD_DIA_PGTO,CTR_CRED,FIXAR_COND_PGTO,MATRICULA,ESP_CLI,ROT_CONV_EXT,CD_PRECO_CLAS_CLIENTE,CD_PLANO_VENDA) Values (1,1,201,'Ze D Avila','Ze D Avila','52998224725',0,'ISENTO',0,5,0,'12/15/2026',5,0,0,2,0,4,1,500.5,0,0,0,0,0,0,0,'00000123',2,0,2,3)
-Insert Into RC_CLI_CONV_RC_CLI(CD_EMP,CD_CONV,CD_CLI,VLR_DEB,VLR_CRED,MATRICULA,STS_CRED,STS_ATIVO,FLAG_CONVENIADO_DEMISSAO,CD_USU_ALT,CD_PLANO_VENDA) Values (1,10,201,0,500.5,'00000123',0,0,0,1,3)
-Insert Into RC_CLI_FIDELI_CARTAO(CD_EMP,CD_CLI,DT_CAD,CD_USU,NR_CARTAO,NR_CONTROLE_CARTAO) Values (1,201,'12/15/2026',1,'6392730000000007007',0000000007)
-Insert Into RC_CLI_FIDELI_CARTAO_SOLIC(CD_EMP,CD_CLI,CD_MOT,DAT_SOLIC,DAT_PREV,CD_USU,NR_CARTAO,STS_SOLIC) Values (1,201,0,'12/15/2026','12/15/2026',1,'6392730000000007007',0)
-UPDATE RC_CLI_CONV_RC_CLI SET VLR_CRED = 500.5,CD_USU_ALT = 1 Where CD_EMP = 1 AND CD_CLI = 201 AND CD_CONV = 10
-Insert Into #RC_CONV_TMP(CD_EMP,CD_CONV,CD_CLI) Values (1,10,201)
-COMMIT TRANSACTION
-UPDATE RC_CLI SET STS_CRED = 1, CD_PRECO_CLAS_CLIENTE = 2 FROM RC_CLI INNER JOIN RC_CLI_CONV_RC_CLI ON RC_CLI.CD_EMP = RC_CLI_CONV_RC_CLI.CD_EMP AND RC_CLI.CD_CLI = RC_CLI_CONV_RC_CLI.CD_CLI Where RC_CLI_CONV_RC_CLI.CD_CONV = 10 AND NOT EXISTS (SELECT 1 FROM #RC_CONV_TMP T WHERE T.CD_EMP = RC_CLI.CD_EMP AND T.CD_CLI = RC_CLI.CD_CLI)
-UPDATE RC_CLI_CONV_RC_CLI SET STS_CRED = 1 WHERE CD_CONV = 10 AND NOT EXISTS (SELECT 1 FROM #RC_CONV_TMP T WHERE T.CD_EMP = RC_CLI_CONV_RC_CLI.CD_EMP AND T.CD_CLI = RC_CLI_CONV_RC_CLI.CD_CLI AND T.CD_CONV = RC_CLI_CONV_RC_CLI.CD_CONV)
-INSERT INTO WEB_CONV_DEMITE (CD_EMP, CD_CONV, DT_CAD, DT_DISP) VALUES (1, 10, GETDATE(), GETDATE())
-Select MAX(CD_CONV_DEMITE) From WEB_CONV_DEMITE Where CD_CONV = 10
-INSERT INTO WEB_CONV_DEMITE_RC_CLI (CD_CONV_DEMITE, CD_EMP, CD_CLI) SELECT DISTINCT 31, A.CD_EMP, A.CD_CLI FROM RC_CLI_CONV_RC_CLI A WHERE A.CD_CONV = 10 AND NOT EXISTS (SELECT 1 FROM #RC_CONV_TMP T WHERE T.CD_EMP = A.CD_EMP AND T.CD_CLI = A.CD_CLI) AND NOT EXISTS (SELECT 1 FROM WEB_CONV_DEMITE_RC_CLI W WHERE W.CD_EMP = A.CD_EMP AND W.CD_CLI = A.CD_CLI)
-Insert Into WEB_CONV_DEMITE_WEB_CONV_USU_GLB_USU(CD_CONV_DEMITE,CD_USU_CONV) Values (31,1)
-DROP TABLE #RC_CONV_TMP
-IF OBJECT_ID('tempdb..#RC_CONV_TMP') IS NOT NULL DROP TABLE #RC_CONV_TMP)");
-        QCOMPARE(comandos, esperado.trimmed().split(u'\n'));
+        QVERIFY(CompararOuro(QStringLiteral("conveniados"), ComandosDoDiarioFixos(comandos)));
     }
 
 private:

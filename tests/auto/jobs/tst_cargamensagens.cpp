@@ -14,6 +14,7 @@
 #include "support/ourosql.h"
 #include "support/sqlserversimulado.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -560,54 +561,50 @@ private slots:
         QCOMPARE(estado.ArquivoLog, log());
     }
 
-    // The whole job under the SQL Server dialect: the statements it sends,
-    // in order. The agreement is looked up once for its two lines and once
-    // for each line of a CNPJ without one; the first message of a member
-    // replaces the notes, a later one is joined to them.
+    // The whole job under the SQL Server dialect, with the import journal:
+    // the statements it sends, in order, compared with the reference file.
+    // The agreement is looked up once for its two lines and once for each
+    // line of a CNPJ without one; the first message of a member replaces
+    // the notes, a later one is joined to them, also in the run's next file,
+    // which takes over the members messaged under the first file's entry.
     void sqlServer()
     {
         QVERIFY(m_db.criar(QStringLiteral("SQLITE")));
+        Global().CodigoUsuario = 7;
         OperadorTeste op;
         QStringList comandos;
         {
             SqlServerSimulado sim;
             sim.responder(QStringLiteral("From RC_CLI_CONV INNER JOIN RC_CLI .* Where RC_CLI.CGC_CPF = '555'$"),
                           {QStringLiteral("CD_CONV")}, {{7}});
+            sim.responderValorUmaVez(QStringLiteral("Max\\(ID\\) as UltCod FROM KIVO_IMPORTACAO$"), 11);
+            sim.responderValor(QStringLiteral("Max\\(ID\\) as UltCod FROM KIVO_IMPORTACAO$"), 12);
             sim.responderValor(QStringLiteral("From RC_CLI_CONV_RC_CLI .*IN \\('00000123'"), 900);
             sim.responderValor(QStringLiteral("From RC_CLI_CONV_RC_CLI .*IN \\('0000A1''2'"), 901);
-            sim.responderValor(QStringLiteral("From #RC_CLI_MSG_TMP Where CD_EMP = 1 AND CD_CLI = 901$"), 901);
+            sim.responderValor(QStringLiteral("From KIVO_IMPORTACAO_MENSAGEM Where ID = 12 AND CD_EMP = 1 AND CD_CLI = 901$"), 901);
+            sim.responderValor(QStringLiteral("From KIVO_IMPORTACAO_MENSAGEM Where ID = 13 AND CD_EMP = 1 AND CD_CLI = 900$"), 900);
+            GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"),
+                          {QStringLiteral("555#123#Bom dia"), QStringLiteral("55.5#0000a1'2#Ligar já"), QStringLiteral("777#1#x"),
+                           QStringLiteral("777#1#x")});
+            GravarEntrada(pastaEntrada(), QStringLiteral("b.txt"), {QStringLiteral("555#123#Boa tarde")});
+            OpcoesImportacao opcoes;
+            opcoes.pasta = pastaEntrada();
+            opcoes.arquivos = {QStringLiteral("a.txt"), QStringLiteral("b.txt")};
+            opcoes.diario = true;
             PainelTeste painel;
             EstadoExecucao estado;
-            rodar({QStringLiteral("555#123#Bom dia"), QStringLiteral("55.5#0000a1'2#Ligar já"), QStringLiteral("777#1#x"),
-                   QStringLiteral("777#1#x")},
-                  estado, painel);
-            comandos = ComandosSemTransacao(sim.comandos);
+            CriarTrabalho(TipoImportacao::Mensagens)->executar(opcoes, estado, painel);
+            comandos = sim.comandos;
             QCOMPARE(painel.infos.last(), QStringLiteral("Processo concluído."));
-            const QStringList falhas = VerificarTsql(comandos);
+            const QStringList falhas = VerificarTsql(ComandosSemTransacao(comandos));
             QVERIFY2(falhas.isEmpty(), qPrintable(falhas.join(u'\n')));
         }
-        const QString agreement = QStringLiteral(
-            " Select RC_CLI_CONV.CD_CONV From RC_CLI_CONV INNER JOIN RC_CLI ON RC_CLI_CONV.CD_EMP = RC_CLI.CD_EMP"
-            " AND RC_CLI_CONV.CD_CLI = RC_CLI.CD_CLI Where RC_CLI.CGC_CPF = '%1'");
-        const QStringList esperado{
-            QStringLiteral("IF OBJECT_ID('tempdb..#RC_CLI_MSG_TMP') IS NOT NULL DROP TABLE #RC_CLI_MSG_TMP"),
-            QStringLiteral("CREATE TABLE #RC_CLI_MSG_TMP (CD_EMP INT, CD_CLI INT, PRIMARY KEY (CD_EMP, CD_CLI))"),
-            agreement.arg(QStringLiteral("555")),
-            QStringLiteral("Select MIN(CD_CLI) From RC_CLI_CONV_RC_CLI Where RC_CLI_CONV_RC_CLI.CD_EMP = 1 AND RC_CLI_CONV_RC_CLI.CD_CONV = 7"
-                           " AND RC_CLI_CONV_RC_CLI.MATRICULA IN ('00000123','0000123','000123','00123','0123','123')"),
-            QStringLiteral("Select CD_CLI From #RC_CLI_MSG_TMP Where CD_EMP = 1 AND CD_CLI = 900"),
-            QStringLiteral("Insert Into #RC_CLI_MSG_TMP(CD_EMP,CD_CLI) Values (1,900)"),
-            QStringLiteral("UPDATE RC_CLI SET OBS = 'Bom dia' Where CD_EMP = 1 AND CD_CLI = 900"),
-            QStringLiteral("Select MIN(CD_CLI) From RC_CLI_CONV_RC_CLI Where RC_CLI_CONV_RC_CLI.CD_EMP = 1 AND RC_CLI_CONV_RC_CLI.CD_CONV = 7"
-                           " AND RC_CLI_CONV_RC_CLI.MATRICULA IN ('0000a1''2','000a1''2','00a1''2','0a1''2','a1''2')"),
-            QStringLiteral("Select CD_CLI From #RC_CLI_MSG_TMP Where CD_EMP = 1 AND CD_CLI = 901"),
-            QStringLiteral("UPDATE RC_CLI SET OBS = ISNULL(OBS,'') + '\r\nLigar ja' Where CD_EMP = 1 AND CD_CLI = 901"),
-            agreement.arg(QStringLiteral("777")),
-            agreement.arg(QStringLiteral("777")),
-            QStringLiteral("DROP TABLE #RC_CLI_MSG_TMP"),
-        };
-        for (qsizetype i = 0; i < qMax(comandos.size(), esperado.size()); ++i)
-            QCOMPARE(comandos.value(i), esperado.value(i));
+        // The journal's statements name the files' folder and the time of the run.
+        static const QRegularExpression momento(QStringLiteral("'\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d'"));
+        static const QRegularExpression caminho(QStringLiteral("'[^']*/([ab]\\.txt)'"));
+        comandos.replaceInStrings(momento, QStringLiteral("'2026-12-15 10:30:00'"));
+        comandos.replaceInStrings(caminho, QStringLiteral("'/entrada/\\1'"));
+        QVERIFY(CompararOuro(QStringLiteral("mensagens"), comandos));
         QVERIFY(op.dialogos.isEmpty());
     }
 

@@ -183,7 +183,7 @@ private:
         RegistroConveniado registro;
         const QString invalida = LerRegistroConveniado(linha.campos, m_layout, registro);
         if (!invalida.isEmpty())
-            return gravarLog(linha, m_cnpjAnterior, invalida) && presencaLinhaRecusada(linha, registro);
+            return presencaLinhaRecusada(linha, registro) && gravarLog(linha, m_cnpjAnterior, invalida);
 
         m_execucao->mostrarLinha(linha.numero);
 

@@ -10,6 +10,8 @@
 #include "jobs/campos.h"
 #include "jobs/cartaofidelidade.h"
 #include "jobs/desativacao.h"
+#include "jobs/diario.h"
+#include "jobs/buscaconveniado.h"
 #include "jobs/execucao.h"
 #include "jobs/importacao.h"
 #include "jobs/layoutconveniado.h"
@@ -611,6 +613,366 @@ private slots:
         if (pedido)
             QCOMPARE(texto(QStringLiteral("SELECT NR_CARTAO FROM RC_CLI_FIDELI_CARTAO_SOLIC")), QStringLiteral("6392730000000042001"));
         QCOMPARE(m_db.contar(QStringLiteral("RC_CLI")), 3);
+    }
+
+    // Names as the folding stores them: the member's own record is no
+    // conflict, whatever accents, "ç", apostrophes, hyphens, slashes, blanks
+    // or letter case the line writes, and the registration look-up finds
+    // it; a name that really differs is a conflict and finds nobody.
+    void nomesComparados_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<QVariant>("guardado"); // null: a record without a name
+        QTest::addColumn<QString>("daLinha");
+        QTest::addColumn<bool>("conflito");
+        QTest::addColumn<bool>("achado");
+        for (const QString& p : ProdutosTeste()) {
+            const auto caso = [&](const char* nome, const QVariant& guardado, const char* linha, bool conflito, bool achado) {
+                QTest::addRow("%s %s", qPrintable(p), nome) << p << guardado << QString::fromUtf8(linha) << conflito << achado;
+            };
+            caso("acentos e apostrofo", QStringLiteral("JOSE CARLOS D AVILA"), "JOSÉ CARLOS D'ÁVILA", false, true);
+            caso("cedilha e minusculas", QStringLiteral("MARIA DA CONCEICAO"), "Maria da Conceição", false, true);
+            caso("hifen e brancos", QStringLiteral("ANA PAULA SOUZA"), "  ANA-PAULA   SOUZA ", false, true);
+            caso("barra", QStringLiteral("JOAO PEDRO"), "JOÃO/PEDRO", false, true);
+            caso("guardado sem dobrar", QStringLiteral("JOSÉ  D'ÁVILA"), "JOSE D AVILA", false, true);
+            caso("nome abreviado", QStringLiteral("PATRICIA GOMES RIBEIRO"), "PATRICIA G RIBEIRO", true, false);
+            caso("nome por extenso", QStringLiteral("PATRICIA G RIBEIRO"), "PATRICIA GOMES RIBEIRO", true, false);
+            caso("parte do nome guardado", QStringLiteral("MARIA SILVA SANTOS"), "MARIA SILVA", true, true);
+            caso("registro sem nome", QVariant(), "MARIA", false, false);
+        }
+    }
+    void nomesComparados()
+    {
+        QFETCH(QString, produto);
+        QFETCH(QVariant, guardado);
+        QFETCH(QString, daLinha);
+        QFETCH(bool, conflito);
+        QFETCH(bool, achado);
+        QVERIFY(preparar(produto));
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI (CD_EMP, CD_CLI, RZ_CLI, CGC_CPF) VALUES (1, 500, %1, '1')")
+                                  .arg(guardado.isNull() ? QStringLiteral("NULL") : TextoSql(guardado.toString()))));
+        QVERIFY(membro(500, 10, QStringLiteral("123")));
+        Registros conflitos;
+        Registros titulares;
+        bool falhou = true;
+        QCOMPARE(VerificarMatriculaExiste(10, QStringLiteral("00000123"), daLinha, conflitos, &falhou, &titulares), conflito);
+        QVERIFY(!falhou);
+        QCOMPARE(titulares.contagem(), 1);
+        QCOMPARE(BuscarCodigoCliente(false, 10, QString(), QStringLiteral("00000123"), daLinha, CpfNaoInformado, &falhou),
+                 achado ? 500 : 0);
+        QVERIFY(!falhou);
+    }
+
+    // The partner's monthly file imported twice with "Desativar": the second
+    // run finds every member the first one created, puts nobody in the grid
+    // and dismisses nobody, in both layouts and both ways of finding a
+    // member. The member the file does not list is dismissed by the first.
+    void mesmoArquivoDuasVezes_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<bool>("virgula");
+        QTest::addColumn<bool>("cartao");
+        for (const QString& p : ProdutosTeste())
+            for (const bool virgula : {false, true})
+                for (const bool cartao : {false, true})
+                    QTest::addRow("%s %s %s", qPrintable(p), virgula ? "virgula" : "cerquilha", cartao ? "cartao" : "matricula")
+                        << p << virgula << cartao;
+    }
+    void mesmoArquivoDuasVezes()
+    {
+        QFETCH(QString, produto);
+        QFETCH(bool, virgula);
+        QFETCH(bool, cartao);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        QVERIFY(cliente_(501, QStringLiteral("AUSENTE"), QStringLiteral("1")));
+        QVERIFY(membro(501, 10, QStringLiteral("501")));
+        const QStringList nomes{QStringLiteral("JOSÉ CARLOS D'ÁVILA"), QStringLiteral("Maria da Conceição"),
+                                QStringLiteral("ANA-PAULA  SOUZA "), QStringLiteral("JOÃO/PEDRO LIMA"),
+                                QStringLiteral("SEBASTIÃO GONÇALVES")};
+        QStringList linhas;
+        for (int i = 0; i < nomes.size(); ++i) {
+            // A short CPF is never looked up: only the name and number, or
+            // the card, can find the member again.
+            const QString matricula = QString::number(700 + i);
+            const QString numeroCartao = QStringLiteral("77700000000%1").arg(700 + i);
+            if (virgula) {
+                QStringList c(24, QString());
+                c[2] = numeroCartao;
+                c[3] = nomes[i];
+                c[8] = matricula;
+                c[13] = QStringLiteral("123");
+                c[14] = QStringLiteral("150.50");
+                c[23] = CnpjA;
+                linhas << c.join(u',');
+            } else {
+                linhas << QStringLiteral("%1#%2#%3#%4#150,50#123#1").arg(CnpjA, nomes[i], matricula, numeroCartao);
+            }
+        }
+        OpcoesImportacao o;
+        o.desativar = true;
+        o.importarCartaoTerceiros = virgula;
+        o.modoCartao = cartao;
+        for (int vez = 1; vez <= 2; ++vez) {
+            EstadoExecucao estado;
+            PainelGrade painel;
+            rodarArquivos({linhas}, o, estado, painel);
+            QVERIFY2(painel.grade.isEmpty(), qPrintable(QStringLiteral("vez %1: %2").arg(vez).arg(painel.grade.value(0).join(u'|'))));
+            QVERIFY2(!QFile::exists(log()), qPrintable(LinhasLog(log()).join(u'\n')));
+            QCOMPARE(m_db.contar(QStringLiteral("RC_CLI")), 3 + int(nomes.size()));
+            QCOMPARE(m_db.contar(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("CD_CONV = 10 AND STS_CRED = 0")), int(nomes.size()));
+            QCOMPARE(m_db.contar(QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI > 200 AND STS_CRED = 0")), int(nomes.size()));
+            QCOMPARE(m_db.contar(QStringLiteral("WEB_CONV_DEMITE"), QStringLiteral("CD_CONV = 10")), vez);
+        }
+        QCOMPARE(numero(QStringLiteral("SELECT STS_CRED FROM RC_CLI WHERE CD_CLI = 501")), 1.0);
+        QCOMPARE(m_db.linhas(QStringLiteral("SELECT CD_CLI FROM WEB_CONV_DEMITE_RC_CLI")), (QList<QVariantList>{{501}}));
+        QVERIFY(op.dialogos.isEmpty());
+        // Nothing of the runs is left beside the journal.
+        for (const QString& t : {EstadoImportacao::TabelaContexto, EstadoImportacao::TabelaPresenca})
+            QCOMPARE(m_db.contar(t), 0);
+    }
+
+    // A member the file lists is spared whatever then happens to its line:
+    // a conflict in the grid, an occurrence, a short line, a correction or a
+    // card request the database refuses. The line after it is good, so the
+    // deactivation runs, and the member nobody lists is dismissed.
+    void listadoNuncaDemitido_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<QString>("linha");
+        QTest::addColumn<bool>("cartao");
+        QTest::addColumn<QString>("recusa"); // table and condition of a refused write, "tabela|condição"
+        QTest::addColumn<qint64>("poupado");
+        for (const QString& p : ProdutosTeste()) {
+            const auto caso = [&](const char* nome, const char* linha, bool cartao, const char* recusa, qint64 poupado) {
+                QTest::addRow("%s %s", qPrintable(p), nome) << p << QString::fromUtf8(linha) << cartao << QString::fromUtf8(recusa)
+                                                            << poupado;
+            };
+            caso("conflito na grade", "83451276000113#OUTRA PESSOA#500#0#100,00#1#1", false, "", 500);
+            caso("conflito na grade pelo cartao", "83451276000113#OUTRA PESSOA#500#6392730000000500001#100,00#1#1", true, "", 500);
+            caso("limite que nao e numero", "83451276000113#MEMBRO 500#500#0#abc#1#1", false, "", 500);
+            caso("limite que nao e numero pelo cartao", "83451276000113#MEMBRO 500#9#6392730000000500001#abc#1#1", true, "", 500);
+            caso("linha curta", "83451276000113#MEMBRO 500#500", false, "", 500);
+            caso("correcao recusada", "83451276000113#MEMBRO 500#500#0#100,00#52998224725#1", false,
+                 "RC_CLI|NEW.ESP_CLI = 2 AND NEW.CD_CLI = 500", 500);
+            caso("pedido de cartao recusado", "83451276000113#NOVO MEMBRO#900#0#100,00#1#1", false,
+                 "RC_CLI_FIDELI_CARTAO_SOLIC|NEW.CD_CLI > 0", 511);
+        }
+    }
+    void listadoNuncaDemitido()
+    {
+        QFETCH(QString, produto);
+        QFETCH(QString, linha);
+        QFETCH(bool, cartao);
+        QFETCH(QString, recusa);
+        QFETCH(qint64, poupado);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        op.respostas = {QStringLiteral("CANCELAR"), QStringLiteral("CANCELAR")};
+        for (qint64 c : {500, 501, 510})
+            QVERIFY(cliente_(c, QStringLiteral("MEMBRO %1").arg(c), QStringLiteral("0000000%1").arg(c)));
+        for (qint64 c : {500, 501, 510})
+            QVERIFY(membro(c, 10, QString::number(c)));
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI_FIDELI_CARTAO (CD_EMP, CD_CLI, NR_CARTAO, NR_CONTROLE_CARTAO) "
+                                             "VALUES (1, 500, '6392730000000500001', 500), (1, 510, '6392730000000510001', 510)")));
+        if (!recusa.isEmpty()) {
+            const QStringList r = recusa.split(u'|');
+            QVERIFY(RecusarGravacao(m_db, QStringLiteral("recusa_teste"), r[0], r[1],
+                                    r[0] == u"RC_CLI" ? QStringLiteral("UPDATE") : QStringLiteral("INSERT")));
+        }
+        OpcoesImportacao o;
+        o.desativar = true;
+        o.corrigirVinculo = true;
+        o.modoCartao = cartao;
+        rodar({linha, QStringLiteral("83451276000113#MEMBRO 510#510#6392730000000510001#100,00#1#1")}, o);
+        QCOMPARE(numero(QStringLiteral("SELECT STS_CRED FROM RC_CLI WHERE CD_CLI = %1").arg(poupado)), 0.0);
+        QCOMPARE(numero(QStringLiteral("SELECT STS_CRED FROM RC_CLI_CONV_RC_CLI WHERE CD_CLI = %1").arg(poupado)), 0.0);
+        QCOMPARE(numero(QStringLiteral("SELECT STS_CRED FROM RC_CLI WHERE CD_CLI = 501")), 1.0);
+        QCOMPARE(m_db.contar(QStringLiteral("WEB_CONV_DEMITE_RC_CLI"), QStringLiteral("CD_CLI = 501")), 1);
+        QCOMPARE(m_db.contar(QStringLiteral("WEB_CONV_DEMITE_RC_CLI"), QStringLiteral("CD_CLI = %1").arg(poupado)), 0);
+        QCOMPARE(numero(QStringLiteral("SELECT STS_CRED FROM RC_CLI WHERE CD_CLI = 510")), 0.0);
+    }
+
+    // A presence row the database refuses stops the run on its line, and a
+    // file that stops before its end dismisses nobody.
+    void presencaRecusadaPara_data() { AdicionarProdutos(); }
+    void presencaRecusadaPara()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        for (qint64 c : {500, 501, 510})
+            QVERIFY(cliente_(c, QStringLiteral("MEMBRO %1").arg(c), QStringLiteral("0000000%1").arg(c)));
+        for (qint64 c : {500, 501, 510})
+            QVERIFY(membro(c, 10, QString::number(c)));
+        QVERIFY(EstadoImportacao::preparar());
+        QVERIFY(RecusarGravacao(m_db, QStringLiteral("recusa_presenca"), EstadoImportacao::TabelaPresenca, QStringLiteral("NEW.CD_CLI = 500")));
+        OpcoesImportacao o;
+        o.desativar = true;
+        EstadoExecucao estado;
+        PainelGrade painel;
+        rodarArquivos({{QStringLiteral("83451276000113#MEMBRO 510#510#0#100,00#1#1"),
+                        QStringLiteral("83451276000113#MEMBRO 500#500#0#100,00#1#1"),
+                        QStringLiteral("83451276000113#MEMBRO 510#510#0#100,00#1#1")}},
+                      o, estado, painel);
+        QCOMPARE(op.dialogos.size(), 1);
+        QVERIFY(!painel.infos.contains(TextoProcessoConcluido()));
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI"), QStringLiteral("STS_CRED = 1")), 0);
+        QCOMPARE(m_db.contar(QStringLiteral("WEB_CONV_DEMITE")), 0);
+    }
+
+    // A correction writes what the line gives and keeps what it does not:
+    // an empty or short CPF (the placeholder), an empty or wordy sale plan,
+    // an empty registration (the member found by CPF), an empty card in the
+    // comma layout.
+    void correcaoGuardaOQueFalta_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<bool>("virgula");
+        QTest::addColumn<QString>("matricula");
+        QTest::addColumn<QString>("cpf");
+        QTest::addColumn<QString>("plano");
+        QTest::addColumn<QString>("cartao");
+        // What the records hold after the correction.
+        QTest::addColumn<QString>("cpfFinal");
+        QTest::addColumn<qint64>("planoFinal");
+        QTest::addColumn<QString>("matriculaFinal");
+        QTest::addColumn<QString>("cartaoFinal");
+        const QString cpf = QStringLiteral("52998224725");
+        const QString outro = QStringLiteral("11144477735");
+        const QString cartao = QStringLiteral("1111222233334444");
+        for (const QString& p : ProdutosTeste()) {
+            const auto caso = [&](const char* nome, bool v, const char* mat, const QString& c, const char* plano, const char* car,
+                                  const QString& cpfFinal, qint64 planoFinal, const char* matFinal, const QString& cartaoFinal) {
+                QTest::addRow("%s %s", qPrintable(p), nome) << p << v << QString::fromUtf8(mat) << c << QString::fromUtf8(plano)
+                                                            << QString::fromUtf8(car) << cpfFinal << planoFinal
+                                                            << QString::fromUtf8(matFinal) << cartaoFinal;
+            };
+            caso("tudo informado", false, "123", outro, "6", "", outro, 6, "00000123", cartao);
+            caso("cpf vazio", false, "123", QString(), "6", "", cpf, 6, "00000123", cartao);
+            caso("cpf curto", false, "123", QStringLiteral("123.456"), "6", "", cpf, 6, "00000123", cartao);
+            caso("plano vazio", false, "123", outro, "", "", outro, 4, "00000123", cartao);
+            caso("plano sem numero", false, "123", outro, "abc", "", outro, 4, "00000123", cartao);
+            caso("matricula vazia", false, "", cpf, "6", "", cpf, 6, "123", cartao);
+            caso("virgula cartao vazio", true, "123", outro, "", "", outro, 1, "00000123", cartao);
+            caso("virgula cartao informado", true, "123", outro, "", "5555666677778888", outro, 1, "00000123",
+                 QStringLiteral("5555666677778888"));
+        }
+    }
+    void correcaoGuardaOQueFalta()
+    {
+        QFETCH(QString, produto);
+        QFETCH(bool, virgula);
+        QFETCH(QString, matricula);
+        QFETCH(QString, cpf);
+        QFETCH(QString, plano);
+        QFETCH(QString, cartao);
+        QFETCH(QString, cpfFinal);
+        QFETCH(qint64, planoFinal);
+        QFETCH(QString, matriculaFinal);
+        QFETCH(QString, cartaoFinal);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI (CD_EMP, CD_CLI, RZ_CLI, CGC_CPF, ESP_CLI, CD_PLANO_VENDA, NR_CARTAO_ANTIGO) "
+                                             "VALUES (1, 500, 'MARIA SILVA', '52998224725', 0, 4, '1111222233334444')")));
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI_CONV_RC_CLI (CD_EMP, CD_CONV, CD_CLI, VLR_CRED, MATRICULA, STS_CRED, CD_PLANO_VENDA) "
+                                             "VALUES (1, 10, 500, 300, '123', 0, 4)")));
+        QString linha;
+        if (virgula) {
+            QStringList c(24, QString());
+            c[2] = cartao;
+            c[3] = QStringLiteral("MARIA SILVA");
+            c[8] = matricula;
+            c[13] = cpf;
+            c[14] = QStringLiteral("800.00");
+            c[23] = CnpjA;
+            linha = c.join(u',');
+        } else {
+            linha = QStringLiteral("%1#MARIA SILVA#%2#%3#800,00#%4#%5").arg(CnpjA, matricula, cartao, cpf, plano);
+        }
+        OpcoesImportacao o;
+        o.corrigirVinculo = true;
+        o.importarCartaoTerceiros = virgula;
+        rodar({linha}, o);
+        QVERIFY2(!QFile::exists(log()), qPrintable(LinhasLog(log()).join(u'\n')));
+        QVERIFY(op.dialogos.isEmpty());
+        const QList<QVariantList> c = m_db.linhas(QStringLiteral("SELECT CGC_CPF, CD_PLANO_VENDA, NR_CARTAO_ANTIGO, ESP_CLI, RZ_CLI, NM_FANT FROM RC_CLI WHERE CD_CLI = 500"));
+        QCOMPARE(c[0][0].toString(), cpfFinal);
+        QCOMPARE(c[0][1].toLongLong(), planoFinal);
+        QCOMPARE(c[0][2].toString(), cartaoFinal);
+        QCOMPARE(c[0][3].toLongLong(), 2); // the correction ran
+        QCOMPARE(c[0][4].toString(), QStringLiteral("MARIA SILVA"));
+        const QList<QVariantList> v = m_db.linhas(QStringLiteral("SELECT MATRICULA, CD_PLANO_VENDA, VLR_CRED FROM RC_CLI_CONV_RC_CLI WHERE CD_CLI = 500"));
+        QCOMPARE(v.size(), 1);
+        QCOMPARE(v[0][0].toString(), matriculaFinal);
+        QCOMPARE(v[0][1].toLongLong(), planoFinal);
+        QCOMPARE(ValorNumerico(v[0][2]), 800.0);
+    }
+
+    // An import resumed after it stopped ends as one that never stopped:
+    // the members listed before the stop are spared, the one nobody lists
+    // is dismissed in one batch, and the occurrence of the first line read
+    // after the stop names the CNPJ read before it. Stops on the short
+    // line itself (its presence row refused) and at the end of the file
+    // (the dismissal batch refused).
+    void retomadaTerminaIgual_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<QString>("parada"); // "", "linha", "fim"
+        for (const QString& p : ProdutosTeste())
+            for (const char* parada : {"", "linha", "fim"})
+                QTest::addRow("%s %s", qPrintable(p), *parada ? parada : "sem parada") << p << QString::fromLatin1(parada);
+    }
+    void retomadaTerminaIgual()
+    {
+        QFETCH(QString, produto);
+        QFETCH(QString, parada);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        for (qint64 c : {500, 501, 502, 510})
+            QVERIFY(cliente_(c, QStringLiteral("MEMBRO %1").arg(c), QStringLiteral("0000000%1").arg(c)));
+        for (qint64 c : {500, 501, 502, 510})
+            QVERIFY(membro(c, 10, QString::number(c)));
+        DiarioImportacao diario;
+        QVERIFY(diario.preparar());
+        if (parada == u"linha")
+            QVERIFY(RecusarGravacao(m_db, QStringLiteral("recusa_parada"), EstadoImportacao::TabelaPresenca, QStringLiteral("NEW.LINHA = 2")));
+        else if (parada == u"fim")
+            QVERIFY(RecusarGravacao(m_db, QStringLiteral("recusa_parada"), QStringLiteral("WEB_CONV_DEMITE"), QStringLiteral("NEW.CD_CONV = 10")));
+        OpcoesImportacao o;
+        o.desativar = true;
+        o.diario = true;
+        o.decidirRepeticao = [](const QString&, const SituacaoDiario&) { return DecisaoRepeticao::Retomar; };
+        const QList<QStringList> arquivo{{QStringLiteral("83451276000113#MEMBRO 500#500#0#100,00#1#1"),
+                                          QStringLiteral("83451276000113#MEMBRO 502#502"),
+                                          QStringLiteral("83451276000113#NOVO#900#0#100,00#1#1"),
+                                          QStringLiteral("83451276000113#MEMBRO 510#510#0#100,00#1#1")}};
+        {
+            EstadoExecucao estado;
+            PainelGrade painel;
+            rodarArquivos(arquivo, o, estado, painel);
+        }
+        if (!parada.isEmpty()) {
+            QCOMPARE(op.dialogos.size(), 1);
+            QCOMPARE(m_db.contar(QStringLiteral("RC_CLI"), QStringLiteral("STS_CRED = 1")), 0);
+            QVERIFY(AceitarGravacao(m_db, QStringLiteral("recusa_parada"),
+                                    parada == u"linha" ? EstadoImportacao::TabelaPresenca : QStringLiteral("WEB_CONV_DEMITE")));
+            EstadoExecucao estado;
+            PainelGrade painel;
+            rodarArquivos(arquivo, o, estado, painel);
+            QCOMPARE(op.dialogos.size(), 1);
+        }
+        QCOMPARE(op.dialogos.size(), parada.isEmpty() ? 0 : 1);
+        QCOMPARE(m_db.linhas(QStringLiteral("SELECT CD_CLI FROM RC_CLI WHERE STS_CRED = 1")), (QList<QVariantList>{{501}}));
+        QCOMPARE(m_db.linhas(QStringLiteral("SELECT CD_CLI FROM RC_CLI_CONV_RC_CLI WHERE STS_CRED = 1")), (QList<QVariantList>{{501}}));
+        QCOMPARE(m_db.linhas(QStringLiteral("SELECT CD_CLI FROM WEB_CONV_DEMITE_RC_CLI")), (QList<QVariantList>{{501}}));
+        QCOMPARE(m_db.contar(QStringLiteral("WEB_CONV_DEMITE")), 1);
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI"), QStringLiteral("RZ_CLI = 'NOVO'")), 1);
+        QCOMPARE(LinhasLog(log()), QStringList{CnpjA + QStringLiteral("\t2\t") + OcorrenciaLayout::DadosInsuficientes
+                                               + QStringLiteral("\tconv1.txt")});
+        QCOMPARE(m_db.valor(QStringLiteral("SELECT SITUACAO FROM KIVO_IMPORTACAO")).toString(), Diario::Concluido);
+        for (const QString& t : {EstadoImportacao::TabelaContexto, EstadoImportacao::TabelaPresenca})
+            QCOMPARE(m_db.contar(t), 0);
     }
 
     // The dismissal of the last agreement's absent members.

@@ -6,6 +6,7 @@
 
 #include "db/estado.h"
 #include "db/sql.h"
+#include "jobs/diario.h"
 #include "jobs/execucao.h"
 #include "jobs/importacao.h"
 #include "jobs/matricula.h"
@@ -126,12 +127,11 @@ private:
         rodarArquivos({Arquivo}, estado, painel);
     }
 
-    // Whether the run's temporary table is still on the connection.
-    static bool tabelaTemporariaExiste()
+    // How many rows the runs left beside the journal (members messaged and
+    // carried values).
+    int estadoDeixado()
     {
-        return SelecionaValor(Global().Conexao.dialeto().tabelaTemporaria(QStringLiteral("RC_CLI_MSG_TMP")),
-                              QStringLiteral("COUNT(*)"), QString())
-            .isValid();
+        return m_db.contar(EstadoImportacao::TabelaMensagem) + m_db.contar(EstadoImportacao::TabelaContexto);
     }
 
 private slots:
@@ -155,8 +155,8 @@ private slots:
             QCOMPARE(painel.maximo, 1);
             QVERIFY(!QFile::exists(log()));
             QVERIFY(!estado.GerouLog);
-            // The table goes at the end of each run, so the next one can make it again.
-            QVERIFY(!tabelaTemporariaExiste());
+            // Nothing of a run that ended is left for the next one.
+            QCOMPARE(estadoDeixado(), 0);
         }
         QVERIFY(op.dialogos.isEmpty());
         // Only the member's notes changed.
@@ -449,7 +449,8 @@ private slots:
     }
 
     // A run that stops on a failure (its second file cannot be opened)
-    // drops the table too, and the next run in the same session works.
+    // keeps the members it messaged; a new run without the journal starts
+    // afresh, so its first message replaces the notes.
     void paradaNaFalha_data() { AdicionarProdutos(); }
     void paradaNaFalha()
     {
@@ -462,8 +463,8 @@ private slots:
         rodarArquivos({QStringLiteral("a.txt"), QStringLiteral("nao-existe.txt")}, estado, painel);
         QCOMPARE(op.dialogos.size(), 1);
         QVERIFY(!painel.infos.contains(QStringLiteral("Processo concluído.")));
-        QVERIFY(!tabelaTemporariaExiste());
         QCOMPARE(obs(900).toString(), QStringLiteral("Um"));
+        QCOMPARE(m_db.contar(EstadoImportacao::TabelaMensagem), 1);
 
         PainelTeste painel2;
         EstadoExecucao estado2;
@@ -471,27 +472,82 @@ private slots:
         QCOMPARE(op.dialogos.size(), 1);
         QCOMPARE(painel2.infos.last(), QStringLiteral("Processo concluído."));
         QCOMPARE(obs(900).toString(), QStringLiteral("Dois\r\nTres"));
-        QVERIFY(!tabelaTemporariaExiste());
+        QCOMPARE(estadoDeixado(), 0);
     }
 
-    // A table left on the connection by some earlier run does not stop the
-    // next one.
-    void tabelaQueSobrou_data() { AdicionarProdutos(); }
-    void tabelaQueSobrou()
+    // Rows left under entry 0 by some earlier run without the journal do
+    // not make the next one append.
+    void estadoQueSobrou_data() { AdicionarProdutos(); }
+    void estadoQueSobrou()
     {
         QFETCH(QString, produto);
         QVERIFY(preparar(produto));
         OperadorTeste op;
-        const Dialeto& d = Global().Conexao.dialeto();
-        QVERIFY(ExecutarSql(d.criarTabelaTemporaria(QStringLiteral("RC_CLI_MSG_TMP"), QStringLiteral("CD_EMP INT, CD_CLI INT"))));
-        QVERIFY(ExecutarSql(ComandoSql(QStringLiteral("INSERT INTO ") + d.tabelaTemporaria(QStringLiteral("RC_CLI_MSG_TMP"))
-                                       + QStringLiteral(" VALUES (1, 900)"))));
+        QVERIFY(EstadoImportacao::preparar());
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO %1 (ID, CD_EMP, CD_CLI) VALUES (0, 1, 900)").arg(EstadoImportacao::TabelaMensagem)));
         PainelTeste painel;
         EstadoExecucao estado;
         rodar({QStringLiteral("555#123#Oi")}, estado, painel);
         QVERIFY(op.dialogos.isEmpty());
-        // A fresh table: the member had no message in this run yet.
         QCOMPARE(obs(900).toString(), QStringLiteral("Oi"));
+    }
+
+    // An import that stopped and was resumed appends each member's later
+    // messages as the uninterrupted one does, also when the stop came in
+    // the run's second file and the first message was in the first. The
+    // stop: the row that counts member 901 as messaged is refused once.
+    void retomadaAcrescenta_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<bool>("doisArquivos");
+        for (const QString& p : ProdutosTeste()) {
+            QTest::addRow("%s um arquivo", qPrintable(p)) << p << false;
+            QTest::addRow("%s dois arquivos", qPrintable(p)) << p << true;
+        }
+    }
+    void retomadaAcrescenta()
+    {
+        QFETCH(QString, produto);
+        QFETCH(bool, doisArquivos);
+        QVERIFY(preparar(produto));
+        QVERIFY(cliente(901) && membro(7, 901, QStringLiteral("'00000124'")));
+        OperadorTeste op;
+        DiarioImportacao diario;
+        QVERIFY(diario.preparar());
+        QVERIFY(RecusarGravacao(m_db, QStringLiteral("recusa_mensagem"), EstadoImportacao::TabelaMensagem, QStringLiteral("NEW.CD_CLI = 901")));
+        const QStringList a{QStringLiteral("555#123#Um"), QStringLiteral("555#123#Dois")};
+        const QStringList b{QStringLiteral("555#124#A"), QStringLiteral("555#123#Tres"), QStringLiteral("#x"), QStringLiteral("555#124#B")};
+        QStringList arquivos;
+        if (doisArquivos) {
+            GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"), a);
+            GravarEntrada(pastaEntrada(), QStringLiteral("b.txt"), b);
+            arquivos = {QStringLiteral("a.txt"), QStringLiteral("b.txt")};
+        } else {
+            GravarEntrada(pastaEntrada(), QStringLiteral("b.txt"), a + b);
+            arquivos = {QStringLiteral("b.txt")};
+        }
+        OpcoesImportacao opcoes;
+        opcoes.pasta = pastaEntrada();
+        opcoes.arquivos = arquivos;
+        opcoes.diario = true;
+        opcoes.decidirRepeticao = [](const QString&, const SituacaoDiario&) { return DecisaoRepeticao::Retomar; };
+        for (int vez = 1; vez <= 2; ++vez) {
+            PainelTeste painel;
+            EstadoExecucao estado;
+            CriarTrabalho(TipoImportacao::Mensagens)->executar(opcoes, estado, painel);
+            QCOMPARE(op.dialogos.size(), 1);
+            if (vez == 1) {
+                QCOMPARE(obs(900).toString(), QStringLiteral("Um\r\nDois"));
+                QVERIFY(AceitarGravacao(m_db, QStringLiteral("recusa_mensagem"), EstadoImportacao::TabelaMensagem));
+            }
+        }
+        QCOMPARE(obs(900).toString(), QStringLiteral("Um\r\nDois\r\nTres"));
+        QCOMPARE(obs(901).toString(), QStringLiteral("A\r\nB"));
+        // The short line names the CNPJ read before it.
+        QCOMPARE(LinhasLog(log()), QStringList{QStringLiteral("555\t%1\tQuantidade de dados insuficiênte para importação.\tb.txt")
+                                                   .arg(doisArquivos ? 3 : 5)});
+        QCOMPARE(m_db.contar(QStringLiteral("KIVO_IMPORTACAO"), QStringLiteral("SITUACAO = 'CONCLUIDO'")), arquivos.size());
+        QCOMPARE(estadoDeixado(), 0);
     }
 
     // The database refuses the notes: the operator is asked, the line is

@@ -25,6 +25,7 @@
 #include "jobs/logocorrencia.h"
 
 #include <QFileInfo>
+#include <QMap>
 #include <memory>
 
 namespace {
@@ -69,10 +70,17 @@ public:
         cfg.linhasVaziasAoTrabalho = true;
         cfg.painelInconsistencia = true;
         cfg.aoLinhaLonga = [this](LinhaEntrada& linha) {
+            if (!verLinha(linha))
+                return false;
             m_gravou = false;
             return gravarLog(linha, m_cnpjAnterior, TextoLinhaLonga()) && guardarContexto();
         };
+        // Each line leaves nothing behind but its database work (the carried
+        // state included), its occurrences and its grid rows, which a line
+        // run again puts back (verLinha).
+        cfg.linhasAgrupadas = true;
         painel.limparGrade();
+        m_grade.clear();
         ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
         m_execucao = &execucao;
         // The journal makes its tables; a run without it makes them here.
@@ -87,15 +95,10 @@ public:
 private:
     bool iniciarArquivo()
     {
-        m_convenio = DadosConvenio();
-        m_convenio.classePreco = 0;
-        m_convenio.regiao = 0;
-        m_convenioValido = true;
-        m_cnpjAnterior.clear();
-        m_gravou = false;
-        m_membroGravado = false;
         m_cnpjPresenca.clear();
         m_convenioPresenca = 0;
+        m_ultimaLinhaVista = 0;
+        m_gradeAntes.clear();
         bool ok = true;
         m_hoje = ValorSql::literal(DataBanco(nullptr, false, &ok));
         if (!ok)
@@ -105,10 +108,20 @@ private:
         m_importacao = m_execucao->idDiario();
         if (m_importacao == 0 && !EstadoImportacao::excluir(0))
             return false;
+        return carregarEstado();
+    }
+
+    // What the file carries as the database holds it: nothing for a new
+    // entry; for a resumed one, or lines run again after the database undid
+    // their group, what the last committed line left.
+    bool carregarEstado()
+    {
+        m_convenio = DadosConvenio();
+        m_convenio.classePreco = 0;
+        m_convenio.regiao = 0;
+        m_convenioValido = true;
         if (!m_contexto.carregar(m_importacao))
             return false;
-        // A new entry carries nothing; a resumed one goes on from where its
-        // last committed line left it.
         m_cnpjAnterior = m_contexto.valor(ContextoCnpj);
         m_gravou = m_contexto.valor(ContextoGravou) == u"1";
         if (!m_cnpjAnterior.isEmpty()) {
@@ -119,8 +132,9 @@ private:
             if (m_convenioValido)
                 m_convenio = dados;
         }
-        if (m_opcoes->desativar && m_importacao != 0) {
-            // Whether a line of the file was written before the interruption.
+        m_membroGravado = false;
+        if (m_opcoes->desativar) {
+            // Whether a line of the file was written before.
             Registros rs;
             if (!ConsultarSql(Global().Conexao.dialeto().selecionarUmaLinha(
                                   QStringLiteral("GRAVOU"), ComandoSql(QStringLiteral(" FROM ") + EstadoImportacao::TabelaPresenca
@@ -131,6 +145,29 @@ private:
             m_membroGravado = !rs.eof();
         }
         return true;
+    }
+
+    // Lines share a transaction; when the database undoes one, the frame
+    // runs its earlier lines again. A line that comes again finds the state
+    // where the database left it, and the grid without the rows of the
+    // lines undone.
+    bool verLinha(const LinhaEntrada& linha)
+    {
+        const bool outraVez = linha.numero <= m_ultimaLinhaVista;
+        m_ultimaLinhaVista = linha.numero;
+        if (!outraVez)
+            return true;
+        if (const auto desde = m_gradeAntes.lowerBound(linha.numero); desde != m_gradeAntes.end()) {
+            m_grade.resize(desde.value());
+            m_gradeAntes.erase(desde, m_gradeAntes.end());
+            PainelImportacao& painel = m_execucao->painel();
+            painel.limparGrade();
+            for (const auto& [celulas, cor] : std::as_const(m_grade))
+                painel.adicionarLinhaGrade(celulas, cor);
+        }
+        m_cnpjPresenca.clear();
+        m_convenioPresenca = 0;
+        return carregarEstado();
     }
 
     bool concluirArquivo()
@@ -172,6 +209,8 @@ private:
 
     bool processar(LinhaEntrada& linha)
     {
+        if (!verLinha(linha))
+            return false;
         // A line that stops early never counts as written, whatever the
         // line before it did.
         m_gravou = false;
@@ -214,7 +253,7 @@ private:
         Registros titulares;
         bool falhou = false;
         if (VerificarMatriculaExiste(m_convenio.codigo, registro.matricula, registro.nome, conflitos, &falhou, &titulares)) {
-            mostrarConflito(registro, conflitos);
+            mostrarConflito(linha, registro, conflitos);
             m_gravou = true;
             // Not written, yet listed: the holders of the number stay.
             return registrarPresenca(linha, presentes(titulares, clientePeloCartao(registro)), false);
@@ -354,19 +393,24 @@ private:
         return true;
     }
 
-    void mostrarConflito(const RegistroConveniado& registro, Registros& conflitos)
+    void mostrarConflito(const LinhaEntrada& linha, const RegistroConveniado& registro, Registros& conflitos)
     {
-        PainelImportacao& painel = m_execucao->painel();
+        m_gradeAntes.insert(linha.numero, int(m_grade.size()));
         const bool listar = m_convenio.codigo > 0 && ValorNumerico(registro.matricula) > 0;
         for (conflitos.primeiro(); listar && !conflitos.eof(); conflitos.proximo())
-            painel.adicionarLinhaGrade({QStringLiteral(" "), QStringLiteral("Existente no sistema"),
-                                        conflitos.campo(QStringLiteral("MATRICULA")).toString(),
-                                        QString::number(qint64(ValorNumerico(conflitos.campo(QStringLiteral("CD_CLI"))))),
-                                        conflitos.campo(QStringLiteral("RZ_CLI")).toString()},
-                                       CorLinhaGrade::Existente);
-        painel.adicionarLinhaGrade({QStringLiteral(" "), QStringLiteral("Tentativa de importação"), registro.matricula,
-                                    QString(), registro.nome},
-                                   CorLinhaGrade::Tentativa);
+            adicionarGrade({QStringLiteral(" "), QStringLiteral("Existente no sistema"),
+                            conflitos.campo(QStringLiteral("MATRICULA")).toString(),
+                            QString::number(qint64(ValorNumerico(conflitos.campo(QStringLiteral("CD_CLI"))))),
+                            conflitos.campo(QStringLiteral("RZ_CLI")).toString()},
+                           CorLinhaGrade::Existente);
+        adicionarGrade({QStringLiteral(" "), QStringLiteral("Tentativa de importação"), registro.matricula, QString(), registro.nome},
+                       CorLinhaGrade::Tentativa);
+    }
+
+    void adicionarGrade(const QStringList& celulas, CorLinhaGrade cor)
+    {
+        m_grade.append({celulas, cor});
+        m_execucao->painel().adicionarLinhaGrade(celulas, cor);
     }
 
     const OpcoesImportacao* m_opcoes = nullptr;
@@ -383,6 +427,11 @@ private:
     // The agreement of the last refused line's CNPJ, for its presence.
     QString m_cnpjPresenca;
     qint64 m_convenioPresenca = 0;
+    qint64 m_ultimaLinhaVista = 0;
+    // The grid rows of the run, and how many there were before each line
+    // that added some.
+    QList<std::pair<QStringList, CorLinhaGrade>> m_grade;
+    QMap<qint64, int> m_gradeAntes;
 };
 
 } // namespace

@@ -47,7 +47,13 @@ public:
         cfg.limpeza = LimpezaLinha::Nenhuma;
         cfg.linhasVaziasAoTrabalho = true;
         // Like a short line, a line too long to read names the last CNPJ read.
-        cfg.aoLinhaLonga = [this](LinhaEntrada& linha) { return ocorrencia(linha, m_ultimoCnpj, TextoLinhaLonga()); };
+        cfg.aoLinhaLonga = [this](LinhaEntrada& linha) {
+            return verLinha(linha) && ocorrencia(linha, m_ultimoCnpj, TextoLinhaLonga());
+        };
+        // Each line leaves nothing behind but its database work (the
+        // members messaged and the carried CNPJs included) and its
+        // occurrences.
+        cfg.linhasAgrupadas = true;
         ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
         m_execucao = &execucao;
         m_chave = -1;
@@ -66,18 +72,27 @@ public:
 private:
     bool iniciarArquivo()
     {
-        m_convenio = 0;
-        m_convenioValido = true;
-        m_cnpjAnterior.clear();
-        m_ultimoCnpj.clear();
         const qint64 id = m_execucao->idDiario();
         // The members messaged by the run's earlier files come along.
         if (m_chave >= 0 && m_chave != id && !passarMensagens(m_chave, id))
             return false;
         m_chave = id;
-        if (!m_contexto.carregar(id) || (id == 0 && !m_contexto.excluir()))
+        m_ultimaLinhaVista = 0;
+        // Without the journal no file is resumed.
+        if (id == 0 && !(m_contexto.carregar(0) && m_contexto.excluir()))
             return false;
-        // A resumed entry goes on from where its last committed line left it.
+        return carregarEstado();
+    }
+
+    // What the file carries as the database holds it: nothing for a new
+    // entry; for a resumed one, or lines run again after the database undid
+    // their group, what the last committed line left.
+    bool carregarEstado()
+    {
+        m_convenio = 0;
+        m_convenioValido = true;
+        if (!m_contexto.carregar(m_chave))
+            return false;
         m_cnpjAnterior = m_contexto.valor(ContextoCnpj);
         m_ultimoCnpj = m_contexto.valor(ContextoUltimoCnpj);
         if (!m_cnpjAnterior.isEmpty()) {
@@ -85,6 +100,16 @@ private:
             m_convenioValido = m_convenio > 0;
         }
         return true;
+    }
+
+    // Lines share a transaction; when the database undoes one, the frame
+    // runs its earlier lines again, and they find the state where the
+    // database left it.
+    bool verLinha(const LinhaEntrada& linha)
+    {
+        const bool outraVez = linha.numero <= m_ultimaLinhaVista;
+        m_ultimaLinhaVista = linha.numero;
+        return !outraVez || carregarEstado();
     }
 
     // The rows of entry `de` become rows of entry `para`, at once.
@@ -114,7 +139,7 @@ private:
 
     bool processar(LinhaEntrada& linha)
     {
-        return processarLinha(linha) && m_contexto.definir(ContextoCnpj, m_cnpjAnterior)
+        return verLinha(linha) && processarLinha(linha) && m_contexto.definir(ContextoCnpj, m_cnpjAnterior)
             && m_contexto.definir(ContextoUltimoCnpj, m_ultimoCnpj);
     }
 
@@ -214,6 +239,7 @@ private:
 
     ExecucaoImportacao* m_execucao = nullptr;
     qint64 m_chave = -1; // the entry whose rows hold the members messaged in this run
+    qint64 m_ultimaLinhaVista = 0;
     ContextoImportacao m_contexto;
     qint64 m_convenio = 0;
     bool m_convenioValido = true; // m_convenio is the agreement of m_cnpjAnterior

@@ -975,6 +975,52 @@ private slots:
             QCOMPARE(m_db.contar(t), 0);
     }
 
+    // Lines share a transaction. When one fails, the database undoes the
+    // lines of its group and the frame runs them again: the grid shows the
+    // conflict of a line run twice once, and what the lines carry is where
+    // they left it, so the resume's first line (a short one) names the
+    // CNPJ of the line before it.
+    void grupoRefeito_data() { AdicionarProdutos(); }
+    void grupoRefeito()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        for (qint64 c : {500, 600})
+            QVERIFY(cliente_(c, QStringLiteral("MEMBRO %1").arg(c), QStringLiteral("0000000%1").arg(c)));
+        QVERIFY(membro(500, 10, QStringLiteral("500")));
+        QVERIFY(membro(600, 20, QStringLiteral("600")));
+        DiarioImportacao diario;
+        QVERIFY(diario.preparar());
+        QVERIFY(RecusarGravacao(m_db, QStringLiteral("recusa_linha"), EstadoImportacao::TabelaPresenca, QStringLiteral("NEW.LINHA = 3")));
+        OpcoesImportacao o;
+        o.desativar = true;
+        o.diario = true;
+        o.decidirRepeticao = [](const QString&, const SituacaoDiario&) { return DecisaoRepeticao::Retomar; };
+        const QList<QStringList> arquivo{{QStringLiteral("83451276000113#OUTRA PESSOA#500#0#100,00#1#1"),
+                                          QStringLiteral("47921358000110#MEMBRO 600#600#0#100,00#1#1"),
+                                          QStringLiteral("47921358000110#MEMBRO 600#600"),
+                                          QStringLiteral("47921358000110#MEMBRO 600#600#0#100,00#1#1")}};
+        {
+            EstadoExecucao estado;
+            PainelGrade painel;
+            rodarArquivos(arquivo, o, estado, painel);
+            QCOMPARE(op.dialogos.size(), 1);
+            QCOMPARE(painel.grade.size(), 2);
+            QCOMPARE(painel.grade[1].value(1), QStringLiteral("Tentativa de importação"));
+        }
+        QCOMPARE(m_db.valor(QStringLiteral("SELECT ULTIMA_LINHA FROM KIVO_IMPORTACAO")).toInt(), 2);
+        QVERIFY(AceitarGravacao(m_db, QStringLiteral("recusa_linha"), EstadoImportacao::TabelaPresenca));
+        EstadoExecucao estado;
+        PainelGrade painel;
+        rodarArquivos(arquivo, o, estado, painel);
+        QCOMPARE(op.dialogos.size(), 1);
+        QVERIFY(painel.grade.isEmpty());
+        QCOMPARE(LinhasLog(log()), QStringList{CnpjB + QStringLiteral("\t3\t") + OcorrenciaLayout::DadosInsuficientes
+                                               + QStringLiteral("\tconv1.txt")});
+        QCOMPARE(m_db.valor(QStringLiteral("SELECT SITUACAO FROM KIVO_IMPORTACAO")).toString(), Diario::Concluido);
+    }
+
     // The dismissal of the last agreement's absent members.
     void desativacao_data() { AdicionarProdutos(); }
     void desativacao()

@@ -64,7 +64,10 @@ public:
         });
         execucao.aoEncerrarExecucao([this](bool interrompida) { return encerrarExecucao(interrompida); });
         execucao.aoIniciarArquivo([this](const QString&) { return iniciarArquivo(); });
-        execucao.aoConcluirArquivo([this](const QString&) { return m_contexto.excluir(); });
+        execucao.aoConcluirArquivo([this, &opcoes](const QString& arquivo) {
+            // After the run's last file nothing is carried any further.
+            return m_contexto.excluir() && (arquivo != opcoes.arquivos.constLast() || excluirMensagens());
+        });
         execucao.executar([this](LinhaEntrada& linha) { return processar(linha); });
         m_execucao = nullptr;
     }
@@ -127,14 +130,20 @@ private:
             && t.confirmar();
     }
 
-    // A run that ends well carries nothing further; one that stopped keeps
-    // what its resume needs.
+    // A run that ends well carries nothing further (its last file may have
+    // been refused); one that stopped keeps what its resume needs.
     bool encerrarExecucao(bool interrompida)
     {
-        if (interrompida || m_chave < 0)
-            return true;
-        return ExecutarSql(ComandoSql(QStringLiteral("DELETE FROM ") + EstadoImportacao::TabelaMensagem + QStringLiteral(" WHERE ID = ?"),
-                                      {ValorSql::inteiro(m_chave)}));
+        return interrompida || m_chave < 0 || excluirMensagens();
+    }
+
+    bool excluirMensagens()
+    {
+        if (!ExecutarSql(ComandoSql(QStringLiteral("DELETE FROM ") + EstadoImportacao::TabelaMensagem + QStringLiteral(" WHERE ID = ?"),
+                                    {ValorSql::inteiro(m_chave)})))
+            return false;
+        m_chave = -1;
+        return true;
     }
 
     bool processar(LinhaEntrada& linha)

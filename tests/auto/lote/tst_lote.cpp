@@ -473,14 +473,15 @@ private slots:
         QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI_CONV_RC_CLI (CD_EMP, CD_CONV, CD_CLI, MATRICULA, STS_CRED) VALUES ")
                               + vinculos.join(u',')));
 
-        // Every 97th line is short: its occurrence names the CNPJ before it.
+        // Every 97th line is short: its occurrence names the CNPJ before it,
+        // and the member whose number it has is listed all the same.
         QStringList linhas;
         QStringList log;
         QMap<int, QStringList> mensagens;
         int novos = 0;
         for (int i = 1; i <= Linhas; ++i) {
             if (i % 97 == 0) {
-                linhas << (conveniados ? cnpj + QStringLiteral("#CURTA") : QStringLiteral("#curta"));
+                linhas << (conveniados ? QStringLiteral("%1#%2#%3").arg(cnpj, nome(i)).arg(i) : QStringLiteral("#curta"));
                 log << cnpj + u'\t' + QString::number(i) + u'\t'
                         + (conveniados ? QStringLiteral("       ") : QString())
                         + QStringLiteral("Quantidade de dados insuficiênte para importação.\tentrada.txt");
@@ -539,7 +540,7 @@ private slots:
         // with no line left to read; one killed after its end is done.
         if (m_db.valor(QStringLiteral("SELECT SITUACAO FROM KIVO_IMPORTACAO")).toString() != Diario::Concluido) {
             const Resultado r = executar(base, senha);
-            QVERIFY2(r.codigo == SaidaLote::Ocorrencias, qPrintable(r.saida + r.erro));
+            QVERIFY2(r.codigo == SaidaLote::Ocorrencias || r.codigo == SaidaLote::Sucesso, qPrintable(r.saida + r.erro));
         }
         QCOMPARE(m_db.valor(QStringLiteral("SELECT SITUACAO FROM KIVO_IMPORTACAO")).toString(), Diario::Concluido);
 

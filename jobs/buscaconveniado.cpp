@@ -84,11 +84,13 @@ bool VerificarMatriculaExiste(qint64 CodConv, const QString& Matricula, const QS
     rs.limpar();
     if (!ok)
         return false;
+    // A line without a name names nobody else: its number finds the member
+    // as the registration look-up does.
     const QString nome = NomeComparavel(Razao);
     QList<QVariantList> outros;
     for (const QVariantList& linha : todos.linhas()) {
         const QVariant guardado = linha.value(1);
-        if (!EhNulo(guardado) && NomeComparavel(guardado.toString()) != nome)
+        if (!nome.isEmpty() && !EhNulo(guardado) && NomeComparavel(guardado.toString()) != nome)
             outros.append(linha);
     }
     rs.definir(todos.nomesCampos(), outros);

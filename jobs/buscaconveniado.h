@@ -24,8 +24,8 @@ bool buscaDadosConvenio(const QString& strCNPJ, DadosConvenio& dados);
 // characters) under a name other than `Razao`: columns CD_CLI, RZ_CLI and
 // MATRICULA (the stored number padded to 8). Names are compared as
 // NomeComparavel writes them, so a member created from a line is never in
-// conflict with that same line; a record without a name is in conflict
-// with nobody. False when there is none, and also when the statement
+// conflict with that same line; a record without a name, or a line
+// without one, is in conflict with nobody. False when there is none, and also when the statement
 // failed: then *falhou is true and the failure is in Err(), for the caller
 // to stop on (a line must not be written unchecked). `titulares`, when
 // given, receives every member holding the number, whatever the name, in

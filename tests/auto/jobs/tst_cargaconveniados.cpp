@@ -639,6 +639,7 @@ private slots:
             caso("nome por extenso", QStringLiteral("PATRICIA G RIBEIRO"), "PATRICIA GOMES RIBEIRO", true, false);
             caso("parte do nome guardado", QStringLiteral("MARIA SILVA SANTOS"), "MARIA SILVA", true, true);
             caso("registro sem nome", QVariant(), "MARIA", false, false);
+            caso("linha sem nome", QStringLiteral("MARIA SILVA"), " - ", false, true);
         }
     }
     void nomesComparados()
@@ -854,6 +855,7 @@ private slots:
             caso("plano vazio", false, "123", outro, "", "", outro, 4, "00000123", cartao);
             caso("plano sem numero", false, "123", outro, "abc", "", outro, 4, "00000123", cartao);
             caso("matricula vazia", false, "", cpf, "6", "", cpf, 6, "123", cartao);
+            caso("nome vazio", false, "123", QString(), "6", "", cpf, 6, "00000123", cartao);
             caso("virgula cartao vazio", true, "123", outro, "", "", outro, 1, "00000123", cartao);
             caso("virgula cartao informado", true, "123", outro, "", "5555666677778888", outro, 1, "00000123",
                  QStringLiteral("5555666677778888"));
@@ -873,8 +875,8 @@ private slots:
         QFETCH(QString, cartaoFinal);
         QVERIFY(preparar(produto));
         OperadorTeste op;
-        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI (CD_EMP, CD_CLI, RZ_CLI, CGC_CPF, ESP_CLI, CD_PLANO_VENDA, NR_CARTAO_ANTIGO) "
-                                             "VALUES (1, 500, 'MARIA SILVA', '52998224725', 0, 4, '1111222233334444')")));
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI (CD_EMP, CD_CLI, RZ_CLI, NM_FANT, CGC_CPF, ESP_CLI, CD_PLANO_VENDA, NR_CARTAO_ANTIGO) "
+                                             "VALUES (1, 500, 'MARIA SILVA', 'MARIA SILVA', '52998224725', 0, 4, '1111222233334444')")));
         QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI_CONV_RC_CLI (CD_EMP, CD_CONV, CD_CLI, VLR_CRED, MATRICULA, STS_CRED, CD_PLANO_VENDA) "
                                              "VALUES (1, 10, 500, 300, '123', 0, 4)")));
         QString linha;
@@ -888,7 +890,10 @@ private slots:
             c[23] = CnpjA;
             linha = c.join(u',');
         } else {
-            linha = QStringLiteral("%1#MARIA SILVA#%2#%3#800,00#%4#%5").arg(CnpjA, matricula, cartao, cpf, plano);
+            // The name the line gives, or none: the correction never
+            // writes the name, and an empty one finds the member all the same.
+            const QString nome = QString::fromLatin1(QTest::currentDataTag()).endsWith(u"nome vazio") ? QString() : QStringLiteral("MARIA SILVA");
+            linha = QStringLiteral("%1#%2#%3#%4#800,00#%5#%6").arg(CnpjA, nome, matricula, cartao, cpf, plano);
         }
         OpcoesImportacao o;
         o.corrigirVinculo = true;
@@ -902,6 +907,7 @@ private slots:
         QCOMPARE(c[0][2].toString(), cartaoFinal);
         QCOMPARE(c[0][3].toLongLong(), 2); // the correction ran
         QCOMPARE(c[0][4].toString(), QStringLiteral("MARIA SILVA"));
+        QCOMPARE(c[0][5].toString(), QStringLiteral("MARIA SILVA"));
         const QList<QVariantList> v = m_db.linhas(QStringLiteral("SELECT MATRICULA, CD_PLANO_VENDA, VLR_CRED FROM RC_CLI_CONV_RC_CLI WHERE CD_CLI = 500"));
         QCOMPARE(v.size(), 1);
         QCOMPARE(v[0][0].toString(), matriculaFinal);

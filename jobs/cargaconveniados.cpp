@@ -256,7 +256,7 @@ private:
             mostrarConflito(linha, registro, conflitos);
             m_gravou = true;
             // Not written, yet listed: the holders of the number stay.
-            return registrarPresenca(linha, presentes(titulares, clientePeloCartao(registro)), false);
+            return registrarPresenca(linha, presentes(registro, titulares, clientePeloCartao(registro)), false);
         }
         if (falhou)
             return false;
@@ -301,7 +301,7 @@ private:
         }
         // Listed, whatever happened to the line: the member it found or
         // made, and the other holders of its number.
-        if (!registrarPresenca(linha, presentes(titulares, achado > 0 ? achado : criado), l.gravou))
+        if (!registrarPresenca(linha, presentes(registro, titulares, achado > 0 ? achado : criado), l.gravou))
             return false;
         m_gravou = l.gravou;
         if (!l.ocorrencia.isEmpty())
@@ -312,10 +312,12 @@ private:
     // The members a line names in its agreement: by registration number the
     // agreement's holders of it (registration mode), by card the customer
     // the card finds (card mode), and the customer the line found or made.
-    QList<qint64> presentes(const Registros& titulares, qint64 cliente) const
+    // A blank registration field names no holder (it would pad to the
+    // number of every member stored without one).
+    QList<qint64> presentes(const RegistroConveniado& registro, const Registros& titulares, qint64 cliente) const
     {
         QList<qint64> r;
-        if (!m_opcoes->modoCartao)
+        if (!m_opcoes->modoCartao && registro.matriculaInformada)
             for (const QVariantList& t : titulares.linhas())
                 r << qint64(ValorNumerico(t.value(0)));
         r << cliente;
@@ -362,7 +364,7 @@ private:
             if (falhou)
                 return false;
         }
-        return registrarPresenca(linha, presentes(titulares, clientePeloCartao(registro)), false, convenio);
+        return registrarPresenca(linha, presentes(registro, titulares, clientePeloCartao(registro)), false, convenio);
     }
 
     // One row per member the line names, in the line's transaction: a

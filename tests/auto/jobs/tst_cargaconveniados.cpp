@@ -794,6 +794,30 @@ private slots:
         QCOMPARE(numero(QStringLiteral("SELECT STS_CRED FROM RC_CLI WHERE CD_CLI = 510")), 0.0);
     }
 
+    // A blank registration field lists nobody by number: a member stored
+    // without a registration, whom nothing else lists, is dismissed.
+    void matriculaEmBrancoNaoPoupa_data() { AdicionarProdutos(); }
+    void matriculaEmBrancoNaoPoupa()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        for (qint64 c : {502, 510})
+            QVERIFY(cliente_(c, QStringLiteral("MEMBRO %1").arg(c), QStringLiteral("0000000%1").arg(c)));
+        QVERIFY(membro(502, 10, QString()));
+        QVERIFY(membro(510, 10, QStringLiteral("510")));
+        OpcoesImportacao o;
+        o.desativar = true;
+        EstadoExecucao estado;
+        PainelGrade painel;
+        rodarArquivos({{QStringLiteral("83451276000113#OUTRA PESSOA#  #0#100,00#1#1"),
+                        QStringLiteral("83451276000113#MEMBRO 510#510#0#100,00#1#1")}},
+                      o, estado, painel);
+        QVERIFY(op.dialogos.isEmpty());
+        QCOMPARE(numero(QStringLiteral("SELECT STS_CRED FROM RC_CLI WHERE CD_CLI = 502")), 1.0);
+        QCOMPARE(numero(QStringLiteral("SELECT STS_CRED FROM RC_CLI WHERE CD_CLI = 510")), 0.0);
+    }
+
     // A presence row the database refuses stops the run on its line, and a
     // file that stops before its end dismisses nobody.
     void presencaRecusadaPara_data() { AdicionarProdutos(); }

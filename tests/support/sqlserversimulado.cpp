@@ -31,6 +31,12 @@ void SqlServerSimulado::responderValor(const QString& padrao, const QVariant& va
     responder(padrao, {QStringLiteral("VALOR")}, {{valor}});
 }
 
+void SqlServerSimulado::responderValorUmaVez(const QString& padrao, const QVariant& valor)
+{
+    responderValor(padrao, valor);
+    m_regras.last().umaVez = true;
+}
+
 void SqlServerSimulado::recusar(const QString& padrao, const QString& descricao, int vezes)
 {
     m_regras.append({QRegularExpression(padrao, QRegularExpression::CaseInsensitiveOption), {}, {}, true, descricao, vezes});
@@ -40,8 +46,9 @@ bool SqlServerSimulado::executar(const QString& sql, Registros* saida)
 {
     comandos << sql;
     for (Regra& r : m_regras) {
-        if (!r.padrao.match(sql).hasMatch() || (r.recusa && r.vezes == 0))
+        if (r.usada || !r.padrao.match(sql).hasMatch() || (r.recusa && r.vezes == 0))
             continue;
+        r.usada = r.umaVez;
         if (r.recusa) {
             if (r.vezes > 0)
                 --r.vezes;

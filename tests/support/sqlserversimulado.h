@@ -25,6 +25,9 @@ public:
     void responder(const QString& padrao, const QStringList& campos, const QList<QVariantList>& linhas);
     // One value (a one-column, one-row answer).
     void responderValor(const QString& padrao, const QVariant& valor);
+    // The same for the first statement that matches only; the rules after
+    // it answer the next ones (a key read again after a row was added).
+    void responderValorUmaVez(const QString& padrao, const QVariant& valor);
     // Statements that match fail as the server would refuse them; with
     // `vezes` only that many times, after which the rules below answer
     // (a lock that is gone when the statement runs again).
@@ -44,6 +47,8 @@ private:
         bool recusa = false;
         QString descricao;
         int vezes = -1; // refusals left; -1: every time
+        bool umaVez = false;
+        bool usada = false;
     };
     QList<Regra> m_regras;
     QString m_tipoAnterior;

@@ -74,7 +74,9 @@ std::function<void(SqlServerSimulado&)> roteiroConveniados(bool existente)
         sim.responderValor(QStringLiteral("MAX\\(NR_CONTROLE_CARTAO\\)"), 6);
         if (!existente)
             return;
-        sim.responderValor(QStringLiteral("^Select MIN\\(A.CD_CLI\\)"), 500);
+        // The holders of the number: customer 500, under the line's name.
+        sim.responder(QStringLiteral("AS MATRICULA From"), {QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI"), QStringLiteral("MATRICULA")},
+                      {{500, QStringLiteral("MARIA"), QStringLiteral("00000123")}});
         sim.responder(QStringLiteral("From RC_CLI R INNER JOIN RC_CLI_CONV_RC_CLI C"),
                       {QStringLiteral("CD_CONV"), QStringLiteral("VLR_DEB"), QStringLiteral("VLR_CRED"), QStringLiteral("STS_CRED")},
                       {{20, 0, 100, 1}});
@@ -181,12 +183,12 @@ QList<CasoTrabalho> Casos()
                            {QStringLiteral("900|Bom dia\r\nLigar")}, ArquivosLog::Mensagem,
                            QStringLiteral("\t1\tQuantidade de dados insuficiênte para importação.\t") + Arquivo,
                            {QStringLiteral("From RC_CLI_CONV_RC_CLI"), QStringLiteral("From RC_CLI_CONV INNER JOIN RC_CLI"),
-                            QStringLiteral("From #RC_CLI_MSG_TMP")},
+                            QStringLiteral("^Select CD_CLI From KIVO_IMPORTACAO_MENSAGEM")},
                            [](SqlServerSimulado& sim) {
                                sim.responder(QStringLiteral("From RC_CLI_CONV INNER JOIN RC_CLI"), {QStringLiteral("CD_CONV")}, {{7}});
                                sim.responderValor(QStringLiteral("From RC_CLI_CONV_RC_CLI"), 900);
                            }};
-    // Its run makes a temporary table before the first line.
+    // Its run makes the tables of what it carries before the first line.
     mensagens.primeiraConsultaNaLinha2 = false;
     casos << mensagens;
 
@@ -204,8 +206,10 @@ QList<CasoTrabalho> Casos()
                           {QStringLiteral("00000123|MARIA"), QStringLiteral("00000124|JOANA")}, ArquivosLog::Convenio,
                           QStringLiteral("\t1\t       Quantidade de dados insuficiênte para importação.\t") + Arquivo,
                           {QStringLiteral("From RC_CLI_CONV INNER JOIN RC_CLI_CONV_VINC_RC_CLI"), QStringLiteral("AS MATRICULA From"),
-                           QStringLiteral("^Select MIN\\(A.CD_CLI\\)"), QStringLiteral("^Select CD_CLI From RC_CLI Where CGC_CPF")},
+                           QStringLiteral("^Select CD_CLI From RC_CLI Where CGC_CPF")},
                           roteiroConveniados(false)};
+    // Its run makes the tables of what it carries before the first line.
+    casos.last().primeiraConsultaNaLinha2 = false;
     // An existing member of another agreement, dismissed there, corrected
     // into this one: the look-ups of the correction and of the card
     // request. (The database cases above already stop at the agreement.)
@@ -558,7 +562,7 @@ private slots:
         QStringList comandos;
         {
             SqlServerSimulado sim;
-            sim.recusar(QStringLiteral("^Select MIN\\(A.CD_CLI\\).*'00000124'"), QStringLiteral("Lock request time out period exceeded."), 1);
+            sim.recusar(QStringLiteral("AS MATRICULA From.*'00000124'"), QStringLiteral("Lock request time out period exceeded."), 1);
             roteiroConveniados(false)(sim);
             sim.responderValor(QStringLiteral("MAX\\(CD_CONV_DEMITE\\)"), 31);
             GravarEntrada(pastaEntrada(), Arquivo,

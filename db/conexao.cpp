@@ -155,6 +155,7 @@ bool ConexaoBanco::abrir(const QString& stringConexao, Produto produto)
 {
     // A failure of the connection that was closed says nothing of this one.
     limparFalhaGrave();
+    limparImpasse();
     const Destino d = traduzir(stringConexao, produto, m_driverOdbc);
     if (!d.valido) {
         Err().definir(CodigoErro::FalhaGenerica, QStringLiteral("Conexao"),
@@ -357,6 +358,7 @@ void ConexaoBanco::esquecerPreparados()
 
 void ConexaoBanco::fechar()
 {
+    limparImpasse();
     esquecerPreparados();
     m_tiposColunas.clear();
     if (QSqlDatabase::contains(m_nome)) {
@@ -410,6 +412,47 @@ void ConexaoBanco::registrarFalha(const QSqlError& erro, bool naAbertura)
     Err().definir(conexaoPerdida ? CodigoErro::FalhaGenerica : CodigoErro::ComandoRejeitado, origem, texto);
     if (grave)
         m_falhaGrave = Err();
+    // A deadlock's victim (PostgreSQL's "deadlock detected", SQL Server's
+    // error 1205) and a transaction the server could not serialize: the
+    // other session goes on, and this one's line is run again.
+    else if (t.contains(QStringLiteral("deadlock")) || t.contains(QStringLiteral("could not serialize"))
+             || codigo == u"1205" || codigo == u"40001" || codigo == u"40P01")
+        m_impasse = Err();
+}
+
+bool ConexaoBanco::recusarNoImpasse()
+{
+    if (!m_impasse.existe())
+        return false;
+    Err() = m_impasse;
+    return true;
+}
+
+bool ConexaoBanco::travarChave(const QString& recurso)
+{
+    if (m_nivelTransacao <= 0) {
+        Err().definir(CodigoErro::ComandoRejeitado, QStringLiteral("Conexao"),
+                      QStringLiteral("A chave de %1 só pode ser reservada dentro de uma transação.").arg(recurso));
+        return false;
+    }
+    const QString travar = m_dialeto.travarChave(recurso);
+    if (travar.isEmpty())
+        return true;
+    if (!executar(travar))
+        return false;
+    const QString conferir = m_dialeto.conferirChave(recurso);
+    if (conferir.isEmpty())
+        return true;
+    QVariant modo;
+    if (!consultarValor(conferir, modo))
+        return false;
+    if (modo.toString().trimmed() == Dialeto::chaveTravada())
+        return true;
+    Err().definir(CodigoErro::ComandoRejeitado, QStringLiteral("Conexao"),
+                  QStringLiteral("O banco de dados não concedeu a reserva das chaves de %1 (deadlock ou tempo esgotado).")
+                      .arg(recurso));
+    m_impasse = Err();
+    return false;
 }
 
 bool ConexaoBanco::prepararComando()
@@ -469,7 +512,7 @@ bool ConexaoBanco::executarVigiado(QSqlQuery& q, const QString* texto)
 
 bool ConexaoBanco::rodar(const QString& sql, std::optional<QSqlQuery>& q, bool vigiado)
 {
-    if (!prepararComando())
+    if (!prepararComando() || (vigiado && recusarNoImpasse()))
         return false;
     // A statement that changes tables (a temporary table dropped and made
     // again) may leave a prepared plan of the old table behind.
@@ -577,7 +620,7 @@ QSqlQuery* ConexaoBanco::preparado(const QString& texto)
 bool ConexaoBanco::rodarPreparado(const ComandoSql& comando, QSqlQuery*& q)
 {
     q = nullptr;
-    if (!prepararComando())
+    if (!prepararComando() || recusarNoImpasse())
         return false;
     const QString texto = comando.textoPreparado();
     q = preparado(texto);
@@ -663,6 +706,12 @@ bool ConexaoBanco::iniciarTransacao()
     }
     if (!prepararComando())
         return false;
+    if (const QString inicio = m_dialeto.iniciarTransacao(); !inicio.isEmpty()) {
+        if (!executarControle(inicio))
+            return false;
+        m_nivelTransacao = 1;
+        return true;
+    }
     QSqlDatabase db = banco();
     if (!db.transaction()) {
         registrarFalha(db.lastError());

@@ -51,10 +51,10 @@ public:
         cfg.separador = SeparadorLayout(m_layout);
         cfg.linhasVaziasAoTrabalho = true;
         cfg.painelInconsistencia = true;
-        cfg.aoLinhaLonga = [this](LinhaEntrada& linha) {
+        cfg.aoLinhaRecusada = [this](LinhaEntrada& linha, const QString& motivo) {
             verLinha(linha);
             m_gravou = false;
-            return gravarLog(linha, m_cnpjAnterior, TextoLinhaLonga());
+            return gravarLog(linha, m_cnpjAnterior, motivo);
         };
         painel.limparGrade();
         ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
@@ -114,8 +114,8 @@ private:
 
     bool gravarLog(const LinhaEntrada& linha, const QString& cnpj, const QString& texto)
     {
-        return GravaLogConvenio(cnpj + u'\t' + QString::number(linha.numero) + u'\t' + texto + u'\t'
-                                    + QFileInfo(linha.arquivo).fileName(),
+        return GravaLogConvenio(CampoLog(cnpj) + u'\t' + QString::number(linha.numero) + u'\t' + CampoLog(texto) + u'\t'
+                                    + CampoLog(QFileInfo(linha.arquivo).fileName()),
                                 m_execucao->estado());
     }
 
@@ -131,7 +131,8 @@ private:
     // Lines the frame skipped (a resumed import) never reach the job.
     void verLinha(const LinhaEntrada& linha)
     {
-        if (linha.numero != m_ultimaLinha + 1)
+        // A line run again (a deadlock's victim, a reconnection) is not a gap.
+        if (linha.numero > m_ultimaLinha + 1)
             m_retomado = true;
         m_ultimaLinha = linha.numero;
     }

@@ -38,7 +38,9 @@ public:
         cfg.limpeza = LimpezaLinha::Nenhuma;
         cfg.linhasVaziasAoTrabalho = true;
         // Like a short line, a line too long to read names the last CNPJ read.
-        cfg.aoLinhaLonga = [this](LinhaEntrada& linha) { return ocorrencia(linha, m_ultimoCnpj, TextoLinhaLonga()); };
+        cfg.aoLinhaRecusada = [this](LinhaEntrada& linha, const QString& motivo) {
+            return ocorrencia(linha, m_ultimoCnpj, motivo);
+        };
         ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
         m_execucao = &execucao;
         m_tabela = Global().Conexao.dialeto().tabelaTemporaria(TabelaMensagens);
@@ -78,8 +80,8 @@ private:
 
     bool ocorrencia(const LinhaEntrada& linha, const QString& cnpj, const QString& texto)
     {
-        return GravaLogConvenio(cnpj + u'\t' + QString::number(linha.numero) + u'\t' + texto + u'\t'
-                                    + QFileInfo(linha.arquivo).fileName(),
+        return GravaLogConvenio(CampoLog(cnpj) + u'\t' + QString::number(linha.numero) + u'\t' + CampoLog(texto) + u'\t'
+                                    + CampoLog(QFileInfo(linha.arquivo).fileName()),
                                 m_execucao->estado());
     }
 

@@ -421,7 +421,7 @@ private slots:
         auto cfg = configuracao(ProgressoExecucao::PorLinha);
         QList<qint64> longas;
         if (trata)
-            cfg.aoLinhaLonga = [&](LinhaEntrada& l) {
+            cfg.aoLinhaRecusada = [&](LinhaEntrada& l, const QString&) {
                 longas << l.numero;
                 return l.campos.isEmpty();
             };

@@ -1,5 +1,6 @@
 #include "jobs/desativacao.h"
 
+#include "db/chaves.h"
 #include "db/erro.h"
 #include "db/estado.h"
 #include "db/operador.h"
@@ -53,6 +54,13 @@ ResultadoDesativacao DesativarConveniadosAusentes(qint64 convenio, double cidade
                                 {conv})))
         return ResultadoDesativacao::Falhou;
 
+    // The batch's key is the one the database gives it, read back as the
+    // agreement's newest batch: under the key's lock until the batch is
+    // complete, so that another importer dismissing members of the same
+    // agreement cannot file a batch in between and have its key read.
+    Transacao transacaoLote(g.Conexao);
+    if (!transacaoLote.iniciada() || !ReservarChave(QStringLiteral("WEB_CONV_DEMITE")))
+        return ResultadoDesativacao::Falhou;
     if (!ExecutarSql(ComandoSql(QStringLiteral("INSERT INTO WEB_CONV_DEMITE (CD_EMP, CD_CONV, DT_CAD, DT_DISP) VALUES (1, ?, ")
                                     + d.dataHoraAtual() + QStringLiteral(", ") + d.dataHoraAtual() + u')',
                                 {conv})))
@@ -83,6 +91,8 @@ ResultadoDesativacao DesativarConveniadosAusentes(qint64 convenio, double cidade
                      RegistroSql().valorColuna(QStringLiteral("CD_CONV_DEMITE"), lote).inteiro(QStringLiteral("CD_USU_CONV"), g.CodigoUsuario)))
             return ResultadoDesativacao::Falhou;
     }
+    if (!transacaoLote.confirmar())
+        return ResultadoDesativacao::Falhou;
 
     if (!ExecutarSql(ComandoSql(d.excluirTabelaTemporaria(TabelaPresencaConveniados))))
         return ResultadoDesativacao::Falhou;

@@ -58,6 +58,9 @@ bool SqlServerSimulado::executar(const QString& sql, Registros* saida)
     if (saida) {
         if (sql == u"SELECT @@TRANCOUNT")
             saida->definir({QString()}, {{m_transacoes}});
+        // A key's lock, granted as a server without another session grants it.
+        else if (sql.startsWith(QStringLiteral("SELECT APPLOCK_MODE(")))
+            saida->definir({QString()}, {{QStringLiteral("Exclusive")}});
         else
             saida->definir({}, {});
     }

@@ -61,17 +61,23 @@ bool ResumoArquivo(const QString& caminho, QString& hash, qint64& tamanho)
 bool DiarioImportacao::preparar()
 {
     m_id = 0;
+    // Two importers starting together on a database without the table
+    // would both make it, and the second would fail: the first makes it
+    // while the other waits for the key's lock.
+    Transacao transacao(Global().Conexao);
+    if (!transacao.iniciada() || !ReservarChave(Diario::Tabela))
+        return false;
     if (!ExecutarSql(Global().Conexao.dialeto().criarTabelaSeNaoExistir(
             Diario::Tabela, QStringLiteral("ID INT NOT NULL PRIMARY KEY, TIPO VARCHAR(30), HASH_ARQUIVO VARCHAR(64), "
                                            "TAMANHO BIGINT, ARQUIVO VARCHAR(255), CD_USU INT, INICIO VARCHAR(19), "
                                            "FIM VARCHAR(19), SITUACAO VARCHAR(12), ULTIMA_LINHA BIGINT, TAMANHO_LOG BIGINT"))))
         return false;
     // A journal made before the log's length was kept gets the column.
-    if (ExecutarSql(ComandoSql(QStringLiteral("SELECT TAMANHO_LOG FROM ") + Diario::Tabela + QStringLiteral(" WHERE 1 = 0"))))
-        return true;
-    if (Global().Conexao.falhaGrave())
+    if (!ExecutarSql(ComandoSql(QStringLiteral("SELECT TAMANHO_LOG FROM ") + Diario::Tabela + QStringLiteral(" WHERE 1 = 0")))
+        && (Global().Conexao.falhaGrave()
+            || !ExecutarSql(ComandoSql(QStringLiteral("ALTER TABLE ") + Diario::Tabela + QStringLiteral(" ADD TAMANHO_LOG BIGINT")))))
         return false;
-    return ExecutarSql(ComandoSql(QStringLiteral("ALTER TABLE ") + Diario::Tabela + QStringLiteral(" ADD TAMANHO_LOG BIGINT")));
+    return transacao.confirmar();
 }
 
 std::optional<SituacaoDiario> DiarioImportacao::ultimo(const QString& tipo, const QString& hash, qint64 tamanho)

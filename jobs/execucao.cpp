@@ -241,7 +241,8 @@ QString unicodeLargo(const QByteArray& inicio)
         return QStringLiteral("UTF-16 LE");
     if (inicio.startsWith(QByteArrayLiteral("\xFE\xFF")))
         return QStringLiteral("UTF-16 BE");
-    // Without a mark: NUL bytes in most lines. A NUL in a line or two of a
+    // Without a mark: NUL bytes in most lines, and many of them (every
+    // other byte of text in a Latin script). A NUL in a line or two of a
     // Windows-1252 file is that line's problem, not the file's.
     qsizetype linhas = 0;
     qsizetype comNul = 0;
@@ -263,7 +264,7 @@ QString unicodeLargo(const QByteArray& inicio)
         comNul += nul ? 1 : 0;
         ini = fim + 1;
     }
-    if (linhas == 0 || comNul * 2 <= linhas)
+    if (linhas == 0 || comNul * 2 <= linhas || (pares + impares) * 4 < inicio.size())
         return {};
     // ASCII text in UTF-16 LE has its NUL bytes at the odd offsets.
     return impares >= pares ? QStringLiteral("UTF-16 LE") : QStringLiteral("UTF-16 BE");

@@ -305,6 +305,60 @@ private slots:
         QCOMPARE(painel.infos.last(), QStringLiteral("Processo concluído."));
     }
 
+    // In lines committed together, a line too long to read is in the group
+    // like any other: when a later line stops the run, the lines before
+    // that one stay committed, and so does the long line's occurrence.
+    void linhaLongaAntesDeUmaParada_data() { AdicionarProdutos(); }
+    void linhaLongaAntesDeUmaParada()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        PainelTeste painel;
+        EstadoExecucao estado;
+        rodar(TipoImportacao::Fidelidade,
+              {LinhaCompleta(), QStringLiteral("1234567890123456789#") + QString(1100000, u'X'),
+               LinhaCompleta().section(u'#', 0, 14)},
+              estado, painel);
+        QCOMPARE(op.dialogos.size(), 1);
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI")), 1);
+        QCOMPARE(LinhasLog(log()),
+                 QStringList{QStringLiteral("00002\t\tLinha com mais de 1048576 caracteres: não importada\tclientes.txt")});
+        QVERIFY(estado.GerouLogFidelidade);
+    }
+
+    // A file saved as UTF-8 is read as UTF-8: the accents are folded as
+    // those of a Windows-1252 file are, instead of arriving as "JOSÃ‰".
+    void arquivoUtf8_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<QByteArray>("nome");
+        for (const QString& p : ProdutosTeste()) {
+            QTest::addRow("%s utf-8", qPrintable(p)) << p << QByteArray("JOS\xC3\x89 A\xC3\x87\xC3\x83O");
+            QTest::addRow("%s windows-1252", qPrintable(p)) << p << QByteArray("JOS\xC9 A\xC7\xC3O");
+        }
+    }
+    void arquivoUtf8()
+    {
+        QFETCH(QString, produto);
+        QFETCH(QByteArray, nome);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        const QStringList campos = LinhaCompleta().split(u'#');
+        QByteArray linha = campos[0].toLatin1() + '#' + nome;
+        for (qsizetype i = 2; i < campos.size(); ++i)
+            linha += '#' + campos[i].toLatin1();
+        GravarBytes(pastaEntrada(), QStringLiteral("clientes.txt"), linha + "\r\n");
+        OpcoesImportacao opcoes;
+        opcoes.pasta = pastaEntrada();
+        opcoes.arquivos = QStringList{QStringLiteral("clientes.txt")};
+        PainelTeste painel;
+        EstadoExecucao estado;
+        CriarTrabalho(TipoImportacao::Fidelidade)->executar(opcoes, estado, painel);
+        QVERIFY(op.dialogos.isEmpty());
+        QCOMPARE(texto(1, QStringLiteral("RZ_CLI")), QStringLiteral("JOSE ACAO"));
+    }
+
     // A line too short for its layout whose first field is a number stops
     // the run through the error dialog; earlier lines stay, later ones are
     // not read.

@@ -412,12 +412,24 @@ void ConexaoBanco::registrarFalha(const QSqlError& erro, bool naAbertura)
     Err().definir(conexaoPerdida ? CodigoErro::FalhaGenerica : CodigoErro::ComandoRejeitado, origem, texto);
     if (grave)
         m_falhaGrave = Err();
+    else if (ehImpasse(codigo, t))
+        m_impasse = Err();
+}
+
+bool ConexaoBanco::ehImpasse(const QString& codigo, const QString& t)
+{
     // A deadlock's victim (PostgreSQL's "deadlock detected", SQL Server's
     // error 1205) and a transaction the server could not serialize: the
     // other session goes on, and this one's line is run again.
-    else if (t.contains(QStringLiteral("deadlock")) || t.contains(QStringLiteral("could not serialize"))
-             || codigo == u"1205" || codigo == u"40001" || codigo == u"40P01")
+    return t.contains(QStringLiteral("deadlock")) || t.contains(QStringLiteral("could not serialize")) || codigo == u"1205"
+        || codigo == u"40001" || codigo == u"40P01";
+}
+
+bool ConexaoBanco::falhaDoExecutor()
+{
+    if (ehImpasse(QString(), Err().descricao.toLower()))
         m_impasse = Err();
+    return false;
 }
 
 bool ConexaoBanco::recusarNoImpasse()
@@ -532,7 +544,7 @@ bool ConexaoBanco::rodar(const QString& sql, std::optional<QSqlQuery>& q, bool v
 bool ConexaoBanco::executar(const QString& sql)
 {
     if (m_executor)
-        return m_executor->executar(sql, nullptr);
+        return !recusarNoImpasse() && (m_executor->executar(sql, nullptr) || falhaDoExecutor());
     std::optional<QSqlQuery> q;
     if (!rodar(sql, q))
         return false;
@@ -544,7 +556,9 @@ bool ConexaoBanco::consultar(const QString& sql, Registros& saida)
 {
     saida.limpar();
     if (m_executor) {
-        const bool ok = m_executor->executar(sql, &saida);
+        if (recusarNoImpasse())
+            return false;
+        const bool ok = m_executor->executar(sql, &saida) || falhaDoExecutor();
         saida.primeiro();
         return ok;
     }
@@ -583,8 +597,8 @@ bool ConexaoBanco::consultarValor(const QString& sql, QVariant& valor)
     valor = QVariant();
     if (m_executor) {
         Registros rs;
-        if (!m_executor->executar(sql, &rs))
-            return false;
+        if (recusarNoImpasse() || !m_executor->executar(sql, &rs))
+            return falhaDoExecutor();
         rs.primeiro();
         if (!rs.eof())
             valor = rs.campo(0);
@@ -654,7 +668,7 @@ bool ConexaoBanco::rodarPreparado(const ComandoSql& comando, QSqlQuery*& q)
 bool ConexaoBanco::executar(const ComandoSql& comando)
 {
     if (m_executor)
-        return m_executor->executar(comando.literal(), nullptr);
+        return executar(comando.literal());
     QSqlQuery* q = nullptr;
     if (!rodarPreparado(comando, q))
         return false;

@@ -177,6 +177,10 @@ private:
     ErroPendente m_falhaGrave;
     ErroPendente m_impasse;
     bool recusarNoImpasse();
+    // Whether a failure makes this session a deadlock's victim.
+    static bool ehImpasse(const QString& codigo, const QString& textoMinusculo);
+    // A statement the executor refused, read as the database's would be.
+    bool falhaDoExecutor();
     int m_tempoLimite = 0;
     VigiaComando m_vigia;
     ExecutorSql* m_executor = nullptr;

@@ -31,17 +31,19 @@ void SqlServerSimulado::responderValor(const QString& padrao, const QVariant& va
     responder(padrao, {QStringLiteral("VALOR")}, {{valor}});
 }
 
-void SqlServerSimulado::recusar(const QString& padrao, const QString& descricao)
+void SqlServerSimulado::recusar(const QString& padrao, const QString& descricao, int vezes)
 {
-    m_regras.append({QRegularExpression(padrao, QRegularExpression::CaseInsensitiveOption), {}, {}, true, descricao});
+    m_regras.append({QRegularExpression(padrao, QRegularExpression::CaseInsensitiveOption), {}, {}, true, descricao, vezes});
 }
 
 bool SqlServerSimulado::executar(const QString& sql, Registros* saida)
 {
     comandos << sql;
-    for (const Regra& r : std::as_const(m_regras)) {
-        if (!r.padrao.match(sql).hasMatch())
+    for (Regra& r : m_regras) {
+        if (r.vezes == 0 || !r.padrao.match(sql).hasMatch())
             continue;
+        if (r.vezes > 0)
+            --r.vezes;
         if (r.recusa) {
             Err().definir(CodigoErro::ComandoRejeitado, QStringLiteral("SQL Server simulado"), r.descricao);
             return false;

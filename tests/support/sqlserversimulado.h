@@ -25,8 +25,9 @@ public:
     void responder(const QString& padrao, const QStringList& campos, const QList<QVariantList>& linhas);
     // One value (a one-column, one-row answer).
     void responderValor(const QString& padrao, const QVariant& valor);
-    // Statements that match fail as the server would refuse them.
-    void recusar(const QString& padrao, const QString& descricao = QStringLiteral("recusado pelo roteiro"));
+    // Statements that match fail as the server would refuse them; with
+    // `vezes`, only that many times (then the next rule answers).
+    void recusar(const QString& padrao, const QString& descricao = QStringLiteral("recusado pelo roteiro"), int vezes = -1);
 
     bool executar(const QString& sql, Registros* saida) override;
 
@@ -41,6 +42,7 @@ private:
         QList<QVariantList> linhas;
         bool recusa = false;
         QString descricao;
+        int vezes = -1;
     };
     QList<Regra> m_regras;
     QString m_tipoAnterior;

@@ -13,6 +13,7 @@
 
 #include <QDate>
 #include <QMap>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -948,6 +949,45 @@ private slots:
                        "Where CD_EMP = 1 AND CD_CLI=100"),
                     QStringLiteral("SELECT @@TRANCOUNT"),
                     QStringLiteral("COMMIT TRANSACTION")};
+    }
+
+    // The server picks the load as a deadlock's victim when it writes a new
+    // customer: the group is undone and run again, and nothing turns into
+    // an occurrence (the customer is there once, the log stays empty).
+    void impasseRodaDeNovo()
+    {
+        QVERIFY(preparar(QStringLiteral("SQLITE")));
+        OperadorTeste op;
+        GravarEntrada(pastaEntrada(), QStringLiteral("clientes.txt"),
+                      {QStringLiteral("9999999999999999999#NOVO#111.444.777-35#ouro"), CartaoAna + QStringLiteral("#ANA#%1#").arg(CpfAna)});
+        SqlServerSimulado sim;
+        sim.responderValor(QStringLiteral("^Select CD_CID From GLB_CID"), 8105);
+        sim.responderValor(QStringLiteral("^SELECT GETDATE\\(\\)"), QDateTime(QDate(2024, 5, 20), QTime(10, 30)));
+        sim.responderValor(QStringLiteral("Max\\(CD_CLI\\)"), 41);
+        sim.responderValor(QStringLiteral("From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '1111111111111111111'"), 100);
+        sim.recusar(QStringLiteral("^Insert Into RC_CLI\\("),
+                    QStringLiteral("Transaction (Process ID 52) was deadlocked on lock resources with another process and has "
+                                   "been chosen as the deadlock victim. Rerun the transaction."),
+                    1);
+        OpcoesImportacao opcoes;
+        opcoes.pasta = pastaEntrada();
+        opcoes.arquivos = QStringList{QStringLiteral("clientes.txt")};
+        PainelTeste painel;
+        EstadoExecucao estado;
+        CriarTrabalho(TipoImportacao::FidelidadeParcial)->executar(opcoes, estado, painel);
+        QVERIFY(op.dialogos.isEmpty());
+        QVERIFY2(!QFile::exists(log()), qPrintable(LinhasLog(log()).join(u'\n') + u'\n' + sim.comandos.join(u'\n')));
+        QCOMPARE(painel.infos.last(), QStringLiteral("Processo concluído."));
+        const QStringList& c = sim.comandos;
+        QCOMPARE(c.filter(QRegularExpression(QStringLiteral("^Insert Into RC_CLI\\("))).size(), 2);
+        const qsizetype primeiro = c.indexOf(QRegularExpression(QStringLiteral("Insert Into RC_CLI\\(.*")));
+        const qsizetype desfeito = c.indexOf(QStringLiteral("ROLLBACK TRANSACTION"), primeiro);
+        QVERIFY(primeiro >= 0 && desfeito > primeiro);
+        // Run again from its start: the look-ups of the line come again.
+        QCOMPARE(c.value(desfeito + 1), QStringLiteral("BEGIN TRANSACTION"));
+        QCOMPARE(c.mid(desfeito + 1).filter(QStringLiteral("NR_CARTAO = '9999999999999999999'")).size(), 1);
+        QCOMPARE(c.last(), QStringLiteral("COMMIT TRANSACTION"));
+        QCOMPARE(c.count(QStringLiteral("COMMIT TRANSACTION")), 1);
     }
 
     void comandosSqlServer()

@@ -4,10 +4,12 @@
 #include "apoiotrabalhos.h"
 
 #include "db/erro.h"
+#include "jobs/diario.h"
 #include "jobs/execucao.h"
 #include "jobs/logocorrencia.h"
 #include "support/bancoteste.h"
 #include "support/operadorteste.h"
+#include "support/ourosql.h"
 #include "support/sqlserversimulado.h"
 
 #include "db/estado.h"
@@ -17,6 +19,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -778,6 +781,53 @@ private slots:
         QCOMPARE(sim.comandos.filter(QStringLiteral("COMMIT")), QStringList());
         QCOMPARE(sim.comandos.last(), QStringLiteral("ROLLBACK TRANSACTION"));
         QCOMPARE(sim.comandos.filter(QStringLiteral("Insert Into T_LINHA")).size(), 3);
+    }
+
+    // The journal under the SQL Server dialect: the table made (and given
+    // the log's length) under its key's lock, a new entry whose ID is taken
+    // under that lock, the marks with the log's length, and a resumed file.
+    // Every statement is T-SQL.
+    void diarioNoSqlServer()
+    {
+        BancoTeste banco;
+        QVERIFY2(banco.criar(QStringLiteral("SQLITE"), false), qPrintable(banco.erro()));
+        Global().Conexao.definirLinhasPorTransacao(1);
+        OperadorTeste op;
+        GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"), {"1", "2"});
+        GravarEntrada(pastaEntrada(), QStringLiteral("b.txt"), {"3", "4", "5"});
+        QString hashB;
+        qint64 tamanhoB = 0;
+        QVERIFY(ResumoArquivo(pastaEntrada() + QStringLiteral("/b.txt"), hashB, tamanhoB));
+        QStringList comandos;
+        {
+            SqlServerSimulado sim;
+            sim.responder(QStringLiteral("HASH_ARQUIVO = '%1'").arg(hashB),
+                          {"ID", "SITUACAO", "ULTIMA_LINHA", "INICIO", "FIM", "CD_USU", "TAMANHO_LOG"},
+                          {{7, QStringLiteral("INTERROMPIDO"), 1, QStringLiteral("2024-05-20 10:00:00"), QVariant(), 7, 0}});
+            sim.responderValor(QStringLiteral("^SELECT MAX\\(ID\\)"), 7);
+            sim.responderValor(QStringLiteral("^SELECT Max\\(ID\\) as UltCod"), 7);
+            OpcoesImportacao opcoes;
+            opcoes.pasta = pastaEntrada();
+            opcoes.arquivos = QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")};
+            opcoes.diario = true;
+            opcoes.decidirRepeticao = [](const QString&, const SituacaoDiario&) { return DecisaoRepeticao::Retomar; };
+            PainelTeste painel;
+            EstadoExecucao estado;
+            ExecucaoImportacao execucao(opcoes, estado, painel, configuracao(ProgressoExecucao::PorLinha));
+            QVERIFY(execucao.executar([&](LinhaEntrada& l) {
+                return Inserir(QStringLiteral("T_LINHA"), RegistroSql().inteiro(QStringLiteral("CD"), l.texto.toInt()));
+            }));
+            QCOMPARE(execucao.resumo().retomados.size(), 1);
+            comandos = sim.comandos;
+        }
+        QVERIFY(op.dialogos.isEmpty());
+        // What changes from run to run: the time and the folder.
+        static const QRegularExpression agora(QStringLiteral("'\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d'"));
+        for (QString& c : comandos)
+            c.replace(agora, QStringLiteral("'<agora>'")).replace(pastaEntrada(), QStringLiteral("<pasta>"));
+        QVERIFY(CompararOuro(QStringLiteral("diario.sql"), comandos));
+        const QStringList falhas = VerificarTsql(ComandosSemTransacao(comandos));
+        QVERIFY2(falhas.isEmpty(), qPrintable(falhas.join(u'\n')));
     }
 
     // The operator's "Repetir" cannot restart a job: the job ends all the same.

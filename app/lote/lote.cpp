@@ -138,7 +138,7 @@ public:
     void mostrarMensagem(TipoMensagem, const QString& texto, const QString& titulo) override
     {
         limparBarra();
-        m_erro << '[' << titulo << "] "
+        m_erro << '[' << TextoSeguroTerminal(titulo) << "] "
                << TextoSeguroTerminal(QString(texto).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), true) << Qt::endl;
     }
     QString dialogoErro(const DadosErroDialogo& dados) override
@@ -468,7 +468,7 @@ int ExecutarLote(const QStringList& argumentos, AmbienteLote& amb)
         if (s.situacao == Diario::Concluido) {
             if (repetir)
                 return DecisaoRepeticao::Repetir;
-            err << "Arquivo já importado" << (s.fim.isEmpty() ? QString() : QStringLiteral(" em ") + s.fim)
+            err << "Arquivo já importado" << (s.fim.isEmpty() ? QString() : QStringLiteral(" em ") + TextoSeguroTerminal(s.fim))
                 << ", não foi importado de novo: " << nome << Qt::endl
                 << "  Para importá-lo outra vez (os pontos e créditos serão lançados de novo), use --repetir." << Qt::endl;
             return DecisaoRepeticao::Recusar;
@@ -522,7 +522,7 @@ int ExecutarLote(const QStringList& argumentos, AmbienteLote& amb)
     EstadoGlobal& g = Global();
     g.CodigoEmpresa = 1;
     if (!Conectar(g.Conexao)) {
-        err << "Não foi possível conectar ao banco de dados configurado em " << g.ArquivoIni << '.' << Qt::endl;
+        err << "Não foi possível conectar ao banco de dados configurado em " << TextoSeguroTerminal(g.ArquivoIni) << '.' << Qt::endl;
         return SaidaLote::Configuracao;
     }
     g.Conexao.definirTempoLimite(500);
@@ -547,7 +547,7 @@ int ExecutarLote(const QStringList& argumentos, AmbienteLote& amb)
     }
 
     err << NomeTipoImportacao(*tipo) << ": " << opcoes.arquivos.size() << " arquivo(s), usuário "
-        << g.CodigoUsuario << " - " << g.NomeUsuario << Qt::endl;
+        << g.CodigoUsuario << " - " << TextoSeguroTerminal(g.NomeUsuario) << Qt::endl;
     EstadoExecucao estado;
     sessao.iniciarRelogio(totalLinhas);
     trabalho->executar(opcoes, estado, sessao);

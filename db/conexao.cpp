@@ -187,6 +187,7 @@ bool ConexaoBanco::abrir(const QString& stringConexao, Produto produto)
     m_executor = nullptr;
     m_dialeto = Dialeto(produto);
     m_nivelTransacao = 0;
+    m_chavesTravadas.clear();
     if (!db.open()) {
         registrarFalha(db.lastError(), true);
         return false;
@@ -249,6 +250,7 @@ void ConexaoBanco::simular(ExecutorSql* executor, Produto produto)
     }
     m_executor = executor;
     m_nivelTransacao = 0;
+    m_chavesTravadas.clear();
 }
 
 bool ConexaoBanco::ajustarAoTipo(const QString& tabela, RegistroSql& registro)
@@ -359,6 +361,7 @@ void ConexaoBanco::esquecerPreparados()
 void ConexaoBanco::fechar()
 {
     limparImpasse();
+    m_chavesTravadas.clear();
     esquecerPreparados();
     m_tiposColunas.clear();
     if (QSqlDatabase::contains(m_nome)) {
@@ -448,23 +451,24 @@ bool ConexaoBanco::travarChave(const QString& recurso)
         return false;
     }
     const QString travar = m_dialeto.travarChave(recurso);
-    if (travar.isEmpty())
+    if (travar.isEmpty() || m_chavesTravadas.contains(recurso))
         return true;
     if (!executar(travar))
         return false;
-    const QString conferir = m_dialeto.conferirChave(recurso);
-    if (conferir.isEmpty())
-        return true;
-    QVariant modo;
-    if (!consultarValor(conferir, modo))
-        return false;
-    if (modo.toString().trimmed() == Dialeto::chaveTravada())
-        return true;
-    Err().definir(CodigoErro::ComandoRejeitado, QStringLiteral("Conexao"),
-                  QStringLiteral("O banco de dados não concedeu a reserva das chaves de %1 (deadlock ou tempo esgotado).")
-                      .arg(recurso));
-    m_impasse = Err();
-    return false;
+    if (const QString conferir = m_dialeto.conferirChave(recurso); !conferir.isEmpty()) {
+        QVariant modo;
+        if (!consultarValor(conferir, modo))
+            return false;
+        if (modo.toString().trimmed() != Dialeto::chaveTravada()) {
+            Err().definir(CodigoErro::ComandoRejeitado, QStringLiteral("Conexao"),
+                          QStringLiteral("O banco de dados não concedeu a reserva das chaves de %1 (deadlock ou tempo esgotado).")
+                              .arg(recurso));
+            m_impasse = Err();
+            return false;
+        }
+    }
+    m_chavesTravadas.insert(recurso);
+    return true;
 }
 
 bool ConexaoBanco::prepararComando()
@@ -753,6 +757,9 @@ bool ConexaoBanco::encerrarTransacao(bool confirmar)
                       QStringLiteral("Não há transação aberta na conexão."));
         return false;
     }
+    // A lock taken after a savepoint may go with it: asked again next time.
+    if (!confirmar || m_nivelTransacao == 1)
+        m_chavesTravadas.clear();
     if (m_nivelTransacao > 1) {
         --m_nivelTransacao;
         const QString ponto = QStringLiteral("kivo_sp%1").arg(m_nivelTransacao);

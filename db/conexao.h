@@ -12,6 +12,7 @@
 #include "db/vigia.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -176,6 +177,9 @@ private:
     int m_nivelTransacao = 0;
     ErroPendente m_falhaGrave;
     ErroPendente m_impasse;
+    // The keys whose lock the open transaction already holds: a group of
+    // lines asks the server once.
+    QSet<QString> m_chavesTravadas;
     bool recusarNoImpasse();
     // Whether a failure makes this session a deadlock's victim.
     static bool ehImpasse(const QString& codigo, const QString& textoMinusculo);

@@ -61,9 +61,9 @@ bool ResumoArquivo(const QString& caminho, QString& hash, qint64& tamanho)
 bool DiarioImportacao::preparar()
 {
     m_id = 0;
-    // Two importers starting together on a database without the table
-    // would both make it, and the second would fail: the first makes it
-    // while the other waits for the key's lock.
+    // Two importers starting together on a database without the tables
+    // would both make them, and the second would fail: the first makes
+    // them while the other waits for the key's lock.
     Transacao transacao(Global().Conexao);
     if (!transacao.iniciada() || !ReservarChave(Diario::Tabela))
         return false;
@@ -77,7 +77,7 @@ bool DiarioImportacao::preparar()
         && (Global().Conexao.falhaGrave()
             || !ExecutarSql(ComandoSql(QStringLiteral("ALTER TABLE ") + Diario::Tabela + QStringLiteral(" ADD TAMANHO_LOG BIGINT")))))
         return false;
-    return transacao.confirmar();
+    return EstadoImportacao::preparar() && transacao.confirmar();
 }
 
 std::optional<SituacaoDiario> DiarioImportacao::ultimo(const QString& tipo, const QString& hash, qint64 tamanho)
@@ -119,7 +119,7 @@ bool DiarioImportacao::abrir(const QString& tipo, const QString& hash, qint64 ta
         return false;
     bool ok = false;
     const qint64 id = ProximaChave(Diario::Tabela, QStringLiteral("ID"), QString(), &ok).toLongLong();
-    if (!ok)
+    if (!ok || !EstadoImportacao::excluir(id))
         return false;
     RegistroSql r;
     r.inteiro(QStringLiteral("ID"), id)
@@ -176,4 +176,73 @@ bool DiarioImportacao::interromper()
     const bool ok = situacao(Diario::Interrompido, true);
     m_id = 0;
     return ok;
+}
+
+// ---------------------------------------------------------------------------
+// What an import carries from line to line.
+
+bool EstadoImportacao::preparar()
+{
+    // The first columns of each key are the ones every look-up names.
+    const Dialeto& d = Global().Conexao.dialeto();
+    return ExecutarSql(d.criarTabelaSeNaoExistir(TabelaContexto, QStringLiteral("ID INT NOT NULL, NOME VARCHAR(30) NOT NULL, "
+                                                                                 "VALOR VARCHAR(255), PRIMARY KEY (ID, NOME)")))
+        && ExecutarSql(d.criarTabelaSeNaoExistir(TabelaPresenca,
+                                                 QStringLiteral("ID INT NOT NULL, CD_EMP INT NOT NULL, CD_CLI INT NOT NULL, "
+                                                                "CD_CONV INT NOT NULL, LINHA BIGINT NOT NULL, GRAVOU INT NOT NULL, "
+                                                                "PRIMARY KEY (ID, CD_EMP, CD_CLI, CD_CONV, LINHA)")))
+        && ExecutarSql(d.criarTabelaSeNaoExistir(TabelaMensagem, QStringLiteral("ID INT NOT NULL, CD_EMP INT NOT NULL, "
+                                                                                 "CD_CLI INT NOT NULL, PRIMARY KEY (ID, CD_EMP, CD_CLI)")));
+}
+
+bool EstadoImportacao::excluir(qint64 id)
+{
+    for (const QString& tabela : {TabelaContexto, TabelaPresenca, TabelaMensagem})
+        if (!ExecutarSql(ComandoSql(QStringLiteral("DELETE FROM ") + tabela + QStringLiteral(" WHERE ID = ?"), {ValorSql::inteiro(id)})))
+            return false;
+    return true;
+}
+
+bool ContextoImportacao::carregar(qint64 id)
+{
+    m_id = id;
+    m_valores.clear();
+    Registros rs;
+    if (!ConsultarSql(ComandoSql(QStringLiteral("SELECT NOME, VALOR FROM ") + EstadoImportacao::TabelaContexto
+                                     + QStringLiteral(" WHERE ID = ?"),
+                                 {ValorSql::inteiro(id)}),
+                      rs))
+        return false;
+    for (; !rs.eof(); rs.proximo())
+        m_valores.insert(rs.campo(0).toString().trimmed(), rs.campo(1).toString());
+    return true;
+}
+
+bool ContextoImportacao::definir(const QString& nome, const QString& valor)
+{
+    // A value never written reads as empty.
+    const auto atual = m_valores.constFind(nome);
+    if (atual == m_valores.cend() ? valor.isEmpty() : *atual == valor)
+        return true;
+    const ValorSql id = ValorSql::inteiro(m_id);
+    bool ok;
+    if (atual == m_valores.cend()) {
+        RegistroSql r;
+        r.valorColuna(QStringLiteral("ID"), id).texto(QStringLiteral("NOME"), nome).texto(QStringLiteral("VALOR"), valor);
+        ok = ExecutarSql(r.comandoInsercao(EstadoImportacao::TabelaContexto));
+    } else {
+        ok = ExecutarSql(ComandoSql(QStringLiteral("UPDATE ") + EstadoImportacao::TabelaContexto
+                                        + QStringLiteral(" SET VALOR = ? WHERE ID = ? AND NOME = ?"),
+                                    {ValorSql::texto(valor), id, ValorSql::texto(nome)}));
+    }
+    if (ok)
+        m_valores.insert(nome, valor);
+    return ok;
+}
+
+bool ContextoImportacao::excluir()
+{
+    m_valores.clear();
+    return ExecutarSql(ComandoSql(QStringLiteral("DELETE FROM ") + EstadoImportacao::TabelaContexto + QStringLiteral(" WHERE ID = ?"),
+                                  {ValorSql::inteiro(m_id)}));
 }

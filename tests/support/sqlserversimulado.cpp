@@ -31,6 +31,12 @@ void SqlServerSimulado::responderValor(const QString& padrao, const QVariant& va
     responder(padrao, {QStringLiteral("VALOR")}, {{valor}});
 }
 
+void SqlServerSimulado::responderValorUmaVez(const QString& padrao, const QVariant& valor)
+{
+    responderValor(padrao, valor);
+    m_regras.last().vezes = 1;
+}
+
 void SqlServerSimulado::recusar(const QString& padrao, const QString& descricao, int vezes)
 {
     m_regras.append({QRegularExpression(padrao, QRegularExpression::CaseInsensitiveOption), {}, {}, true, descricao, vezes});

@@ -25,6 +25,9 @@ public:
     void responder(const QString& padrao, const QStringList& campos, const QList<QVariantList>& linhas);
     // One value (a one-column, one-row answer).
     void responderValor(const QString& padrao, const QVariant& valor);
+    // The same for the first statement that matches only; the rules after
+    // it answer the next ones (a key read again after a row was added).
+    void responderValorUmaVez(const QString& padrao, const QVariant& valor);
     // Statements that match fail as the server would refuse them; with
     // `vezes`, only that many times (then the next rule answers).
     void recusar(const QString& padrao, const QString& descricao = QStringLiteral("recusado pelo roteiro"), int vezes = -1);
@@ -42,7 +45,7 @@ private:
         QList<QVariantList> linhas;
         bool recusa = false;
         QString descricao;
-        int vezes = -1;
+        int vezes = -1; // how many statements it still answers; -1: every one
     };
     QList<Regra> m_regras;
     QString m_tipoAnterior;

@@ -115,5 +115,10 @@ inline QStringList TabelasDaImportacao(BancoTeste& db)
         r << QStringLiteral("== ") + QString::fromLatin1(t);
         r << LinhasTabela(db, QStringLiteral("SELECT * FROM ") + QString::fromLatin1(t));
     }
+    // Dismissal batches without their time of filing.
+    r << QStringLiteral("== WEB_CONV_DEMITE")
+      << LinhasTabela(db, QStringLiteral("SELECT CD_CONV_DEMITE, CD_EMP, CD_CONV FROM WEB_CONV_DEMITE"))
+      << QStringLiteral("== WEB_CONV_DEMITE_WEB_CONV_USU_GLB_USU")
+      << LinhasTabela(db, QStringLiteral("SELECT * FROM WEB_CONV_DEMITE_WEB_CONV_USU_GLB_USU"));
     return r;
 }

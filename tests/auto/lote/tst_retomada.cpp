@@ -67,12 +67,18 @@ Cenario cenario(const QString& tipo)
             "INSERT INTO RC_CLI_CONV (CD_EMP, CD_CONV, CD_CLI) VALUES (1, 7, 50)",
             "INSERT INTO RC_CLI_CONV_RC_CLI (CD_EMP, CD_CONV, CD_CLI, MATRICULA) VALUES (1, 7, 601, '1'), (1, 7, 602, '2'), "
             "(1, 7, 603, '3')"};
+        // Member 601 gets a second message after the stop: appended.
         c.linhas = QStringList{"555#1#Bom dia", "555#91#x", "555#92#x", "999#1#x",
-                               "555#2#Ligar",   "555#93#x", "555#3#Passar no RH", "555#94#x"};
+                               "555#2#Ligar",   "555#93#x", "555#1#Passar no RH", "555#94#x"};
     } else {
         c.log = ArquivosLog::Convenio;
+        // With the dismissal of the members the file does not list
+        // (member 1005, not listed, is dismissed at the end).
+        c.argumentos << QStringLiteral("--desativar");
         c.fixture = QStringList{
-            "INSERT INTO RC_CLI (CD_EMP, CD_CLI, RZ_CLI, CGC_CPF, CD_CID) VALUES (1, 100, 'EMPRESA', '83451276000113', 5)",
+            "INSERT INTO RC_CLI (CD_EMP, CD_CLI, RZ_CLI, CGC_CPF, CD_CID) VALUES (1, 100, 'EMPRESA', '83451276000113', 5), "
+            "(1, 1005, 'AUSENTE', '2', 5)",
+            "INSERT INTO RC_CLI_CONV_RC_CLI (CD_EMP, CD_CONV, CD_CLI, MATRICULA, STS_CRED) VALUES (1, 10, 1005, '99', 0)",
             "INSERT INTO RC_CLI_CONV (CD_EMP, CD_CONV, CD_CLI, FLAG_PRODUZIR_CARTAO) VALUES (1, 10, 100, 1)",
             "INSERT INTO RC_CLI_CONV_VINC_RC_CLI (CD_EMP, CD_CONV, CD_CLI) VALUES (1, 10, 100)"};
         const QString a = QStringLiteral("83451276000113#");
@@ -114,6 +120,8 @@ private:
             if (!m_db.executar(sql))
                 return false;
         GravarIni(Ini::SecaoOutros, Ini::LinhasPorTransacao, QStringLiteral("2"), m_db.arquivoIni());
+        // The user may dismiss members (the member import's --desativar).
+        GravarIni(Ini::SecaoOutros, QStringLiteral("Usuario Administrador"), QStringLiteral("7"), m_db.arquivoIni());
         arquivo = GravarEntrada(pastaEntrada(), QStringLiteral("arquivo.txt"), c.linhas);
         return !arquivo.isEmpty();
     }
@@ -188,6 +196,12 @@ private slots:
         QCOMPARE(retomada.codigo, esperado.codigo);
         QCOMPARE(TabelasDaImportacao(m_db), esperado.tabelas);
         QCOMPARE(LerBytes(m_db.pastaAplicacao() + u'/' + c.log), esperado.log);
+        // What the run carries from line to line made it across the stop.
+        if (tipo == u"conveniados")
+            QCOMPARE(m_db.valor(QStringLiteral("SELECT STS_CRED FROM RC_CLI_CONV_RC_CLI WHERE CD_CLI = 1005")).toInt(), 1);
+        if (tipo == u"mensagens")
+            QCOMPARE(m_db.valor(QStringLiteral("SELECT OBS FROM RC_CLI WHERE CD_CLI = 601")).toString(),
+                     QStringLiteral("Bom dia\r\nPassar no RH"));
         // The journal says the file is done, with the log as it stands.
         const QList<QVariantList> diario = m_db.linhas(QStringLiteral("SELECT SITUACAO, ULTIMA_LINHA, TAMANHO_LOG FROM KIVO_IMPORTACAO"));
         QCOMPARE(diario.size(), 1);

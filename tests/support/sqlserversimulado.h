@@ -28,8 +28,9 @@ public:
     // The same for the first statement that matches only; the rules after
     // it answer the next ones (a key read again after a row was added).
     void responderValorUmaVez(const QString& padrao, const QVariant& valor);
-    // Statements that match fail as the server would refuse them.
-    void recusar(const QString& padrao, const QString& descricao = QStringLiteral("recusado pelo roteiro"));
+    // Statements that match fail as the server would refuse them; with
+    // `vezes`, only that many times (then the next rule answers).
+    void recusar(const QString& padrao, const QString& descricao = QStringLiteral("recusado pelo roteiro"), int vezes = -1);
 
     bool executar(const QString& sql, Registros* saida) override;
 
@@ -44,8 +45,7 @@ private:
         QList<QVariantList> linhas;
         bool recusa = false;
         QString descricao;
-        bool umaVez = false;
-        bool usada = false;
+        int vezes = -1; // how many statements it still answers; -1: every one
     };
     QList<Regra> m_regras;
     QString m_tipoAnterior;

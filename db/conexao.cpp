@@ -155,6 +155,7 @@ bool ConexaoBanco::abrir(const QString& stringConexao, Produto produto)
 {
     // A failure of the connection that was closed says nothing of this one.
     limparFalhaGrave();
+    limparImpasse();
     const Destino d = traduzir(stringConexao, produto, m_driverOdbc);
     if (!d.valido) {
         Err().definir(CodigoErro::FalhaGenerica, QStringLiteral("Conexao"),
@@ -186,6 +187,7 @@ bool ConexaoBanco::abrir(const QString& stringConexao, Produto produto)
     m_executor = nullptr;
     m_dialeto = Dialeto(produto);
     m_nivelTransacao = 0;
+    m_chavesTravadas.clear();
     if (!db.open()) {
         registrarFalha(db.lastError(), true);
         return false;
@@ -248,6 +250,7 @@ void ConexaoBanco::simular(ExecutorSql* executor, Produto produto)
     }
     m_executor = executor;
     m_nivelTransacao = 0;
+    m_chavesTravadas.clear();
 }
 
 bool ConexaoBanco::ajustarAoTipo(const QString& tabela, RegistroSql& registro)
@@ -357,6 +360,8 @@ void ConexaoBanco::esquecerPreparados()
 
 void ConexaoBanco::fechar()
 {
+    limparImpasse();
+    m_chavesTravadas.clear();
     esquecerPreparados();
     m_tiposColunas.clear();
     if (QSqlDatabase::contains(m_nome)) {
@@ -408,11 +413,62 @@ void ConexaoBanco::registrarFalha(const QSqlError& erro, bool naAbertura)
             || t.contains(QStringLiteral("read-only"));
     }
     Err().definir(conexaoPerdida ? CodigoErro::FalhaGenerica : CodigoErro::ComandoRejeitado, origem, texto);
-    if (grave) {
+    if (grave)
         m_falhaGrave = Err();
-        const int primario = codigo.toInt() & 0xFF;
-        m_falhaGraveTransitoria = !naAbertura && banco().driverName() == u"QSQLITE" && (primario == 5 || primario == 6);
+    else if (ehImpasse(codigo, t))
+        m_impasse = Err();
+}
+
+bool ConexaoBanco::ehImpasse(const QString& codigo, const QString& t)
+{
+    // A deadlock's victim (PostgreSQL's "deadlock detected", SQL Server's
+    // error 1205) and a transaction the server could not serialize: the
+    // other session goes on, and this one's line is run again.
+    return t.contains(QStringLiteral("deadlock")) || t.contains(QStringLiteral("could not serialize")) || codigo == u"1205"
+        || codigo == u"40001" || codigo == u"40P01";
+}
+
+bool ConexaoBanco::falhaDoExecutor()
+{
+    if (ehImpasse(QString(), Err().descricao.toLower()))
+        m_impasse = Err();
+    return false;
+}
+
+bool ConexaoBanco::recusarNoImpasse()
+{
+    if (!m_impasse.existe())
+        return false;
+    Err() = m_impasse;
+    return true;
+}
+
+bool ConexaoBanco::travarChave(const QString& recurso)
+{
+    if (m_nivelTransacao <= 0) {
+        Err().definir(CodigoErro::ComandoRejeitado, QStringLiteral("Conexao"),
+                      QStringLiteral("A chave de %1 só pode ser reservada dentro de uma transação.").arg(recurso));
+        return false;
     }
+    const QString travar = m_dialeto.travarChave(recurso);
+    if (travar.isEmpty() || m_chavesTravadas.contains(recurso))
+        return true;
+    if (!executar(travar))
+        return false;
+    if (const QString conferir = m_dialeto.conferirChave(recurso); !conferir.isEmpty()) {
+        QVariant modo;
+        if (!consultarValor(conferir, modo))
+            return false;
+        if (modo.toString().trimmed() != Dialeto::chaveTravada()) {
+            Err().definir(CodigoErro::ComandoRejeitado, QStringLiteral("Conexao"),
+                          QStringLiteral("O banco de dados não concedeu a reserva das chaves de %1 (deadlock ou tempo esgotado).")
+                              .arg(recurso));
+            m_impasse = Err();
+            return false;
+        }
+    }
+    m_chavesTravadas.insert(recurso);
+    return true;
 }
 
 bool ConexaoBanco::prepararComando()
@@ -421,7 +477,6 @@ bool ConexaoBanco::prepararComando()
         Err().definir(CodigoErro::FalhaGenerica, QStringLiteral("Conexao"),
                       QStringLiteral("A conexão com o banco de dados não está aberta."));
         m_falhaGrave = Err();
-        m_falhaGraveTransitoria = false;
         return false;
     }
     return true;
@@ -473,7 +528,7 @@ bool ConexaoBanco::executarVigiado(QSqlQuery& q, const QString* texto)
 
 bool ConexaoBanco::rodar(const QString& sql, std::optional<QSqlQuery>& q, bool vigiado)
 {
-    if (!prepararComando())
+    if (!prepararComando() || (vigiado && recusarNoImpasse()))
         return false;
     // A statement that changes tables (a temporary table dropped and made
     // again) may leave a prepared plan of the old table behind.
@@ -493,7 +548,7 @@ bool ConexaoBanco::rodar(const QString& sql, std::optional<QSqlQuery>& q, bool v
 bool ConexaoBanco::executar(const QString& sql)
 {
     if (m_executor)
-        return m_executor->executar(sql, nullptr);
+        return !recusarNoImpasse() && (m_executor->executar(sql, nullptr) || falhaDoExecutor());
     std::optional<QSqlQuery> q;
     if (!rodar(sql, q))
         return false;
@@ -505,7 +560,9 @@ bool ConexaoBanco::consultar(const QString& sql, Registros& saida)
 {
     saida.limpar();
     if (m_executor) {
-        const bool ok = m_executor->executar(sql, &saida);
+        if (recusarNoImpasse())
+            return false;
+        const bool ok = m_executor->executar(sql, &saida) || falhaDoExecutor();
         saida.primeiro();
         return ok;
     }
@@ -544,8 +601,8 @@ bool ConexaoBanco::consultarValor(const QString& sql, QVariant& valor)
     valor = QVariant();
     if (m_executor) {
         Registros rs;
-        if (!m_executor->executar(sql, &rs))
-            return false;
+        if (recusarNoImpasse() || !m_executor->executar(sql, &rs))
+            return falhaDoExecutor();
         rs.primeiro();
         if (!rs.eof())
             valor = rs.campo(0);
@@ -581,7 +638,7 @@ QSqlQuery* ConexaoBanco::preparado(const QString& texto)
 bool ConexaoBanco::rodarPreparado(const ComandoSql& comando, QSqlQuery*& q)
 {
     q = nullptr;
-    if (!prepararComando())
+    if (!prepararComando() || recusarNoImpasse())
         return false;
     const QString texto = comando.textoPreparado();
     q = preparado(texto);
@@ -615,7 +672,7 @@ bool ConexaoBanco::rodarPreparado(const ComandoSql& comando, QSqlQuery*& q)
 bool ConexaoBanco::executar(const ComandoSql& comando)
 {
     if (m_executor)
-        return m_executor->executar(comando.literal(), nullptr);
+        return executar(comando.literal());
     QSqlQuery* q = nullptr;
     if (!rodarPreparado(comando, q))
         return false;
@@ -667,6 +724,12 @@ bool ConexaoBanco::iniciarTransacao()
     }
     if (!prepararComando())
         return false;
+    if (const QString inicio = m_dialeto.iniciarTransacao(); !inicio.isEmpty()) {
+        if (!executarControle(inicio))
+            return false;
+        m_nivelTransacao = 1;
+        return true;
+    }
     QSqlDatabase db = banco();
     if (!db.transaction()) {
         registrarFalha(db.lastError());
@@ -694,6 +757,9 @@ bool ConexaoBanco::encerrarTransacao(bool confirmar)
                       QStringLiteral("Não há transação aberta na conexão."));
         return false;
     }
+    // A lock taken after a savepoint may go with it: asked again next time.
+    if (!confirmar || m_nivelTransacao == 1)
+        m_chavesTravadas.clear();
     if (m_nivelTransacao > 1) {
         --m_nivelTransacao;
         const QString ponto = QStringLiteral("kivo_sp%1").arg(m_nivelTransacao);

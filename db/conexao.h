@@ -12,6 +12,7 @@
 #include "db/vigia.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -84,15 +85,24 @@ public:
     // answer about the line: the run frame and the log writers check it.
     bool falhaGrave() const { return m_falhaGrave.existe(); }
     const ErroPendente& ultimaFalhaGrave() const { return m_falhaGrave; }
-    void limparFalhaGrave()
-    {
-        m_falhaGrave.limpar();
-        m_falhaGraveTransitoria = false;
-    }
-    // The failure of the database is another writer holding it (SQLite busy
-    // or locked): the connection itself is intact, and the statement can be
-    // run again on it once the other writer is done.
-    bool falhaGraveTransitoria() const { return falhaGrave() && m_falhaGraveTransitoria; }
+    void limparFalhaGrave() { m_falhaGrave.limpar(); }
+
+    // The server chose this session as the victim of a deadlock (or could
+    // not take a key's lock, or serialize the transaction): what the line
+    // did is to be undone and the line run again, never read as an answer
+    // about the line. Until the run frame has rolled back and cleared it,
+    // every statement but the transaction's own control fails at once with
+    // the same failure, so nothing of the line goes on (SQL Server has
+    // already ended the transaction, and would run the rest in autocommit).
+    bool vitimaImpasse() const { return m_impasse.existe(); }
+    const ErroPendente& ultimoImpasse() const { return m_impasse; }
+    void limparImpasse() { m_impasse.limpar(); }
+
+    // Takes the lock of the keys of `recurso` (a table whose next key is its
+    // maximum plus one) until the open transaction ends (Dialeto::travarChave).
+    // False with the failure in Err(); a lock the server would not grant
+    // counts as a deadlock.
+    bool travarChave(const QString& recurso);
 
     // Command timeout in seconds; 0 means no limit. Kept on the client, as
     // the original's command timeout was: a statement on a server that runs
@@ -166,7 +176,15 @@ private:
     Dialeto m_dialeto;
     int m_nivelTransacao = 0;
     ErroPendente m_falhaGrave;
-    bool m_falhaGraveTransitoria = false;
+    ErroPendente m_impasse;
+    // The keys whose lock the open transaction already holds: a group of
+    // lines asks the server once.
+    QSet<QString> m_chavesTravadas;
+    bool recusarNoImpasse();
+    // Whether a failure makes this session a deadlock's victim.
+    static bool ehImpasse(const QString& codigo, const QString& textoMinusculo);
+    // A statement the executor refused, read as the database's would be.
+    bool falhaDoExecutor();
     int m_tempoLimite = 0;
     VigiaComando m_vigia;
     ExecutorSql* m_executor = nullptr;

@@ -33,6 +33,62 @@ QString Dialeto::transacoesAbertas() const
     return m_produto == Produto::SqlServer ? QStringLiteral("SELECT @@TRANCOUNT") : QString();
 }
 
+QString Dialeto::iniciarTransacao() const
+{
+    return m_produto == Produto::Sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QString();
+}
+
+namespace {
+
+// The resource's name as SQL Server's application lock and PostgreSQL's
+// advisory lock know it: the program's own prefix, so no other program's
+// lock of the same table is taken.
+QString nomeChave(const QString& recurso)
+{
+    return QStringLiteral("KIVO_CHAVE_") + recurso.toUpper();
+}
+
+// A 32-bit number that stays the same for a name in every process and
+// every version of the program (FNV-1a), for PostgreSQL's two-number
+// advisory locks, whose numbers never meet the one-number form's.
+qint32 numeroChave(const QString& recurso)
+{
+    quint32 h = 2166136261u;
+    for (const char c : nomeChave(recurso).toLatin1()) {
+        h ^= quint8(c);
+        h *= 16777619u;
+    }
+    return qint32(h);
+}
+
+// The first number of the pair: "KIVO".
+constexpr qint32 ClasseChave = 0x4B49564F;
+
+} // namespace
+
+QString Dialeto::travarChave(const QString& recurso) const
+{
+    switch (m_produto) {
+    case Produto::SqlServer:
+        // Waits up to a minute for a workstation whose error box is open in
+        // the middle of a line; the deadlock monitor sees this wait too.
+        return QStringLiteral("EXEC sp_getapplock @Resource = '%1', @LockMode = 'Exclusive', @LockOwner = 'Transaction',"
+                              " @LockTimeout = 60000")
+            .arg(nomeChave(recurso));
+    case Produto::PostgreSql:
+        return QStringLiteral("SELECT pg_advisory_xact_lock(%1, %2)").arg(ClasseChave).arg(numeroChave(recurso));
+    default:
+        return QString();
+    }
+}
+
+QString Dialeto::conferirChave(const QString& recurso) const
+{
+    if (m_produto != Produto::SqlServer)
+        return QString();
+    return QStringLiteral("SELECT APPLOCK_MODE('public', '%1', 'Transaction')").arg(nomeChave(recurso));
+}
+
 QString Dialeto::criarTabelaTemporaria(const QString& nome, const QString& colunas) const
 {
     switch (m_produto) {

@@ -32,6 +32,28 @@ public:
     // deadlock's victim); empty where a transaction only ends on a failure
     // the connection already reports as grave.
     QString transacoesAbertas() const;
+    // The statement that begins a transaction where the driver's own BEGIN
+    // will not do; empty elsewhere. SQLite: "BEGIN IMMEDIATE", so the
+    // transaction holds the database's write lock from its first statement.
+    // A transaction that read first and wrote later would fail outright
+    // when another importer had written in between.
+    QString iniciarTransacao() const;
+    // Keys this program hands out (a customer code, a card control number, a
+    // journal entry) are the column's maximum plus one. Two importers at once
+    // must never read the same maximum: the key's lock is taken before the
+    // maximum is read and held until the transaction that writes the key
+    // ends, so the other importer waits for that commit and reads after it.
+    // SQL Server: an application lock owned by the transaction; PostgreSQL:
+    // a transaction-level advisory lock; SQLite: nothing more, the write lock
+    // of the transaction's beginning already keeps every other writer out.
+    QString travarChave(const QString& recurso) const;
+    // sp_getapplock tells a lock it could not take (a deadlock, a time-out)
+    // only by its return code: a query whose answer is "Exclusive" when the
+    // transaction holds the lock. Empty where taking the lock fails by
+    // itself.
+    QString conferirChave(const QString& recurso) const;
+    static QString chaveTravada() { return QStringLiteral("Exclusive"); }
+
     // "DROP TABLE #NOME"
     QString excluirTabelaTemporaria(const QString& nome) const;
     // Drops the table when it exists, and only then (for a table left over

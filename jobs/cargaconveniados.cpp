@@ -69,11 +69,11 @@ public:
         cfg.separador = SeparadorLayout(m_layout);
         cfg.linhasVaziasAoTrabalho = true;
         cfg.painelInconsistencia = true;
-        cfg.aoLinhaLonga = [this](LinhaEntrada& linha) {
+        cfg.aoLinhaRecusada = [this](LinhaEntrada& linha, const QString& motivo) {
             if (!verLinha(linha))
                 return false;
             m_gravou = false;
-            return gravarLog(linha, m_cnpjAnterior, TextoLinhaLonga()) && guardarContexto();
+            return gravarLog(linha, m_cnpjAnterior, motivo) && guardarContexto();
         };
         // Each line leaves nothing behind but its database work (the carried
         // state included), its occurrences and its grid rows, which a line
@@ -189,8 +189,8 @@ private:
 
     bool gravarLog(const LinhaEntrada& linha, const QString& cnpj, const QString& texto)
     {
-        return GravaLogConvenio(cnpj + u'\t' + QString::number(linha.numero) + u'\t' + texto + u'\t'
-                                    + QFileInfo(linha.arquivo).fileName(),
+        return GravaLogConvenio(CampoLog(cnpj) + u'\t' + QString::number(linha.numero) + u'\t' + CampoLog(texto) + u'\t'
+                                    + CampoLog(QFileInfo(linha.arquivo).fileName()),
                                 m_execucao->estado());
     }
 

@@ -4,6 +4,7 @@
 // customer created here, or adopted through its CPF, gets a card of the
 // scheme. The partial layout carries only card, name, CPF and class.
 
+#include "db/chaves.h"
 #include "db/conexao.h"
 #include "db/erro.h"
 #include "db/estado.h"
@@ -100,8 +101,11 @@ public:
         cfg.progresso = ProgressoExecucao::PorLinha;
         cfg.limpeza = LimpezaLinha::AparaRemoveEspacosDuplos;
         cfg.linhasAgrupadas = true;
-        // Nothing of an over-long line was kept, its card included.
-        cfg.aoLinhaLonga = [this](LinhaEntrada& linha) { return ocorrencia(linha, QString(), TextoLinhaLonga()); };
+        // Nothing of an over-long line was kept, its card included; a line
+        // refused for what a field holds still names its card.
+        cfg.aoLinhaRecusada = [this](LinhaEntrada& linha, const QString& motivo) {
+            return ocorrencia(linha, linha.campos.isEmpty() ? QString() : DigitosCartao(linha.campos[Cartao]), motivo);
+        };
         ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
         m_execucao = &execucao;
         m_validarCartao = opcoes.validarCartaoExiste;
@@ -119,8 +123,8 @@ private:
 
     bool ocorrencia(const LinhaEntrada& linha, const QString& cartao, const QString& texto)
     {
-        const QString linhaLog = QString::number(linha.numero).rightJustified(5, u'0') + u'\t' + cartao + u'\t' + texto
-            + u'\t' + QFileInfo(linha.arquivo).fileName();
+        const QString linhaLog = QString::number(linha.numero).rightJustified(5, u'0') + u'\t' + CampoLog(cartao) + u'\t'
+            + CampoLog(texto) + u'\t' + CampoLog(QFileInfo(linha.arquivo).fileName());
         return GravaLogFidelidade(linhaLog, m_execucao->estado());
     }
 
@@ -446,8 +450,9 @@ private:
                 return false;
         } else {
             bool ok = true;
-            const QString proximo = ProximoCodigo(QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI"),
-                                                  QStringLiteral("CD_EMP = ") + QString::number(Global().CodigoEmpresa), &ok);
+            // Reserved until the line's (or the group's) transaction ends.
+            const QString proximo = ProximaChave(QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI"),
+                                                 QStringLiteral("CD_EMP = ") + QString::number(Global().CodigoEmpresa), &ok);
             if (!ok)
                 return false;
             cliente = qint64(ValorNumerico(proximo));

@@ -47,8 +47,8 @@ public:
         cfg.limpeza = LimpezaLinha::Nenhuma;
         cfg.linhasVaziasAoTrabalho = true;
         // Like a short line, a line too long to read names the last CNPJ read.
-        cfg.aoLinhaLonga = [this](LinhaEntrada& linha) {
-            return verLinha(linha) && ocorrencia(linha, m_ultimoCnpj, TextoLinhaLonga());
+        cfg.aoLinhaRecusada = [this](LinhaEntrada& linha, const QString& motivo) {
+            return verLinha(linha) && ocorrencia(linha, m_ultimoCnpj, motivo);
         };
         // Each line leaves nothing behind but its database work (the
         // members messaged and the carried CNPJs included) and its
@@ -157,8 +157,8 @@ private:
 
     bool ocorrencia(const LinhaEntrada& linha, const QString& cnpj, const QString& texto)
     {
-        return GravaLogConvenio(cnpj + u'\t' + QString::number(linha.numero) + u'\t' + texto + u'\t'
-                                    + QFileInfo(linha.arquivo).fileName(),
+        return GravaLogConvenio(CampoLog(cnpj) + u'\t' + QString::number(linha.numero) + u'\t' + CampoLog(texto) + u'\t'
+                                    + CampoLog(QFileInfo(linha.arquivo).fileName()),
                                 m_execucao->estado());
     }
 

@@ -122,7 +122,7 @@ public:
         cfg.progresso = ProgressoExecucao::PorLinha;
         cfg.limpeza = LimpezaLinha::AparaRemoveTabulacoes;
         cfg.linhasAgrupadas = true;
-        cfg.aoLinhaLonga = [this](LinhaEntrada& linha) { return ocorrencia(linha, TextoLinhaLonga()); };
+        cfg.aoLinhaRecusada = [this](LinhaEntrada& linha, const QString& motivo) { return ocorrencia(linha, motivo); };
         ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
         m_execucao = &execucao;
         m_empresa = ValorSql::inteiro(Global().CodigoEmpresa);

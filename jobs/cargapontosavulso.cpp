@@ -27,7 +27,7 @@ public:
         cfg.progresso = ProgressoExecucao::PorLinha;
         cfg.limpeza = LimpezaLinha::AparaRemoveTabulacoes;
         cfg.linhasAgrupadas = true;
-        cfg.aoLinhaLonga = [this](LinhaEntrada& linha) { return ocorrencia(linha, TextoLinhaLonga()); };
+        cfg.aoLinhaRecusada = [this](LinhaEntrada& linha, const QString& motivo) { return ocorrencia(linha, motivo); };
         ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
         m_execucao = &execucao;
         execucao.executar([this](LinhaEntrada& linha) { return processar(linha); });

@@ -1,5 +1,6 @@
 #include "jobs/desativacao.h"
 
+#include "db/chaves.h"
 #include "db/conexao.h"
 #include "db/erro.h"
 #include "db/estado.h"
@@ -64,6 +65,12 @@ ResultadoDesativacao DesativarConveniadosAusentes(qint64 convenio, double cidade
                                 {conv, id})))
         return ResultadoDesativacao::Falhou;
 
+    // The batch's key is the one the database gives it, read back as the
+    // agreement's newest batch: under the key's lock until the batch is
+    // committed, so that another importer dismissing members of the same
+    // agreement cannot file a batch in between and have its key read.
+    if (!ReservarChave(QStringLiteral("WEB_CONV_DEMITE")))
+        return ResultadoDesativacao::Falhou;
     if (!ExecutarSql(ComandoSql(QStringLiteral("INSERT INTO WEB_CONV_DEMITE (CD_EMP, CD_CONV, DT_CAD, DT_DISP) VALUES (1, ?, ")
                                     + d.dataHoraAtual() + QStringLiteral(", ") + d.dataHoraAtual() + u')',
                                 {conv})))

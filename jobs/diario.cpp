@@ -1,5 +1,6 @@
 #include "jobs/diario.h"
 
+#include "db/chaves.h"
 #include "db/erro.h"
 #include "db/estado.h"
 #include "db/operador.h"
@@ -78,17 +79,29 @@ bool ResumoArquivo(const QString& caminho, QString& hash, qint64& tamanho)
 bool DiarioImportacao::preparar()
 {
     m_id = 0;
-    return ExecutarSql(Global().Conexao.dialeto().criarTabelaSeNaoExistir(
-               Diario::Tabela, QStringLiteral("ID INT NOT NULL PRIMARY KEY, TIPO VARCHAR(30), HASH_ARQUIVO VARCHAR(64), "
-                                              "TAMANHO BIGINT, ARQUIVO VARCHAR(255), CD_USU INT, INICIO VARCHAR(19), "
-                                              "FIM VARCHAR(19), SITUACAO VARCHAR(12), ULTIMA_LINHA BIGINT")))
-        && EstadoImportacao::preparar();
+    // Two importers starting together on a database without the tables
+    // would both make them, and the second would fail: the first makes
+    // them while the other waits for the key's lock.
+    Transacao transacao(Global().Conexao);
+    if (!transacao.iniciada() || !ReservarChave(Diario::Tabela))
+        return false;
+    if (!ExecutarSql(Global().Conexao.dialeto().criarTabelaSeNaoExistir(
+            Diario::Tabela, QStringLiteral("ID INT NOT NULL PRIMARY KEY, TIPO VARCHAR(30), HASH_ARQUIVO VARCHAR(64), "
+                                           "TAMANHO BIGINT, ARQUIVO VARCHAR(255), CD_USU INT, INICIO VARCHAR(19), "
+                                           "FIM VARCHAR(19), SITUACAO VARCHAR(12), ULTIMA_LINHA BIGINT, TAMANHO_LOG BIGINT"))))
+        return false;
+    // A journal made before the log's length was kept gets the column.
+    if (!ExecutarSql(ComandoSql(QStringLiteral("SELECT TAMANHO_LOG FROM ") + Diario::Tabela + QStringLiteral(" WHERE 1 = 0")))
+        && (Global().Conexao.falhaGrave()
+            || !ExecutarSql(ComandoSql(QStringLiteral("ALTER TABLE ") + Diario::Tabela + QStringLiteral(" ADD TAMANHO_LOG BIGINT")))))
+        return false;
+    return EstadoImportacao::preparar() && transacao.confirmar();
 }
 
 std::optional<SituacaoDiario> DiarioImportacao::ultimo(const QString& tipo, const QString& hash, qint64 tamanho, bool* falhou)
 {
     Registros rs;
-    const ComandoSql sql(QStringLiteral("SELECT ID, SITUACAO, ULTIMA_LINHA, INICIO, FIM, CD_USU FROM ") + Diario::Tabela
+    const ComandoSql sql(QStringLiteral("SELECT ID, SITUACAO, ULTIMA_LINHA, INICIO, FIM, CD_USU, TAMANHO_LOG FROM ") + Diario::Tabela
                              + QStringLiteral(" WHERE TIPO = ? AND HASH_ARQUIVO = ? AND TAMANHO = ? ORDER BY ID DESC"),
                          {ValorSql::texto(tipo), ValorSql::texto(hash), ValorSql::inteiro(tamanho)});
     const bool consultou = ConsultarSql(sql, rs);
@@ -104,13 +117,30 @@ std::optional<SituacaoDiario> DiarioImportacao::ultimo(const QString& tipo, cons
     s.inicio = rs.campo(3).toString();
     s.fim = rs.campo(4).toString();
     s.usuario = qint64(ValorNumerico(rs.campo(5)));
+    // A row from before the log's length was kept says nothing of it.
+    s.tamanhoLog = EhNulo(rs.campo(6)) ? -1 : qint64(ValorNumerico(rs.campo(6)));
     return s;
 }
 
-bool DiarioImportacao::abrir(const QString& tipo, const QString& hash, qint64 tamanho, const QString& arquivo)
+qint64 DiarioImportacao::ultimaEntrada(const QString& tipo)
 {
+    Registros rs;
+    if (!ConsultarSql(ComandoSql(QStringLiteral("SELECT MAX(ID) FROM ") + Diario::Tabela + QStringLiteral(" WHERE TIPO = ?"),
+                                 {ValorSql::texto(tipo)}),
+                      rs)
+        || rs.eof())
+        return 0;
+    return qint64(ValorNumerico(rs.campo(0)));
+}
+
+bool DiarioImportacao::abrir(const QString& tipo, const QString& hash, qint64 tamanho, const QString& arquivo,
+                             qint64 tamanhoLog)
+{
+    Transacao transacao(Global().Conexao);
+    if (!transacao.iniciada())
+        return false;
     bool ok = false;
-    const qint64 id = ProximoCodigo(Diario::Tabela, QStringLiteral("ID"), QString(), &ok).toLongLong();
+    const qint64 id = ProximaChave(Diario::Tabela, QStringLiteral("ID"), QString(), &ok).toLongLong();
     if (!ok || !EstadoImportacao::excluir(id))
         return false;
     RegistroSql r;
@@ -122,8 +152,9 @@ bool DiarioImportacao::abrir(const QString& tipo, const QString& hash, qint64 ta
         .inteiro(QStringLiteral("CD_USU"), Global().CodigoUsuario)
         .texto(QStringLiteral("INICIO"), agora())
         .texto(QStringLiteral("SITUACAO"), Diario::Andamento)
-        .inteiro(QStringLiteral("ULTIMA_LINHA"), 0);
-    if (!ExecutarSql(r.comandoInsercao(Diario::Tabela)))
+        .inteiro(QStringLiteral("ULTIMA_LINHA"), 0)
+        .inteiro(QStringLiteral("TAMANHO_LOG"), tamanhoLog);
+    if (!ExecutarSql(r.comandoInsercao(Diario::Tabela)) || !transacao.confirmar())
         return false;
     m_id = id;
     return true;
@@ -135,12 +166,13 @@ bool DiarioImportacao::continuar(qint64 id)
     return situacao(Diario::Andamento, false);
 }
 
-bool DiarioImportacao::marcar(qint64 linha)
+bool DiarioImportacao::marcar(qint64 linha, qint64 tamanhoLog)
 {
     if (m_id == 0)
         return true;
-    return ExecutarSql(ComandoSql(QStringLiteral("UPDATE ") + Diario::Tabela + QStringLiteral(" SET ULTIMA_LINHA = ? WHERE ID = ?"),
-                                  {ValorSql::inteiro(linha), ValorSql::inteiro(m_id)}));
+    return ExecutarSql(ComandoSql(QStringLiteral("UPDATE ") + Diario::Tabela
+                                      + QStringLiteral(" SET ULTIMA_LINHA = ?, TAMANHO_LOG = ? WHERE ID = ?"),
+                                  {ValorSql::inteiro(linha), ValorSql::inteiro(tamanhoLog), ValorSql::inteiro(m_id)}));
 }
 
 bool DiarioImportacao::situacao(const QString& situacao, bool comFim)

@@ -23,6 +23,10 @@ struct SituacaoDiario {
     QString tipo;          // the kind of import (its log's name)
     QString situacao;      // "ANDAMENTO", "CONCLUIDO", "INTERROMPIDO"
     qint64 ultimaLinha = 0;
+    // How long the run's occurrence log was (bytes) when the last line was
+    // committed: a resume cuts the log back to it, so the occurrences of
+    // the lines it runs again are not written twice. -1: not known.
+    qint64 tamanhoLog = -1;
     QString inicio;
     QString fim;
     qint64 usuario = 0;
@@ -61,12 +65,17 @@ public:
     // The latest row for this content and kind, if any. A look-up that
     // failed sets *falhou, with the failure in Err(): not the same as none.
     std::optional<SituacaoDiario> ultimo(const QString& tipo, const QString& hash, qint64 tamanho, bool* falhou = nullptr);
-    // A new row "ANDAMENTO" at line 0. False with Err() set.
-    bool abrir(const QString& tipo, const QString& hash, qint64 tamanho, const QString& arquivo);
+    // A new row "ANDAMENTO" at line 0, the log at `tamanhoLog` bytes. Its ID
+    // is reserved (chaves.h), so two importers starting together get two
+    // rows. False with Err() set.
+    bool abrir(const QString& tipo, const QString& hash, qint64 tamanho, const QString& arquivo, qint64 tamanhoLog);
     // Goes on with an existing row.
     bool continuar(qint64 id);
-    // The last line committed; to be run inside the line's transaction.
-    bool marcar(qint64 linha);
+    // The last line committed and the log's length with its occurrences;
+    // to be run inside the line's transaction.
+    bool marcar(qint64 linha, qint64 tamanhoLog);
+    // The newest row of this kind of import, whatever the file (0: none).
+    qint64 ultimaEntrada(const QString& tipo);
     bool concluir();
     bool interromper();
     qint64 id() const { return m_id; }

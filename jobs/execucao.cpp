@@ -10,16 +10,35 @@
 #include "jobs/logocorrencia.h"
 #include "services/trataerro.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <sys/stat.h>
 
 namespace {
 constexpr qsizetype TamanhoBloco = 256 * 1024;
+// A deadlock's victim runs its line again this many times before the run
+// stops on it.
+constexpr int TentativasImpasse = 10;
+ObservadorExecucao g_observador = nullptr;
+
+void notificar(PontoExecucao ponto, qint64 linha)
+{
+    if (g_observador)
+        g_observador(ponto, linha);
+}
 
 // The failure of the look-up that stopped the running line: the frame
 // offers to run the line again while it is still the pending failure once
 // the line is undone.
 ErroPendente g_falhaConsulta;
+}
+
+void DefinirObservadorExecucao(ObservadorExecucao observador)
+{
+    g_observador = observador;
 }
 
 bool FalhaNaConsulta(const ResultadoBusca& resultado)
@@ -167,7 +186,7 @@ bool LeitorLinhas::proxima(QString& linha)
     qsizetype tamanho = 0;
     if (!proximoTrecho(inicio, tamanho))
         return false;
-    linha = DecodificarCp1252(QByteArray::fromRawData(inicio, tamanho));
+    linha = m_utf8 ? QString::fromUtf8(inicio, tamanho) : DecodificarCp1252(QByteArray::fromRawData(inicio, tamanho));
     return true;
 }
 
@@ -176,6 +195,189 @@ bool LeitorLinhas::pular()
     const char* inicio = nullptr;
     qsizetype tamanho = 0;
     return proximoTrecho(inicio, tamanho);
+}
+
+// ---------------------------------------------------------------------------
+// What a file is
+
+namespace {
+
+// How many bytes at the end of `p` begin a UTF-8 sequence that the next
+// block completes; -1 when the bytes are not UTF-8 (overlong forms,
+// surrogates and values past U+10FFFF included). `naoAscii` is set on the
+// first sequence of more than one byte.
+qsizetype verificarUtf8(const unsigned char* p, qsizetype n, bool fim, bool& naoAscii)
+{
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int tamanho = 0;
+        unsigned char min = 0x80, max = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            tamanho = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            tamanho = 3;
+            if (c == 0xE0)
+                min = 0xA0;
+            else if (c == 0xED)
+                max = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            tamanho = 4;
+            if (c == 0xF0)
+                min = 0x90;
+            else if (c == 0xF4)
+                max = 0x8F;
+        } else {
+            return -1;
+        }
+        for (int k = 1; k < tamanho; ++k) {
+            if (i + k >= n)
+                return fim ? -1 : n - i;
+            const unsigned char d = p[i + k];
+            if (k == 1 ? (d < min || d > max) : (d < 0x80 || d > 0xBF))
+                return -1;
+        }
+        naoAscii = true;
+        i += tamanho;
+    }
+    return 0;
+}
+
+// The file's start, for the encodings whose text is full of NUL bytes.
+QString unicodeLargo(const QByteArray& inicio)
+{
+    if (inicio.startsWith(QByteArrayLiteral("\xFF\xFE\x00\x00")))
+        return QStringLiteral("UTF-32 LE");
+    if (inicio.startsWith(QByteArrayLiteral("\x00\x00\xFE\xFF")))
+        return QStringLiteral("UTF-32 BE");
+    if (inicio.startsWith(QByteArrayLiteral("\xFF\xFE")))
+        return QStringLiteral("UTF-16 LE");
+    if (inicio.startsWith(QByteArrayLiteral("\xFE\xFF")))
+        return QStringLiteral("UTF-16 BE");
+    // Without a mark: NUL bytes in most lines, and many of them (every
+    // other byte of text in a Latin script). A NUL in a line or two of a
+    // Windows-1252 file is that line's problem, not the file's.
+    qsizetype linhas = 0;
+    qsizetype comNul = 0;
+    qsizetype pares = 0;
+    qsizetype impares = 0;
+    qsizetype ini = 0;
+    while (ini < inicio.size()) {
+        qsizetype fim = inicio.indexOf('\n', ini);
+        if (fim < 0)
+            fim = inicio.size();
+        ++linhas;
+        bool nul = false;
+        for (qsizetype i = ini; i < fim; ++i) {
+            if (inicio[i] == '\0') {
+                nul = true;
+                ++(i % 2 ? impares : pares);
+            }
+        }
+        comNul += nul ? 1 : 0;
+        ini = fim + 1;
+    }
+    if (linhas == 0 || comNul * 2 <= linhas || (pares + impares) * 4 < inicio.size())
+        return {};
+    // ASCII text in UTF-16 LE has its NUL bytes at the odd offsets.
+    return impares >= pares ? QStringLiteral("UTF-16 LE") : QStringLiteral("UTF-16 BE");
+}
+
+} // namespace
+
+QString TipoArquivoNaoComum(const QString& caminho)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(caminho).constData(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))
+        return {};
+    if (S_ISCHR(st.st_mode))
+        return QStringLiteral("dispositivo de caracteres");
+    if (S_ISBLK(st.st_mode))
+        return QStringLiteral("dispositivo de blocos");
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("FIFO");
+    if (S_ISSOCK(st.st_mode))
+        return QStringLiteral("soquete");
+    return QStringLiteral("arquivo especial");
+}
+
+QString TextoArquivoNaoComum(const QString& caminho, const QString& tipo)
+{
+    return QStringLiteral("%1 não é um arquivo comum (%2).").arg(caminho, tipo);
+}
+
+QString TextoUnicodeLargo(const QString& caminho, const QString& codificacao)
+{
+    return QStringLiteral("O arquivo %1 está codificado em %2 (\"texto Unicode\") e não pode ser importado: "
+                          "salve-o como texto em Windows-1252 (ANSI) ou UTF-8 e importe-o de novo.")
+        .arg(caminho, codificacao);
+}
+
+ExameArquivo ExaminarArquivo(const QString& caminho, bool comHash)
+{
+    ExameArquivo e;
+    // Reading a device or a FIFO would never end (or wait for a writer).
+    e.naoComum = TipoArquivoNaoComum(caminho);
+    if (!e.naoComum.isEmpty()) {
+        Err().definir(CodigoErro::FalhaArquivo, QStringLiteral("Arquivo de importação"), TextoArquivoNaoComum(caminho, e.naoComum));
+        return e;
+    }
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly)) {
+        Err().definir(CodigoErro::FalhaArquivo, QStringLiteral("Arquivo de importação"),
+                      QStringLiteral("Não foi possível abrir o arquivo %1: %2").arg(caminho, f.errorString()));
+        return e;
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray bloco;
+    QByteArray pendente; // the start of a sequence the next block completes
+    bool utf8Valido = true;
+    bool naoAscii = false;
+    bool primeiro = true;
+    for (;;) {
+        bloco.resize(TamanhoBloco);
+        const qint64 lidos = f.read(bloco.data(), TamanhoBloco);
+        if (lidos < 0) {
+            Err().definir(CodigoErro::FalhaArquivo, QStringLiteral("Arquivo de importação"),
+                          QStringLiteral("Falha ao ler o arquivo %1: %2").arg(caminho, f.errorString()));
+            return e;
+        }
+        bloco.resize(lidos);
+        e.tamanho += lidos;
+        if (comHash)
+            hash.addData(bloco);
+        if (primeiro) {
+            primeiro = false;
+            e.unicodeLargo = unicodeLargo(bloco.left(64 * 1024));
+            if (!e.unicodeLargo.isEmpty())
+                break;
+            if (bloco.startsWith(QByteArrayLiteral("\xEF\xBB\xBF")))
+                naoAscii = true;
+        }
+        if (utf8Valido) {
+            const QByteArray dados = pendente + bloco;
+            const qsizetype resto = verificarUtf8(reinterpret_cast<const unsigned char*>(dados.constData()), dados.size(),
+                                                  lidos == 0, naoAscii);
+            utf8Valido = resto >= 0;
+            pendente = utf8Valido ? dados.right(resto) : QByteArray();
+        }
+        if (lidos == 0)
+            break;
+        // Without a hash to finish, an answer already known ends the reading.
+        if (!comHash && !utf8Valido)
+            break;
+    }
+    e.aberto = true;
+    e.utf8 = utf8Valido && naoAscii && e.unicodeLargo.isEmpty();
+    if (comHash)
+        e.hash = QString::fromLatin1(hash.result().toHex());
+    if (!comHash || !e.unicodeLargo.isEmpty())
+        e.tamanho = f.size();
+    return e;
 }
 
 qint64 ContarLinhas(const QString& caminho)
@@ -202,6 +404,13 @@ QString TextoLinha(qint64 numero)
 QString TextoLinhaLonga()
 {
     return QStringLiteral("Linha com mais de %1 caracteres: não importada").arg(LeitorLinhas::LimiteLinha);
+}
+
+QString TextoCaractereControle(int campo, char16_t caractere)
+{
+    return QStringLiteral("Campo %1 com caractere de controle 0x%2: linha não importada")
+        .arg(campo)
+        .arg(QString::number(uint(caractere), 16).toUpper().rightJustified(2, u'0'));
 }
 
 QString TextoArquivo(int concluidos, int total, const QString& nome)
@@ -242,6 +451,24 @@ QString ExecucaoImportacao::limpar(const QString& linha, LimpezaLinha limpeza)
     return r;
 }
 
+namespace {
+
+// The occurrence of a line holding a control character other than TAB
+// (TAB is a blank to every job); empty when it holds none.
+QString recusaCaracteres(const QString& texto, QChar separador)
+{
+    int campo = 1;
+    for (const QChar c : texto) {
+        if (c == separador)
+            ++campo;
+        else if (c != u'\t' && (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F)))
+            return TextoCaractereControle(campo, c.unicode());
+    }
+    return {};
+}
+
+} // namespace
+
 QString ExecucaoImportacao::caminhoArquivo(const QString& nome) const
 {
     if (QDir::isAbsolutePath(nome) || m_opcoes.pasta.isEmpty())
@@ -264,11 +491,31 @@ bool ExecucaoImportacao::iniciar()
     m_caminhoLog = PastaAplicacao() + u'/' + m_cfg.arquivoLog;
     if (m_cfg.gravarArquivoLog)
         m_estado.ArquivoLog = m_caminhoLog;
-    // A run that resumes an interrupted file keeps the log of its first part.
-    bool retoma = false;
-    for (const PlanoArquivo& p : std::as_const(m_planos))
-        retoma = retoma || p.decisao == DecisaoRepeticao::Retomar;
-    if (!retoma && QFileInfo::exists(m_caminhoLog) && !QFile::remove(m_caminhoLog)) {
+    // A run that resumes an interrupted file keeps the log of its first
+    // part; a run whose every file the journal refused touches no log (the
+    // log is the last import's, which the operator may not have read yet).
+    const PlanoArquivo* retomado = nullptr;
+    bool todosRecusados = !m_planos.isEmpty();
+    for (const PlanoArquivo& p : std::as_const(m_planos)) {
+        if (p.decisao == DecisaoRepeticao::Retomar && (!retomado || p.idDiario > retomado->idDiario))
+            retomado = &p;
+        todosRecusados = todosRecusados && p.conhecido && p.decisao == DecisaoRepeticao::Recusar;
+    }
+    if (retomado) {
+        // The log goes back to where it stood at the interrupted file's last
+        // commit: what the lines after it logged is logged again when they
+        // run again. Not when a later import of this kind has made the log
+        // over since (its length would say nothing of this log).
+        if (retomado->tamanhoLog >= 0) {
+            const qint64 ultima = m_diario.ultimaEntrada(m_cfg.arquivoLog);
+            if (Global().Conexao.falhaGrave()) {
+                Err() = Global().Conexao.ultimaFalhaGrave();
+                return false;
+            }
+            if (ultima == retomado->idDiario && !cortarLog(retomado->tamanhoLog))
+                return false;
+        }
+    } else if (!todosRecusados && QFileInfo::exists(m_caminhoLog) && !QFile::remove(m_caminhoLog)) {
         Err().definir(CodigoErro::FalhaArquivo, QStringLiteral("Log de ocorrências"),
                       QStringLiteral("Não foi possível apagar o log de ocorrências %1").arg(m_caminhoLog));
         return false;
@@ -322,6 +569,32 @@ bool ExecucaoImportacao::decidirArquivos()
 {
     m_planos.clear();
     m_planos.resize(m_opcoes.arquivos.size());
+    // Every file is looked at before the first line of any is read: one
+    // the frame cannot read as lines of text stops the run before it has
+    // changed anything.
+    for (qsizetype i = 0; i < m_opcoes.arquivos.size(); ++i) {
+        PlanoArquivo& plano = m_planos[i];
+        const QString caminho = caminhoArquivo(m_opcoes.arquivos[i]);
+        const ExameArquivo exame = ExaminarArquivo(caminho, m_opcoes.diario);
+        if (!exame.naoComum.isEmpty())
+            return false;
+        if (!exame.unicodeLargo.isEmpty()) {
+            Err().definir(CodigoErro::FalhaArquivo, QStringLiteral("Arquivo de importação"),
+                          TextoUnicodeLargo(caminho, exame.unicodeLargo));
+            return false;
+        }
+        if (!exame.aberto) {
+            // Without the journal, the reading reports it when it gets there.
+            if (m_opcoes.diario)
+                return false;
+            Err().limpar();
+            continue;
+        }
+        plano.hash = exame.hash;
+        plano.tamanho = exame.tamanho;
+        plano.vazio = exame.tamanho == 0;
+        plano.utf8 = exame.utf8;
+    }
     if (!m_opcoes.diario)
         return true;
     if (!m_diario.preparar())
@@ -330,9 +603,10 @@ bool ExecucaoImportacao::decidirArquivos()
     QStringList vistosNaExecucao;
     for (qsizetype i = 0; i < m_opcoes.arquivos.size(); ++i) {
         PlanoArquivo& plano = m_planos[i];
-        const QString caminho = caminhoArquivo(m_opcoes.arquivos[i]);
-        if (!ResumoArquivo(caminho, plano.hash, plano.tamanho))
-            return false;
+        // Nothing to import, nor to journal: an empty file is no import
+        // (and one empty file is not "the same" as another imported before).
+        if (plano.vazio)
+            continue;
         plano.conhecido = true;
         std::optional<SituacaoDiario> situacao;
         const QString chave = plano.hash + u':' + QString::number(plano.tamanho);
@@ -367,6 +641,7 @@ bool ExecucaoImportacao::decidirArquivos()
         if (d == DecisaoRepeticao::Retomar) {
             plano.idDiario = situacao->id;
             plano.linhaInicial = situacao->ultimaLinha;
+            plano.tamanhoLog = situacao->tamanhoLog;
         }
     }
     return true;
@@ -381,6 +656,50 @@ void ExecucaoImportacao::desfazerTudo()
     Err() = pendente;
 }
 
+bool ExecucaoImportacao::chamarTrabalho(LinhaEntrada& linha, const AoLerLinha& aoLerLinha)
+{
+    if (linha.recusa.isEmpty())
+        return aoLerLinha(linha);
+    return m_cfg.aoLinhaRecusada(linha, linha.recusa);
+}
+
+qint64 ExecucaoImportacao::tamanhoLog() const
+{
+    return QFileInfo(m_caminhoLog).size();
+}
+
+bool ExecucaoImportacao::cortarLog(qint64 tamanho)
+{
+    if (tamanho < 0 || tamanhoLog() <= tamanho)
+        return true;
+    QFile log(m_caminhoLog);
+    if (log.resize(tamanho))
+        return true;
+    Err().definir(CodigoErro::FalhaArquivo, QStringLiteral("Log de ocorrências"),
+                  QStringLiteral("Não foi possível cortar o log de ocorrências %1 de volta a %2 bytes: %3")
+                      .arg(m_caminhoLog)
+                      .arg(tamanho)
+                      .arg(log.errorString()));
+    return false;
+}
+
+bool ExecucaoImportacao::novaTentativa(int& tentativas)
+{
+    // The transaction the server chose as a deadlock's victim is undone
+    // (its locks released, so the other session finishes), and after a
+    // short wait, a little different each time, the work runs again.
+    ConexaoBanco& conexao = Global().Conexao;
+    const ErroPendente impasse = conexao.ultimoImpasse();
+    desfazerTudo();
+    conexao.limparImpasse();
+    if (++tentativas > TentativasImpasse) {
+        Err() = impasse;
+        return false;
+    }
+    Aguarda(0.02 * tentativas + QRandomGenerator::global()->bounded(50) / 1000.0);
+    return true;
+}
+
 bool ExecucaoImportacao::rodarLinha(LinhaEntrada& linha, const AoLerLinha& aoLerLinha)
 {
     // Each line is one transaction of the run's own, with the journal's
@@ -389,18 +708,28 @@ bool ExecucaoImportacao::rodarLinha(LinhaEntrada& linha, const AoLerLinha& aoLer
     ConexaoBanco& conexao = Global().Conexao;
     // Without a database (the frame's own tests) there is nothing to wrap.
     if (!conexao.estaAberta())
-        return aoLerLinha(linha);
+        return chamarTrabalho(linha, aoLerLinha);
     if (!conexao.iniciarTransacao())
         return false;
     const int nivel = conexao.nivelTransacao();
-    bool ok = aoLerLinha(linha);
+    bool ok = chamarTrabalho(linha, aoLerLinha);
     if (ok && conexao.nivelTransacao() != nivel) {
         Err().definir(CodigoErro::ComandoRejeitado, QStringLiteral("Importação"),
                       QStringLiteral("A linha %1 deixou uma transação aberta.").arg(linha.numero));
         ok = false;
     }
-    if (ok && !conexao.falhaGrave() && m_diario.marcar(linha.numero) && conexao.confirmarTransacao())
-        return true;
+    if (ok && !conexao.falhaGrave() && !conexao.vitimaImpasse()) {
+        // The log's length goes with the mark: a resume cuts the log back
+        // to it, so the occurrence of a line whose commit never came is
+        // not there twice.
+        notificar(PontoExecucao::LogGravado, linha.numero);
+        const qint64 tamanho = tamanhoLog();
+        if (m_diario.marcar(linha.numero, tamanho) && conexao.confirmarTransacao()) {
+            m_tamanhoLogConfirmado = tamanho;
+            notificar(PontoExecucao::Confirmada, linha.numero);
+            return true;
+        }
+    }
     desfazerTudo();
     return false;
 }
@@ -432,13 +761,10 @@ bool ExecucaoImportacao::reconectar()
 bool ExecucaoImportacao::consultaFalhouNaLinha() const
 {
     const ErroPendente& e = Err();
-    if (!g_falhaConsulta.existe() || e.numero != g_falhaConsulta.numero || e.origem != g_falhaConsulta.origem
-        || e.descricao != g_falhaConsulta.descricao)
-        return false;
-    // A database that is gone is the reconnection's; one that another
-    // writer holds answers again on the same connection.
-    const ConexaoBanco& conexao = Global().Conexao;
-    return !conexao.falhaGrave() || conexao.falhaGraveTransitoria();
+    // A database that is gone, or that cannot be written, is the
+    // reconnection's: its failure is not the look-up's.
+    return g_falhaConsulta.existe() && e.numero == g_falhaConsulta.numero && e.origem == g_falhaConsulta.origem
+        && e.descricao == g_falhaConsulta.descricao && !Global().Conexao.falhaGrave();
 }
 
 bool ExecucaoImportacao::repetirLinha()
@@ -459,19 +785,28 @@ bool ExecucaoImportacao::linhaComReconexao(LinhaEntrada& linha, const AoLerLinha
     ConexaoBanco& conexao = Global().Conexao;
     // The job may rewrite its fields: a line runs again as it was read.
     const LinhaEntrada lida = linha;
+    int tentativas = 0;
     for (;;) {
         conexao.limparFalhaGrave();
         g_falhaConsulta.limpar();
+        const qint64 antes = tamanhoLog();
         const bool ok = rodarLinha(linha, aoLerLinha);
+        if (conexao.vitimaImpasse()) {
+            // Run again, with what it logged before the deadlock taken back.
+            if (!novaTentativa(tentativas) || !cortarLog(antes))
+                return false;
+            linha = lida;
+            continue;
+        }
         if (!ok && consultaFalhouNaLinha()) {
-            if (!repetirLinha())
+            if (!repetirLinha() || !cortarLog(antes))
                 return false;
             linha = lida;
             continue;
         }
         if (!conexao.falhaGrave())
             return ok;
-        if (!reconectar())
+        if (!reconectar() || !cortarLog(antes))
             return false;
         linha = lida;
     }
@@ -497,13 +832,13 @@ ExecucaoImportacao::ResultadoFila ExecucaoImportacao::rodarFila(QList<LinhaEntra
         // The job may rewrite its fields; the group keeps the line as read,
         // to run it again.
         LinhaEntrada linha = fila.front();
-        bool ok = aoLerLinha(linha);
+        bool ok = chamarTrabalho(linha, aoLerLinha);
         if (ok && conexao.nivelTransacao() != nivel) {
             Err().definir(CodigoErro::ComandoRejeitado, QStringLiteral("Importação"),
                           QStringLiteral("A linha %1 deixou uma transação aberta.").arg(linha.numero));
             ok = false;
         }
-        if (!ok || conexao.falhaGrave())
+        if (!ok || conexao.falhaGrave() || conexao.vitimaImpasse())
             return ResultadoFila::LinhaFalhou;
         m_tamanhoGrupo += fila.front().texto.size();
         m_grupo.append(fila.takeFirst());
@@ -534,6 +869,7 @@ bool ExecucaoImportacao::confirmarGrupo()
     }
     if (m_grupo.isEmpty())
         return true;
+    notificar(PontoExecucao::LogGravado, m_grupo.last().numero);
     ConexaoBanco& conexao = Global().Conexao;
     // A transaction the server ended by itself would leave the lines after
     // that point in autocommit, and the mark with them: the group is undone
@@ -550,9 +886,13 @@ bool ExecucaoImportacao::confirmarGrupo()
             return false;
         }
     }
-    if (!m_diario.marcar(m_grupo.last().numero) || conexao.falhaGrave() || !conexao.confirmarTransacao())
+    const qint64 tamanho = tamanhoLog();
+    const qint64 ultima = m_grupo.last().numero;
+    if (conexao.vitimaImpasse() || !m_diario.marcar(ultima, tamanho) || conexao.falhaGrave() || !conexao.confirmarTransacao())
         return false;
+    m_tamanhoLogConfirmado = tamanho;
     limparGrupo();
+    notificar(PontoExecucao::Confirmada, ultima);
     return true;
 }
 
@@ -664,12 +1004,28 @@ bool ExecucaoImportacao::linhaAgrupada(const LinhaEntrada& linha, const AoLerLin
 {
     ConexaoBanco& conexao = Global().Conexao;
     QList<LinhaEntrada> fila{linha};
+    int tentativas = 0;
     for (;;) {
         conexao.limparFalhaGrave();
         g_falhaConsulta.limpar();
         const ResultadoFila r = rodarFila(fila, aoLerLinha);
         if (r == ResultadoFila::Ok)
             return true;
+        if (conexao.vitimaImpasse()) {
+            // A deadlock's victim: the whole group is undone and its lines
+            // run again. What the group had written to the log, if its
+            // commit was what failed, is taken back first.
+            fila = m_grupo + fila;
+            TirarOcorrenciasRetidas();
+            limparGrupo();
+            if (!novaTentativa(tentativas)) {
+                pararEm(fila.first().numero);
+                return false;
+            }
+            if (!cortarLog(m_tamanhoLogConfirmado))
+                return false;
+            continue;
+        }
         if (r == ResultadoFila::LinhaFalhou && consultaFalhouNaLinha()) {
             if (!consultaFalhouNoGrupo(fila, aoLerLinha))
                 return false;
@@ -681,7 +1037,7 @@ bool ExecucaoImportacao::linhaAgrupada(const LinhaEntrada& linha, const AoLerLin
             fila = m_grupo + fila;
             abandonarGrupo();
             pararEm(fila.first().numero);
-            if (!reconectar())
+            if (!reconectar() || !cortarLog(m_tamanhoLogConfirmado))
                 return false;
             continue;
         }
@@ -717,16 +1073,22 @@ bool ExecucaoImportacao::processarArquivo(int indice, const AoLerLinha& aoLerLin
         }
         const bool ok = plano.decisao == DecisaoRepeticao::Retomar
             ? m_diario.continuar(plano.idDiario)
-            : m_diario.abrir(m_cfg.arquivoLog, plano.hash, plano.tamanho, QFileInfo(caminho).absoluteFilePath());
+            : m_diario.abrir(m_cfg.arquivoLog, plano.hash, plano.tamanho, QFileInfo(caminho).absoluteFilePath(), tamanhoLog());
         if (!ok)
             return false;
         if (plano.decisao == DecisaoRepeticao::Retomar)
             m_resumo.retomados << caminho;
     }
+    if (plano.vazio)
+        m_resumo.vazios << caminho;
+    if (plano.utf8)
+        m_resumo.utf8 << caminho;
     m_resumo.arquivoParada = caminho;
     LeitorLinhas leitor;
+    leitor.definirUtf8(plano.utf8);
     if (!leitor.abrir(caminho))
         return false;
+    m_tamanhoLogConfirmado = tamanhoLog();
     ++m_resumo.arquivos;
     m_painel.definirInfo(TextoArquivo(indice, total, QFileInfo(nome).fileName()));
     if (m_acompanhamento)
@@ -763,40 +1125,39 @@ bool ExecucaoImportacao::processarArquivo(int indice, const AoLerLinha& aoLerLin
                 m_painel.definirProgressoValor(++m_valor);
             continue;
         }
+        linha.recusa.clear();
         if (leitor.linhaLonga()) {
-            mostrarLinha(linha.numero);
             linha.texto.clear();
             linha.campos.clear();
-            if (!m_cfg.aoLinhaLonga) {
+            linha.recusa = TextoLinhaLonga();
+        } else {
+            linha.texto = limpar(bruta, m_cfg.limpeza);
+            linha.campos = linha.texto.split(m_cfg.separador);
+            linha.recusa = recusaCaracteres(linha.texto, m_cfg.separador);
+        }
+        if (!linha.recusa.isEmpty()) {
+            mostrarLinha(linha.numero);
+            if (!m_cfg.aoLinhaRecusada) {
                 // The lines before it are kept.
                 if (!fecharGrupo(aoLerLinha))
                     return false;
                 Err().definir(CodigoErro::FalhaArquivo, QStringLiteral("Arquivo de importação"),
-                              QStringLiteral("A linha %1 do arquivo %2 tem mais de %3 caracteres e não pode ser importada.")
+                              QStringLiteral("A linha %1 do arquivo %2 não pode ser importada: %3")
                                   .arg(linha.numero)
-                                  .arg(caminho)
-                                  .arg(LeitorLinhas::LimiteLinha));
+                                  .arg(caminho, linha.recusa));
                 return false;
             }
-            if (!m_cfg.aoLinhaLonga(linha)) {
-                const ErroPendente pendente = Err();
-                fecharGrupo(aoLerLinha);
-                Err() = pendente;
+            notificar(PontoExecucao::AntesDaLinha, linha.numero);
+            if (!linhaComReconexao(linha, aoLerLinha))
                 return false;
-            }
-            if (porLinha)
-                m_painel.definirProgressoValor(++m_valor);
-            continue;
-        }
-        linha.texto = limpar(bruta, m_cfg.limpeza);
-        if (m_cfg.linhasVaziasAoTrabalho) {
-            linha.campos = linha.texto.split(m_cfg.separador);
+        } else if (m_cfg.linhasVaziasAoTrabalho) {
+            notificar(PontoExecucao::AntesDaLinha, linha.numero);
             if (!linhaComReconexao(linha, aoLerLinha))
                 return false;
             ProcessarEventos();
         } else if (!linha.texto.isEmpty()) {
             mostrarLinha(linha.numero);
-            linha.campos = linha.texto.split(m_cfg.separador);
+            notificar(PontoExecucao::AntesDaLinha, linha.numero);
             if (!linhaComReconexao(linha, aoLerLinha))
                 return false;
         }

@@ -26,8 +26,11 @@ public:
     // False with the failure in Err() when the file cannot be opened.
     bool abrir(const QString& caminho);
     void fechar();
-    // The next line (Windows-1252 decoded, without its end); false at the
-    // end of the file or when reading failed (then falhou() and Err()).
+    // Lines decoded as UTF-8 instead of Windows-1252 (ExaminarArquivo says
+    // which a file is).
+    void definirUtf8(bool utf8) { m_utf8 = utf8; }
+    // The next line (decoded, without its end); false at the end of the
+    // file or when reading failed (then falhou() and Err()).
     bool proxima(QString& linha);
     // The same without decoding, for counting.
     bool pular();
@@ -48,8 +51,31 @@ private:
     bool m_falhou = false;
     bool m_inicioVisto = false;
     bool m_linhaLonga = false;
+    bool m_utf8 = false;
     QString m_caminho;
 };
+
+// What a file is, found before any line of it is read: the frame refuses
+// what it cannot read as lines of text, and picks the decoding.
+struct ExameArquivo {
+    bool aberto = false;   // it could be read; otherwise Err() says why
+    QString naoComum;      // a device, FIFO or socket: what it is (and nothing was read)
+    qint64 tamanho = 0;
+    // "UTF-16 LE", "UTF-16 BE", "UTF-32 LE", "UTF-32 BE": a byte-order mark
+    // of these, or NUL bytes in most of the first lines. Refused.
+    QString unicodeLargo;
+    // Valid UTF-8 that holds characters outside ASCII, or the UTF-8 mark
+    // at the start: read as UTF-8. Anything else is Windows-1252.
+    bool utf8 = false;
+    QString hash;          // SHA-256 in hex, when asked for
+};
+// Reads the whole file once (a device or FIFO not at all).
+ExameArquivo ExaminarArquivo(const QString& caminho, bool comHash);
+// What a path that exists but is not a regular file is ("FIFO", "dispositivo
+// de caracteres"...); empty for a regular file, a folder or no file.
+QString TipoArquivoNaoComum(const QString& caminho);
+QString TextoArquivoNaoComum(const QString& caminho, const QString& tipo);
+QString TextoUnicodeLargo(const QString& caminho, const QString& codificacao);
 
 // Number of lines of a file as LeitorLinhas reads them; -1 with Err() set
 // when it cannot be read.
@@ -73,6 +99,9 @@ struct LinhaEntrada {
     qint64 numero = 0;    // line number within its file, blank lines counted
     QString arquivo;      // the file's name as selected
     int indiceArquivo = 0;
+    // Not empty: the line is not the job's to read (too long, a control
+    // character in a field) and goes to aoLinhaRecusada with this text.
+    QString recusa;
 };
 
 class ResultadoBusca;
@@ -103,6 +132,10 @@ struct ResumoExecucao {
     // a decision), and files resumed after their last committed line.
     QStringList recusados;
     QStringList retomados;
+    // Files without a byte, reported and never journaled; files read as
+    // UTF-8.
+    QStringList vazios;
+    QStringList utf8;
 };
 
 // Optional: a panel that also implements this hears about the run in more
@@ -129,10 +162,14 @@ public:
         bool linhasVaziasAoTrabalho = false;
         // At the end, a grid with rows is shown instead of "Processo concluído.".
         bool painelInconsistencia = false;
-        // A line longer than LeitorLinhas::LimiteLinha arrives here (empty,
-        // with its number) for the job to log as an occurrence. A job
-        // without it stops the run with a message naming the line.
-        std::function<bool(LinhaEntrada& linha)> aoLinhaLonga;
+        // A line the job cannot be given arrives here with the occurrence
+        // text (`motivo`) for the job to log in its own layout: one longer
+        // than LeitorLinhas::LimiteLinha (empty, with its number), or one
+        // with a control character other than TAB in a field (a NUL would
+        // cut the text short on some products and not on others). It runs
+        // like any other line: in the line's transaction, in its group.
+        // A job without it stops the run with a message naming the line.
+        std::function<bool(LinhaEntrada& linha, const QString& motivo)> aoLinhaRecusada;
         // Lines may share a transaction (up to the connection's
         // linhasPorTransacao, and never longer than TempoMaximoGrupoMs).
         // Only for a job whose line leaves nothing behind but its database
@@ -211,6 +248,12 @@ private:
     bool decidirArquivos();
     bool rodarLinha(LinhaEntrada& linha, const AoLerLinha& aoLerLinha);
     bool linhaComReconexao(LinhaEntrada& linha, const AoLerLinha& aoLerLinha);
+    bool chamarTrabalho(LinhaEntrada& linha, const AoLerLinha& aoLerLinha);
+    // The occurrence log's length, and cutting it back to a length it had.
+    qint64 tamanhoLog() const;
+    bool cortarLog(qint64 tamanho);
+    bool novaTentativa(int& tentativas);
+    qint64 m_tamanhoLogConfirmado = 0; // the log's length at the last commit
     bool reconectar();
     bool consultaFalhouNaLinha() const;
     bool repetirLinha();
@@ -242,6 +285,9 @@ private:
         QString hash;
         qint64 tamanho = 0;
         bool conhecido = false;
+        qint64 tamanhoLog = -1; // Retomar: the log's length at its last commit (-1: not known)
+        bool vazio = false;
+        bool utf8 = false;
     };
     QList<PlanoArquivo> m_planos;
     DiarioImportacao m_diario;
@@ -259,6 +305,17 @@ private:
     bool m_encerrada = false;
 };
 
+// Where a line stands in the run frame, for a test program that stops or
+// ends the process at an exact instant (the command line's test build). The
+// programs install no observer.
+enum class PontoExecucao {
+    AntesDaLinha, // the line is about to run: nothing of it is written
+    LogGravado,   // its occurrences (a group's: the group's last line) are in the log, the commit not sent
+    Confirmada    // committed, with the journal's mark
+};
+using ObservadorExecucao = void (*)(PontoExecucao ponto, qint64 linha);
+void DefinirObservadorExecucao(ObservadorExecucao observador);
+
 // "Linha: " + the number with at least two digits.
 QString TextoLinha(qint64 numero);
 // "Arquivo d de n Arq:name".
@@ -266,3 +323,6 @@ QString TextoArquivo(int concluidos, int total, const QString& nome);
 inline QString TextoProcessoConcluido() { return QStringLiteral("Processo concluído."); }
 // The occurrence of a line past the length limit.
 QString TextoLinhaLonga();
+// The occurrence of a line with a control character in field `campo`
+// (numbered from 1).
+QString TextoCaractereControle(int campo, char16_t caractere);

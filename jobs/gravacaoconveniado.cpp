@@ -1,5 +1,6 @@
 #include "jobs/gravacaoconveniado.h"
 
+#include "db/chaves.h"
 #include "db/conexao.h"
 #include "db/estado.h"
 #include "db/registros.h"
@@ -188,9 +189,10 @@ bool CriarConveniado(LinhaConveniado& l)
         return true;
     }
 
+    // Both keys stay reserved until the line's transaction ends (chaves.h).
     bool ok = true;
-    const QString codigo = ProximoCodigo(QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI"),
-                                         QStringLiteral("CD_EMP = ") + NumeroSql(qint64(g.CodigoEmpresa)), &ok);
+    const QString codigo = ProximaChave(QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI"),
+                                        QStringLiteral("CD_EMP = ") + NumeroSql(qint64(g.CodigoEmpresa)), &ok);
     if (!ok)
         return false;
     l.cliente = qint64(ValorNumerico(codigo));
@@ -200,8 +202,8 @@ bool CriarConveniado(LinhaConveniado& l)
     if (l.modoCartao) {
         cartao = CartaoFidelidadeDeDigitos(l.registro.cartao);
     } else {
-        const QString controle = ProximoCodigo(QStringLiteral("RC_CLI_FIDELI_CARTAO"), QStringLiteral("NR_CONTROLE_CARTAO"),
-                                               QString(), &ok);
+        const QString controle = ProximaChave(QStringLiteral("RC_CLI_FIDELI_CARTAO"), QStringLiteral("NR_CONTROLE_CARTAO"),
+                                              QString(), &ok);
         if (!ok)
             return false;
         cartao = MontarCartaoFidelidade(controle.rightJustified(10, u'0'), QStringLiteral("00"));

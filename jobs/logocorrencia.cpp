@@ -31,7 +31,7 @@ QString camposComTab(const QStringList& campos, int quantidade)
 {
     QString r;
     for (int i = 0; i < quantidade; ++i)
-        r += umaLinha(campos.value(i)) + Tab;
+        r += CampoLog(campos.value(i)) + Tab;
     return r;
 }
 
@@ -69,6 +69,12 @@ bool gravar(const QString& caminho, const QString& cabecalho, const QString& lin
         Err() = Global().Conexao.ultimaFalhaGrave();
         return false;
     }
+    // Nor is a deadlock's victim: its line is undone and run again, and
+    // the run frame writes what that run finds.
+    if (Global().Conexao.vitimaImpasse()) {
+        Err() = Global().Conexao.ultimoImpasse();
+        return false;
+    }
     OcorrenciaRetida o{caminho, cabecalho, linha, &estado, marca};
     if (g_reter) {
         g_retidas.append(std::move(o));
@@ -81,6 +87,14 @@ bool gravar(const QString& caminho, const QString& cabecalho, const QString& lin
 }
 
 } // namespace
+
+QString CampoLog(QString valor)
+{
+    for (QChar& c : valor)
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F))
+            c = u' ';
+    return valor;
+}
 
 QString CabecalhoLogPontos()
 {

@@ -16,6 +16,11 @@
 #include <QString>
 #include <QStringList>
 
+// A value from the input file or the database that goes into a column of a
+// log: TAB, CR, LF and every other control character become a blank, so a
+// value can never add a column or a line to the log.
+QString CampoLog(QString valor);
+
 // Header lines (without the line end).
 QString CabecalhoLogPontos();
 QString CabecalhoLogPontosAvulso();

@@ -11,13 +11,17 @@
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -45,14 +49,17 @@ std::optional<TipoImportacao> tipoPorNome(const QString& nome)
 
 } // namespace
 
-QString TextoSeguroTerminal(const QString& texto)
+QString TextoSeguroTerminal(const QString& texto, bool quebras)
 {
-    // A file name may hold control characters (an escape sequence would
-    // rewrite the operator's terminal): they are shown as \xNN.
+    // A file name, a name read from a file or from the database may hold
+    // control characters (an escape sequence would retitle or clear the
+    // operator's terminal): they are shown as \xNN.
     QString r;
     r.reserve(texto.size());
     for (const QChar c : texto) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f || (c.unicode() >= 0x80 && c.unicode() < 0xa0))
+        if (quebras && c == u'\n')
+            r += c;
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7f || (c.unicode() >= 0x80 && c.unicode() < 0xa0))
             r += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
         else
             r += c;
@@ -60,7 +67,59 @@ QString TextoSeguroTerminal(const QString& texto)
     return r;
 }
 
+QString MensagemErroLote(const QString& mensagem)
+{
+    QStringList linhas;
+    for (const QString& linha : mensagem.split(QStringLiteral("\r\n"))) {
+        const QString l = linha.trimmed();
+        if (l.isEmpty() || l.contains(QStringLiteral("clique"), Qt::CaseInsensitive))
+            continue;
+        linhas << l;
+    }
+    return linhas.join(u' ');
+}
+
 namespace {
+
+// /proc/self/stat's fields 50 and 51: where the environment the process
+// started with lies in its memory.
+bool noAmbienteInicial(const char* p)
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray linha = stat.readAll();
+    const qsizetype fecha = linha.lastIndexOf(')');
+    if (fecha < 0)
+        return false;
+    const QList<QByteArray> campos = linha.mid(fecha + 2).simplified().split(' ');
+    if (campos.size() < 49)
+        return false;
+    const quintptr inicio = campos[47].toULongLong();
+    const quintptr fim = campos[48].toULongLong();
+    const quintptr endereco = reinterpret_cast<quintptr>(p);
+    return inicio != 0 && endereco >= inicio && endereco < fim;
+}
+
+// The password leaves the environment as soon as it is read: no program
+// this one starts inherits it, and /proc/<pid>/environ, which shows the
+// environment the process started with, no longer holds it either.
+void descartarDoAmbiente(const char* nome)
+{
+    const size_t tamanhoNome = std::strlen(nome);
+    char* entrada = nullptr;
+    for (char** e = environ; e && *e; ++e) {
+        if (std::strncmp(*e, nome, tamanhoNome) == 0 && (*e)[tamanhoNome] == '=') {
+            entrada = *e;
+            break;
+        }
+    }
+    qunsetenv(nome);
+    // Only the starting environment's own bytes are overwritten; a value
+    // set later belongs to the C library.
+    if (entrada && noAmbienteInicial(entrada))
+        std::memset(entrada, 0, std::strlen(entrada));
+}
 
 QString duracao(double segundos)
 {
@@ -79,17 +138,20 @@ public:
     void mostrarMensagem(TipoMensagem, const QString& texto, const QString& titulo) override
     {
         limparBarra();
-        m_erro << '[' << titulo << "] " << QString(texto).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) << Qt::endl;
+        m_erro << '[' << TextoSeguroTerminal(titulo) << "] "
+               << TextoSeguroTerminal(QString(texto).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), true) << Qt::endl;
     }
     QString dialogoErro(const DadosErroDialogo& dados) override
     {
         limparBarra();
         ++dialogosErro;
-        m_erro << '[' << (dados.titulo.isEmpty() ? TituloAplicacao() : dados.titulo) << "] "
-               << QString(dados.mensagem).replace(QStringLiteral("\r\n"), QStringLiteral(" ")) << Qt::endl
-               << "  " << dados.detalhe << Qt::endl;
+        // The detail and the statement carry what a file or the database
+        // held (names, values): never raw to the terminal.
+        m_erro << '[' << TextoSeguroTerminal(dados.titulo.isEmpty() ? TituloAplicacao() : dados.titulo) << "] "
+               << MensagemErroLote(dados.mensagem) << Qt::endl
+               << "  " << TextoSeguroTerminal(dados.detalhe) << Qt::endl;
         if (!dados.ultimoSql.isEmpty())
-            m_erro << "  SQL: " << dados.ultimoSql << Qt::endl;
+            m_erro << "  SQL: " << TextoSeguroTerminal(dados.ultimoSql) << Qt::endl;
         return QStringLiteral("CANCELAR");
     }
     void ponteiroOcupado(bool) override {}
@@ -98,7 +160,7 @@ public:
     void definirInfo(const QString& texto) override
     {
         limparBarra();
-        m_erro << texto << Qt::endl;
+        m_erro << TextoSeguroTerminal(texto) << Qt::endl;
     }
     void definirLinha(const QString&) override {}
     void definirProgressoMaximo(qint64) override {}
@@ -407,7 +469,7 @@ int ExecutarLote(const QStringList& argumentos, AmbienteLote& amb)
         if (s.situacao == Diario::Concluido) {
             if (repetir)
                 return DecisaoRepeticao::Repetir;
-            err << "Arquivo já importado" << (s.fim.isEmpty() ? QString() : QStringLiteral(" em ") + s.fim)
+            err << "Arquivo já importado" << (s.fim.isEmpty() ? QString() : QStringLiteral(" em ") + TextoSeguroTerminal(s.fim))
                 << ", não foi importado de novo: " << nome << Qt::endl
                 << "  Para importá-lo outra vez, use --repetir (importar de novo " << EfeitoNovaImportacao(s.tipo)
                 << " das suas linhas)." << Qt::endl;
@@ -428,6 +490,8 @@ int ExecutarLote(const QStringList& argumentos, AmbienteLote& amb)
             return uso(QStringLiteral("Arquivo não encontrado: %1").arg(TextoSeguroTerminal(a)));
         if (info.isDir())
             return uso(QStringLiteral("%1 é uma pasta, não um arquivo.").arg(TextoSeguroTerminal(a)));
+        if (const QString tipo = TipoArquivoNaoComum(a); !tipo.isEmpty())
+            return uso(TextoSeguroTerminal(TextoArquivoNaoComum(a, tipo)));
         if (!info.isFile() || !info.isReadable())
             return uso(QStringLiteral("Arquivo sem permissão de leitura: %1").arg(TextoSeguroTerminal(a)));
         opcoes.arquivos << info.absoluteFilePath();
@@ -443,6 +507,7 @@ int ExecutarLote(const QStringList& argumentos, AmbienteLote& amb)
     QString senha;
     if (qEnvironmentVariableIsSet("KIVO_SENHA")) {
         senha = qEnvironmentVariable("KIVO_SENHA");
+        descartarDoAmbiente("KIVO_SENHA");
     } else {
         const QString pergunta = QStringLiteral("Senha do usuário %1: ").arg(usuario);
         const std::optional<QString> lida = amb.lerSenha ? amb.lerSenha(pergunta) : LerSenhaTerminal(pergunta);
@@ -459,7 +524,7 @@ int ExecutarLote(const QStringList& argumentos, AmbienteLote& amb)
     EstadoGlobal& g = Global();
     g.CodigoEmpresa = 1;
     if (!Conectar(g.Conexao)) {
-        err << "Não foi possível conectar ao banco de dados configurado em " << g.ArquivoIni << '.' << Qt::endl;
+        err << "Não foi possível conectar ao banco de dados configurado em " << TextoSeguroTerminal(g.ArquivoIni) << '.' << Qt::endl;
         return SaidaLote::Configuracao;
     }
     g.Conexao.definirTempoLimite(500);
@@ -484,7 +549,7 @@ int ExecutarLote(const QStringList& argumentos, AmbienteLote& amb)
     }
 
     err << NomeTipoImportacao(*tipo) << ": " << opcoes.arquivos.size() << " arquivo(s), usuário "
-        << g.CodigoUsuario << " - " << g.NomeUsuario << Qt::endl;
+        << g.CodigoUsuario << " - " << TextoSeguroTerminal(g.NomeUsuario) << Qt::endl;
     EstadoExecucao estado;
     sessao.iniciarRelogio(totalLinhas);
     trabalho->executar(opcoes, estado, sessao);
@@ -506,8 +571,14 @@ int ExecutarLote(const QStringList& argumentos, AmbienteLote& amb)
         // The grid's visible columns, aligned under their headings.
         QList<QStringList> tabela{{QStringLiteral("Situação"), QStringLiteral("Matricula"), QStringLiteral("Código"),
                                    QStringLiteral("Nome")}};
-        for (const QStringList& linha : sessao.grade)
-            tabela << linha.mid(1, 4);
+        // Names and registrations as the file and the database have them,
+        // control characters escaped.
+        for (const QStringList& linha : sessao.grade) {
+            QStringList celulas;
+            for (const QString& c : linha.mid(1, 4))
+                celulas << TextoSeguroTerminal(c);
+            tabela << celulas;
+        }
         QList<qsizetype> larguras(4, 0);
         for (const QStringList& linha : tabela)
             for (qsizetype c = 0; c < linha.size() && c < 3; ++c)
@@ -520,6 +591,10 @@ int ExecutarLote(const QStringList& argumentos, AmbienteLote& amb)
             out << "    " << texto << Qt::endl;
         }
     }
+    for (const QString& a : r.vazios)
+        out << "  Arquivo vazio, nada a importar: " << TextoSeguroTerminal(a) << Qt::endl;
+    for (const QString& a : r.utf8)
+        out << "  Lido como UTF-8: " << TextoSeguroTerminal(a) << Qt::endl;
     for (const QString& a : r.retomados)
         out << "  Retomado após a última linha gravada: " << TextoSeguroTerminal(a) << Qt::endl;
     for (const QString& a : r.recusados)

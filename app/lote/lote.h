@@ -33,8 +33,14 @@ struct AmbienteLote {
 // the exit status.
 int ExecutarLote(const QStringList& argumentos, AmbienteLote& ambiente);
 
-// A text for the terminal with its control characters written as \xNN.
-QString TextoSeguroTerminal(const QString& texto);
+// A text for the terminal with its control characters written as \xNN
+// (with `quebras`, line feeds stay: a message of several lines).
+QString TextoSeguroTerminal(const QString& texto, bool quebras = false);
+
+// The error dialog's message as the command line words it: the lines that
+// send the operator to the window's buttons are left out, the rest joined
+// on one line.
+QString MensagemErroLote(const QString& mensagem);
 
 // The --help text.
 QString TextoAjudaLote();

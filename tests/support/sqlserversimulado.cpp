@@ -34,7 +34,7 @@ void SqlServerSimulado::responderValor(const QString& padrao, const QVariant& va
 void SqlServerSimulado::responderValorUmaVez(const QString& padrao, const QVariant& valor)
 {
     responderValor(padrao, valor);
-    m_regras.last().umaVez = true;
+    m_regras.last().vezes = 1;
 }
 
 void SqlServerSimulado::recusar(const QString& padrao, const QString& descricao, int vezes)
@@ -46,12 +46,11 @@ bool SqlServerSimulado::executar(const QString& sql, Registros* saida)
 {
     comandos << sql;
     for (Regra& r : m_regras) {
-        if (r.usada || !r.padrao.match(sql).hasMatch() || (r.recusa && r.vezes == 0))
+        if (r.vezes == 0 || !r.padrao.match(sql).hasMatch())
             continue;
-        r.usada = r.umaVez;
+        if (r.vezes > 0)
+            --r.vezes;
         if (r.recusa) {
-            if (r.vezes > 0)
-                --r.vezes;
             Err().definir(CodigoErro::ComandoRejeitado, QStringLiteral("SQL Server simulado"), r.descricao);
             return false;
         }
@@ -67,6 +66,9 @@ bool SqlServerSimulado::executar(const QString& sql, Registros* saida)
     if (saida) {
         if (sql == u"SELECT @@TRANCOUNT")
             saida->definir({QString()}, {{m_transacoes}});
+        // A key's lock, granted as a server without another session grants it.
+        else if (sql.startsWith(QStringLiteral("SELECT APPLOCK_MODE(")))
+            saida->definir({QString()}, {{QStringLiteral("Exclusive")}});
         else
             saida->definir({}, {});
     }

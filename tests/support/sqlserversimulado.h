@@ -29,8 +29,7 @@ public:
     // it answer the next ones (a key read again after a row was added).
     void responderValorUmaVez(const QString& padrao, const QVariant& valor);
     // Statements that match fail as the server would refuse them; with
-    // `vezes` only that many times, after which the rules below answer
-    // (a lock that is gone when the statement runs again).
+    // `vezes`, only that many times (then the next rule answers).
     void recusar(const QString& padrao, const QString& descricao = QStringLiteral("recusado pelo roteiro"), int vezes = -1);
 
     bool executar(const QString& sql, Registros* saida) override;
@@ -46,9 +45,7 @@ private:
         QList<QVariantList> linhas;
         bool recusa = false;
         QString descricao;
-        int vezes = -1; // refusals left; -1: every time
-        bool umaVez = false;
-        bool usada = false;
+        int vezes = -1; // how many statements it still answers; -1: every one
     };
     QList<Regra> m_regras;
     QString m_tipoAnterior;

@@ -1251,6 +1251,44 @@ private slots:
         QVERIFY(CompararOuro(QStringLiteral("conveniados"), ComandosDoDiarioFixos(comandos)));
     }
 
+    // Chosen as a deadlock's victim while it writes the new member's link:
+    // the line is undone and run again, no occurrence is written, and the
+    // line run again is no gap in the file (the absent members are still
+    // dismissed at its end).
+    void impasseRodaDeNovo()
+    {
+        QVERIFY(preparar(QStringLiteral("SQLITE")));
+        OperadorTeste op;
+        Global().CodigoUsuario = 1;
+        QStringList comandos;
+        {
+            SqlServerSimulado sim;
+            sim.responderValor(QStringLiteral("^SELECT GETDATE\\(\\)$"), QDateTime(QDate(2026, 12, 15), QTime(10, 30)));
+            sim.responder(QStringLiteral("From RC_CLI_CONV INNER JOIN"),
+                          {QStringLiteral("CD_CONV"), QStringLiteral("CD_CID"), QStringLiteral("CD_PRECO_CLAS_CLIENTE"),
+                           QStringLiteral("CD_REGI"), QStringLiteral("FLAG_PRODUZIR_CARTAO")},
+                          {{10, 5, QVariant(), 4, 0}});
+            sim.responderValor(QStringLiteral("MAX\\(CD_CLI\\)"), 200);
+            sim.responderValor(QStringLiteral("MAX\\(NR_CONTROLE_CARTAO\\)"), 6);
+            sim.responderValor(QStringLiteral("MAX\\(CD_CONV_DEMITE\\)"), 31);
+            sim.recusar(QStringLiteral("^Insert Into RC_CLI_CONV_RC_CLI\\("),
+                        QStringLiteral("Transaction (Process ID 52) was deadlocked on lock resources with another process and "
+                                       "has been chosen as the deadlock victim. Rerun the transaction."),
+                        1);
+            OpcoesImportacao o;
+            o.desativar = true;
+            rodar({QStringLiteral("83.451.276/0001-13#ANA#123#0#500,50#529.982.247-25#3")}, o);
+            comandos = sim.comandos;
+        }
+        QVERIFY(op.dialogos.isEmpty());
+        QVERIFY2(!QFile::exists(log()), qPrintable(LinhasLog(log()).join(u'\n')));
+        QCOMPARE(comandos.filter(QRegularExpression(QStringLiteral("^Insert Into RC_CLI\\("))).size(), 2);
+        QCOMPARE(comandos.filter(QRegularExpression(QStringLiteral("^Insert Into RC_CLI_CONV_RC_CLI\\("))).size(), 2);
+        const qsizetype primeiro = comandos.indexOf(QRegularExpression(QStringLiteral("Insert Into RC_CLI_CONV_RC_CLI\\(.*")));
+        QVERIFY(primeiro >= 0 && comandos.indexOf(QStringLiteral("ROLLBACK TRANSACTION"), primeiro) > primeiro);
+        QCOMPARE(comandos.filter(QStringLiteral("INSERT INTO WEB_CONV_DEMITE (")).size(), 1);
+    }
+
 private:
     bool cliente_(qint64 codigo, const QString& nome, const QString& cpf) { return cliente(codigo, nome, cpf); }
 };

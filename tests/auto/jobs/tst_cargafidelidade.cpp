@@ -13,6 +13,7 @@
 
 #include <QDate>
 #include <QMap>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -303,6 +304,60 @@ private slots:
                  QStringList{QStringLiteral("00001\t\tLinha com mais de 1048576 caracteres: não importada\tclientes.txt")});
         QCOMPARE(texto(1, QStringLiteral("NR_CARTAO_ANTIGO")), QStringLiteral("9999999999999999999"));
         QCOMPARE(painel.infos.last(), QStringLiteral("Processo concluído."));
+    }
+
+    // In lines committed together, a line too long to read is in the group
+    // like any other: when a later line stops the run, the lines before
+    // that one stay committed, and so does the long line's occurrence.
+    void linhaLongaAntesDeUmaParada_data() { AdicionarProdutos(); }
+    void linhaLongaAntesDeUmaParada()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        PainelTeste painel;
+        EstadoExecucao estado;
+        rodar(TipoImportacao::Fidelidade,
+              {LinhaCompleta(), QStringLiteral("1234567890123456789#") + QString(1100000, u'X'),
+               LinhaCompleta().section(u'#', 0, 14)},
+              estado, painel);
+        QCOMPARE(op.dialogos.size(), 1);
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI")), 1);
+        QCOMPARE(LinhasLog(log()),
+                 QStringList{QStringLiteral("00002\t\tLinha com mais de 1048576 caracteres: não importada\tclientes.txt")});
+        QVERIFY(estado.GerouLogFidelidade);
+    }
+
+    // A file saved as UTF-8 is read as UTF-8: the accents are folded as
+    // those of a Windows-1252 file are, instead of arriving as "JOSÃ‰".
+    void arquivoUtf8_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<QByteArray>("nome");
+        for (const QString& p : ProdutosTeste()) {
+            QTest::addRow("%s utf-8", qPrintable(p)) << p << QByteArray("JOS\xC3\x89 A\xC3\x87\xC3\x83O");
+            QTest::addRow("%s windows-1252", qPrintable(p)) << p << QByteArray("JOS\xC9 A\xC7\xC3O");
+        }
+    }
+    void arquivoUtf8()
+    {
+        QFETCH(QString, produto);
+        QFETCH(QByteArray, nome);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        const QStringList campos = LinhaCompleta().split(u'#');
+        QByteArray linha = campos[0].toLatin1() + '#' + nome;
+        for (qsizetype i = 2; i < campos.size(); ++i)
+            linha += '#' + campos[i].toLatin1();
+        GravarBytes(pastaEntrada(), QStringLiteral("clientes.txt"), linha + "\r\n");
+        OpcoesImportacao opcoes;
+        opcoes.pasta = pastaEntrada();
+        opcoes.arquivos = QStringList{QStringLiteral("clientes.txt")};
+        PainelTeste painel;
+        EstadoExecucao estado;
+        CriarTrabalho(TipoImportacao::Fidelidade)->executar(opcoes, estado, painel);
+        QVERIFY(op.dialogos.isEmpty());
+        QCOMPARE(texto(1, QStringLiteral("RZ_CLI")), QStringLiteral("JOSE ACAO"));
     }
 
     // A line too short for its layout whose first field is a number stops
@@ -960,6 +1015,9 @@ private slots:
                     QStringLiteral(" Select CD_CLI, RZ_CLI From RC_CLI Where CGC_CPF = '11144477735'"),
                     QStringLiteral("Select CD_CID From GLB_CID Where DS_CID = 'SAO JOSE' AND UF = 'SC'"),
                     QStringLiteral("SELECT GETDATE()"),
+                    QStringLiteral("EXEC sp_getapplock @Resource = 'KIVO_CHAVE_RC_CLI', @LockMode = 'Exclusive', "
+                       "@LockOwner = 'Transaction', @LockTimeout = 60000"),
+                    QStringLiteral("SELECT APPLOCK_MODE('public', 'KIVO_CHAVE_RC_CLI', 'Transaction')"),
                     QStringLiteral("SELECT Max(CD_CLI) as UltCod FROM RC_CLI WHERE CD_EMP = 1"),
                     QStringLiteral("SAVE TRANSACTION kivo_sp1"),
                     QStringLiteral("Insert Into RC_CLI(CD_EMP,CD_FILIAL,CD_CLI,RZ_CLI,NM_FANT,CGC_CPF,PESSOA,INSC_MUNI,CD_FUN,"
@@ -1002,6 +1060,9 @@ private slots:
                     QStringLiteral(" Select CD_CLI, RZ_CLI From RC_CLI Where CGC_CPF = '11144477735'"),
                     QStringLiteral("Select CD_CID From GLB_CID Where DS_CID = 'FLORIANÓPOLIS' AND UF = 'SC'"),
                     QStringLiteral("SELECT GETDATE()"),
+                    QStringLiteral("EXEC sp_getapplock @Resource = 'KIVO_CHAVE_RC_CLI', @LockMode = 'Exclusive', "
+                       "@LockOwner = 'Transaction', @LockTimeout = 60000"),
+                    QStringLiteral("SELECT APPLOCK_MODE('public', 'KIVO_CHAVE_RC_CLI', 'Transaction')"),
                     QStringLiteral("SELECT Max(CD_CLI) as UltCod FROM RC_CLI WHERE CD_EMP = 1"),
                     QStringLiteral("SAVE TRANSACTION kivo_sp1"),
                     QStringLiteral("Insert Into RC_CLI(CD_EMP,CD_FILIAL,CD_CLI,RZ_CLI,NM_FANT,CGC_CPF,PESSOA,INSC_MUNI,CD_FUN,"
@@ -1024,6 +1085,45 @@ private slots:
                        "Where CD_EMP = 1 AND CD_CLI=100"),
                     QStringLiteral("SELECT @@TRANCOUNT"),
                     QStringLiteral("COMMIT TRANSACTION")};
+    }
+
+    // The server picks the load as a deadlock's victim when it writes a new
+    // customer: the group is undone and run again, and nothing turns into
+    // an occurrence (the customer is there once, the log stays empty).
+    void impasseRodaDeNovo()
+    {
+        QVERIFY(preparar(QStringLiteral("SQLITE")));
+        OperadorTeste op;
+        GravarEntrada(pastaEntrada(), QStringLiteral("clientes.txt"),
+                      {QStringLiteral("9999999999999999999#NOVO#111.444.777-35#ouro"), CartaoAna + QStringLiteral("#ANA#%1#").arg(CpfAna)});
+        SqlServerSimulado sim;
+        sim.responderValor(QStringLiteral("^Select CD_CID From GLB_CID"), 8105);
+        sim.responderValor(QStringLiteral("^SELECT GETDATE\\(\\)"), QDateTime(QDate(2024, 5, 20), QTime(10, 30)));
+        sim.responderValor(QStringLiteral("Max\\(CD_CLI\\)"), 41);
+        sim.responderValor(QStringLiteral("From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '1111111111111111111'"), 100);
+        sim.recusar(QStringLiteral("^Insert Into RC_CLI\\("),
+                    QStringLiteral("Transaction (Process ID 52) was deadlocked on lock resources with another process and has "
+                                   "been chosen as the deadlock victim. Rerun the transaction."),
+                    1);
+        OpcoesImportacao opcoes;
+        opcoes.pasta = pastaEntrada();
+        opcoes.arquivos = QStringList{QStringLiteral("clientes.txt")};
+        PainelTeste painel;
+        EstadoExecucao estado;
+        CriarTrabalho(TipoImportacao::FidelidadeParcial)->executar(opcoes, estado, painel);
+        QVERIFY(op.dialogos.isEmpty());
+        QVERIFY2(!QFile::exists(log()), qPrintable(LinhasLog(log()).join(u'\n') + u'\n' + sim.comandos.join(u'\n')));
+        QCOMPARE(painel.infos.last(), QStringLiteral("Processo concluído."));
+        const QStringList& c = sim.comandos;
+        QCOMPARE(c.filter(QRegularExpression(QStringLiteral("^Insert Into RC_CLI\\("))).size(), 2);
+        const qsizetype primeiro = c.indexOf(QRegularExpression(QStringLiteral("Insert Into RC_CLI\\(.*")));
+        const qsizetype desfeito = c.indexOf(QStringLiteral("ROLLBACK TRANSACTION"), primeiro);
+        QVERIFY(primeiro >= 0 && desfeito > primeiro);
+        // Run again from its start: the look-ups of the line come again.
+        QCOMPARE(c.value(desfeito + 1), QStringLiteral("BEGIN TRANSACTION"));
+        QCOMPARE(c.mid(desfeito + 1).filter(QStringLiteral("NR_CARTAO = '9999999999999999999'")).size(), 1);
+        QCOMPARE(c.last(), QStringLiteral("COMMIT TRANSACTION"));
+        QCOMPARE(c.count(QStringLiteral("COMMIT TRANSACTION")), 1);
     }
 
     void comandosSqlServer()

@@ -684,6 +684,39 @@ private slots:
         QCOMPARE(obs(900).toString(), QStringLiteral("Um\r\nDois"));
     }
 
+    // What a field holds can neither be cut short on one product and kept
+    // on another (a NUL: the registration "1234\0XYZ" delivered a message to
+    // member 1234 on PostgreSQL) nor add a column to the log (a TAB).
+    void camposEstranhos_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<QString>("matricula");
+        QTest::addColumn<QString>("ocorrencia");
+        for (const QString& p : ProdutosTeste()) {
+            QTest::addRow("%s nul", qPrintable(p)) << p << QString::fromUtf16(u"1234\0XYZ", 8)
+                                                   << "\t1\tCampo 2 com caractere de controle 0x00: linha não importada\t" + Arquivo;
+            QTest::addRow("%s escape", qPrintable(p)) << p << QStringLiteral("1234\x1B[2J")
+                                                      << "\t1\tCampo 2 com caractere de controle 0x1B: linha não importada\t" + Arquivo;
+            QTest::addRow("%s tab", qPrintable(p)) << p << QStringLiteral("12\t34")
+                                                   << "555\t1\tMatricula não encontrada no convênio informado. Matricula: 12 34\t" + Arquivo;
+        }
+    }
+    void camposEstranhos()
+    {
+        QFETCH(QString, produto);
+        QFETCH(QString, matricula);
+        QFETCH(QString, ocorrencia);
+        QVERIFY(preparar(produto));
+        QVERIFY(cliente(901) && membro(7, 901, QStringLiteral("'00001234'")));
+        OperadorTeste op;
+        PainelTeste painel;
+        EstadoExecucao estado;
+        rodar({QStringLiteral("555#") + matricula + QStringLiteral("#Oi")}, estado, painel);
+        QVERIFY2(op.dialogos.isEmpty(), qPrintable(op.dialogos.value(0).detalhe + " | " + op.dialogos.value(0).ultimoSql));
+        QCOMPARE(LinhasLog(log()), QStringList{ocorrencia});
+        QVERIFY(obs(901).isNull());
+    }
+
     void formatoDaMatricula_data()
     {
         QTest::addColumn<QString>("campo");

@@ -4,10 +4,12 @@
 #include "apoiotrabalhos.h"
 
 #include "db/erro.h"
+#include "jobs/diario.h"
 #include "jobs/execucao.h"
 #include "jobs/logocorrencia.h"
 #include "support/bancoteste.h"
 #include "support/operadorteste.h"
+#include "support/ourosql.h"
 #include "support/sqlserversimulado.h"
 
 #include "db/estado.h"
@@ -17,6 +19,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -421,7 +424,7 @@ private slots:
         auto cfg = configuracao(ProgressoExecucao::PorLinha);
         QList<qint64> longas;
         if (trata)
-            cfg.aoLinhaLonga = [&](LinhaEntrada& l) {
+            cfg.aoLinhaRecusada = [&](LinhaEntrada& l, const QString&) {
                 longas << l.numero;
                 return l.campos.isEmpty();
             };
@@ -441,6 +444,108 @@ private slots:
             QCOMPARE(op.dialogos.size(), 1);
             QVERIFY2(op.dialogos[0].detalhe.contains(QStringLiteral("A linha 2 do arquivo")), qPrintable(op.dialogos[0].detalhe));
         }
+    }
+
+    // Files that are not what they seem. UTF-16 (a spreadsheet's "Unicode
+    // text") is refused before any line is read, naming the encoding; valid
+    // UTF-8 with characters outside ASCII, or with the UTF-8 mark, is read
+    // as UTF-8 and the run says so; anything else is Windows-1252.
+    void codificacao_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("recusa");   // the encoding named, empty: read
+        QTest::addColumn<QStringList>("linhas");
+        QTest::addColumn<bool>("utf8");
+        QTest::newRow("utf-16 le com marca") << QByteArray("\xFF\xFE" "1\0#\0" "2\0\r\0\n\0", 12) << "UTF-16 LE" << QStringList{} << false;
+        QTest::newRow("utf-16 be com marca") << QByteArray("\xFE\xFF\0" "1\0#\0" "2", 8) << "UTF-16 BE" << QStringList{} << false;
+        QTest::newRow("utf-16 le sem marca") << QByteArray("1\0#\0" "2\0\r\0\n\0" "3\0#\0" "4\0\r\0\n\0", 20) << "UTF-16 LE"
+                                             << QStringList{} << false;
+        QTest::newRow("utf-16 be sem marca") << QByteArray("\0" "1\0#\0" "2\0\r\0\n\0" "3\0#\0" "4\0\r\0\n", 20) << "UTF-16 BE"
+                                             << QStringList{} << false;
+        QTest::newRow("utf-32 le com marca") << QByteArray("\xFF\xFE\0\0" "1\0\0\0", 8) << "UTF-32 LE" << QStringList{} << false;
+        QTest::newRow("utf-8 com acentos") << QByteArray("1#JOS\xC3\x89 A\xC3\x87\xC3\x83O\r\n2#\xE2\x82\xAC") << QString()
+                                           << QStringList{QStringLiteral("1#JOSÉ AÇÃO"), QStringLiteral("2#€")} << true;
+        QTest::newRow("marca utf-8 e so ascii") << QByteArray("\xEF\xBB\xBF" "1#ANA") << QString() << QStringList{"1#ANA"} << true;
+        QTest::newRow("windows-1252") << QByteArray("1#JOS\xC9 A\xC7\xC3O") << QString()
+                                      << QStringList{QStringLiteral("1#JOSÉ AÇÃO")} << false;
+        QTest::newRow("utf-8 cortado no fim") << QByteArray("1#JOS\xC3") << QString() << QStringList{QStringLiteral("1#JOSÃ")} << false;
+        QTest::newRow("ascii") << QByteArray("1#ANA\r\n") << QString() << QStringList{"1#ANA"} << false;
+        // A NUL in one line of several is that line's problem, not the file's.
+        QTest::newRow("um nul em quatro linhas") << QByteArray("1#A\r\n2#B\0\r\n3#C\r\n4#D", 19) << QString()
+                                                 << QStringList{"1#A", "3#C", "4#D"} << false;
+    }
+
+    void codificacao()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, recusa);
+        QFETCH(QStringList, linhas);
+        QFETCH(bool, utf8);
+        OperadorTeste op;
+        GravarBytes(pastaEntrada(), QStringLiteral("c.txt"), bytes);
+        // The previous run's log, which a refused file leaves alone.
+        GravarBytes(pastaAplicacao(), ArquivosLog::PontosAvulso, QByteArray("anterior\r\n"));
+        OpcoesImportacao opcoes;
+        opcoes.pasta = pastaEntrada();
+        opcoes.arquivos = QStringList{QStringLiteral("c.txt")};
+        PainelTeste painel;
+        EstadoExecucao estado;
+        auto cfg = configuracao(ProgressoExecucao::PorLinha, LimpezaLinha::Nenhuma);
+        cfg.aoLinhaRecusada = [](LinhaEntrada&, const QString&) { return true; };
+        ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
+        QStringList lidas;
+        const bool ok = execucao.executar([&](LinhaEntrada& l) {
+            lidas << l.texto;
+            return true;
+        });
+        QCOMPARE(lidas, linhas);
+        QCOMPARE(ok, recusa.isEmpty());
+        if (!recusa.isEmpty()) {
+            QCOMPARE(op.dialogos.size(), 1);
+            QVERIFY2(op.dialogos[0].detalhe.contains(recusa), qPrintable(op.dialogos[0].detalhe));
+            QCOMPARE(LerBytes(logAvulso()), QByteArray("anterior\r\n"));
+        }
+        QCOMPARE(execucao.resumo().utf8.size(), utf8 ? 1 : 0);
+    }
+
+    // A control character other than TAB in a field makes the line an
+    // occurrence of its own, which names the field; the job never sees it.
+    void caractereDeControle_data()
+    {
+        QTest::addColumn<QByteArray>("linha");
+        QTest::addColumn<QString>("recusa");
+        QTest::newRow("nul") << QByteArray("1234\0XYZ#2#3", 12) << "Campo 1 com caractere de controle 0x00: linha não importada";
+        QTest::newRow("escape no segundo campo") << QByteArray("1#\x1B]0;x\x07#3") << "Campo 2 com caractere de controle 0x1B: linha não importada";
+        QTest::newRow("del no terceiro") << QByteArray("1#2#a\x7F") << "Campo 3 com caractere de controle 0x7F: linha não importada";
+        QTest::newRow("c1 que o windows-1252 nao define") << QByteArray("1#\x81") << "Campo 2 com caractere de controle 0x81: linha não importada";
+        QTest::newRow("tab e um branco") << QByteArray("1#a\tb#3") << QString();
+        QTest::newRow("euro do windows-1252") << QByteArray("1#\x80") << QString();
+    }
+
+    void caractereDeControle()
+    {
+        QFETCH(QByteArray, linha);
+        QFETCH(QString, recusa);
+        GravarBytes(pastaEntrada(), QStringLiteral("c.txt"), QByteArray("0#ok\r\n") + linha + QByteArray("\r\n9#ok"));
+        OpcoesImportacao opcoes;
+        opcoes.pasta = pastaEntrada();
+        opcoes.arquivos = QStringList{QStringLiteral("c.txt")};
+        PainelTeste painel;
+        EstadoExecucao estado;
+        auto cfg = configuracao(ProgressoExecucao::PorLinha, LimpezaLinha::Nenhuma);
+        QStringList recusas;
+        cfg.aoLinhaRecusada = [&](LinhaEntrada& l, const QString& motivo) {
+            recusas << QString::number(l.numero) + u' ' + motivo;
+            return true;
+        };
+        ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
+        QList<qint64> vistas;
+        QVERIFY(execucao.executar([&](LinhaEntrada& l) {
+            vistas << l.numero;
+            return true;
+        }));
+        QCOMPARE(vistas, recusa.isEmpty() ? (QList<qint64>{1, 2, 3}) : (QList<qint64>{1, 3}));
+        QCOMPARE(recusas, recusa.isEmpty() ? QStringList{} : QStringList{QStringLiteral("2 ") + recusa});
     }
 
     // The run-level hooks: the start one before the first line, the end one
@@ -676,6 +781,53 @@ private slots:
         QCOMPARE(sim.comandos.filter(QStringLiteral("COMMIT")), QStringList());
         QCOMPARE(sim.comandos.last(), QStringLiteral("ROLLBACK TRANSACTION"));
         QCOMPARE(sim.comandos.filter(QStringLiteral("Insert Into T_LINHA")).size(), 3);
+    }
+
+    // The journal under the SQL Server dialect: the table made (and given
+    // the log's length) under its key's lock, a new entry whose ID is taken
+    // under that lock, the marks with the log's length, and a resumed file.
+    // Every statement is T-SQL.
+    void diarioNoSqlServer()
+    {
+        BancoTeste banco;
+        QVERIFY2(banco.criar(QStringLiteral("SQLITE"), false), qPrintable(banco.erro()));
+        Global().Conexao.definirLinhasPorTransacao(1);
+        OperadorTeste op;
+        GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"), {"1", "2"});
+        GravarEntrada(pastaEntrada(), QStringLiteral("b.txt"), {"3", "4", "5"});
+        QString hashB;
+        qint64 tamanhoB = 0;
+        QVERIFY(ResumoArquivo(pastaEntrada() + QStringLiteral("/b.txt"), hashB, tamanhoB));
+        QStringList comandos;
+        {
+            SqlServerSimulado sim;
+            sim.responder(QStringLiteral("HASH_ARQUIVO = '%1'").arg(hashB),
+                          {"ID", "SITUACAO", "ULTIMA_LINHA", "INICIO", "FIM", "CD_USU", "TAMANHO_LOG"},
+                          {{7, QStringLiteral("INTERROMPIDO"), 1, QStringLiteral("2024-05-20 10:00:00"), QVariant(), 7, 0}});
+            sim.responderValor(QStringLiteral("^SELECT MAX\\(ID\\)"), 7);
+            sim.responderValor(QStringLiteral("^SELECT Max\\(ID\\) as UltCod"), 7);
+            OpcoesImportacao opcoes;
+            opcoes.pasta = pastaEntrada();
+            opcoes.arquivos = QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")};
+            opcoes.diario = true;
+            opcoes.decidirRepeticao = [](const QString&, const SituacaoDiario&) { return DecisaoRepeticao::Retomar; };
+            PainelTeste painel;
+            EstadoExecucao estado;
+            ExecucaoImportacao execucao(opcoes, estado, painel, configuracao(ProgressoExecucao::PorLinha));
+            QVERIFY(execucao.executar([&](LinhaEntrada& l) {
+                return Inserir(QStringLiteral("T_LINHA"), RegistroSql().inteiro(QStringLiteral("CD"), l.texto.toInt()));
+            }));
+            QCOMPARE(execucao.resumo().retomados.size(), 1);
+            comandos = sim.comandos;
+        }
+        QVERIFY(op.dialogos.isEmpty());
+        // What changes from run to run: the time and the folder.
+        static const QRegularExpression agora(QStringLiteral("'\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d'"));
+        for (QString& c : comandos)
+            c.replace(agora, QStringLiteral("'<agora>'")).replace(pastaEntrada(), QStringLiteral("<pasta>"));
+        QVERIFY(CompararOuro(QStringLiteral("diario.sql"), comandos));
+        const QStringList falhas = VerificarTsql(ComandosSemTransacao(comandos));
+        QVERIFY2(falhas.isEmpty(), qPrintable(falhas.join(u'\n')));
     }
 
     // The operator's "Repetir" cannot restart a job: the job ends all the same.

@@ -1,7 +1,8 @@
 // A look-up that fails under a run is never taken for "not found", in any
 // job: a table another connection holds past the lock time-out
-// (PostgreSQL), a database another writer holds or a table the statement
-// cannot read (SQLite), a statement the server refuses (the SQL Server
+// (PostgreSQL), a table the statement cannot read (SQLite, whose line holds
+// the database's write lock from its start, so that no other writer can
+// stop its look-ups), a statement the server refuses (the SQL Server
 // dialect, scripted). The line stops through the error handler: "Repetir"
 // runs it again once the database answers, "Cancelar" stops the run there
 // with nothing of the line written and no occurrence for it, and the run
@@ -48,7 +49,6 @@ struct CasoTrabalho {
     // through every one of them to their writes.
     QStringList recusados;
     std::function<void(SqlServerSimulado&)> roteiro;
-    bool primeiraConsultaNaLinha2 = true; // nothing of the run reads the database before it
     bool corrigirVinculo = false;
     bool somenteSimulado = false;
 };
@@ -188,8 +188,6 @@ QList<CasoTrabalho> Casos()
                                sim.responder(QStringLiteral("From RC_CLI_CONV INNER JOIN RC_CLI"), {QStringLiteral("CD_CONV")}, {{7}});
                                sim.responderValor(QStringLiteral("From RC_CLI_CONV_RC_CLI"), 900);
                            }};
-    // Its run makes the tables of what it carries before the first line.
-    mensagens.primeiraConsultaNaLinha2 = false;
     casos << mensagens;
 
     // The agreement: read as "not found", the member would be
@@ -208,8 +206,6 @@ QList<CasoTrabalho> Casos()
                           {QStringLiteral("From RC_CLI_CONV INNER JOIN RC_CLI_CONV_VINC_RC_CLI"), QStringLiteral("AS MATRICULA From"),
                            QStringLiteral("^Select CD_CLI From RC_CLI Where CGC_CPF")},
                           roteiroConveniados(false)};
-    // Its run makes the tables of what it carries before the first line.
-    casos.last().primeiraConsultaNaLinha2 = false;
     // An existing member of another agreement, dismissed there, corrected
     // into this one: the look-ups of the correction and of the card
     // request. (The database cases above already stop at the agreement.)
@@ -308,32 +304,6 @@ private:
         return espera.exec(QStringLiteral("SET lock_timeout = '300ms'"));
     }
 
-    // SQLite: another connection takes the database for itself, in the
-    // exclusive locking mode, while the run's connection is closed (in WAL
-    // mode nobody can while it is open); the run's connection opens again,
-    // without the settings Conectar would wait for, and waits a moment at
-    // most.
-    bool travarBanco()
-    {
-        const QString arquivo = Global().Conexao.banco().databaseName();
-        Global().Conexao.fechar();
-        {
-            QSqlDatabase trava = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), NomeTrava);
-            trava.setDatabaseName(arquivo);
-            if (!trava.open())
-                return false;
-            QSqlQuery q(trava);
-            if (!q.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")) || !q.exec(QStringLiteral("BEGIN EXCLUSIVE"))
-                || !q.exec(QStringLiteral("CREATE TABLE KIVO_TRAVA (X INT)")) || !q.exec(QStringLiteral("COMMIT")))
-                return false;
-        }
-        QSqlDatabase banco = Global().Conexao.banco();
-        if (!banco.open())
-            return false;
-        QSqlQuery espera(banco);
-        return espera.exec(QStringLiteral("PRAGMA busy_timeout = 100"));
-    }
-
     // SQLite: the table is not there when the look-up runs (a statement the
     // database refuses, as a conversion error is).
     bool esconderTabela(const QString& tabela)
@@ -348,8 +318,7 @@ private:
             {
                 QSqlDatabase trava = QSqlDatabase::database(NomeTrava, false);
                 if (trava.isOpen()) {
-                    if (trava.driverName() == u"QODBC")
-                        trava.commit();
+                    trava.commit();
                     trava.close();
                 }
             }
@@ -365,7 +334,6 @@ private slots:
     void cleanup()
     {
         liberar();
-        DefinirTentativasFalhaGenerica(10, 1.0);
         m_db.destruir();
     }
 
@@ -381,10 +349,8 @@ private slots:
         for (int i = 0; i < casos.size(); ++i) {
             if (casos[i].somenteSimulado)
                 continue;
-            QList<QPair<QString, QString>> falhas{{QStringLiteral("POSTGRESQL"), QStringLiteral("tabela bloqueada")},
-                                                  {QStringLiteral("SQLITE"), QStringLiteral("tabela ausente")}};
-            if (casos[i].primeiraConsultaNaLinha2)
-                falhas.append({QStringLiteral("SQLITE"), QStringLiteral("banco bloqueado")});
+            const QList<QPair<QString, QString>> falhas{{QStringLiteral("POSTGRESQL"), QStringLiteral("tabela bloqueada")},
+                                                        {QStringLiteral("SQLITE"), QStringLiteral("tabela ausente")}};
             for (const auto& [produto, falha] : falhas)
                 for (const char* resposta : {"REPETIR", "CANCELAR"})
                     QTest::addRow("%s %s %s %s", qPrintable(casos[i].nome), qPrintable(produto), qPrintable(falha), resposta)
@@ -405,14 +371,9 @@ private slots:
         for (const QString& sql : c.preparo)
             QVERIFY(m_db.executar(sql));
         const QStringList antes = resumir(c.resumo);
-        // A database another writer holds is the generic failure, which
-        // Selecionar retries: not here.
-        DefinirTentativasFalhaGenerica(0, 0);
 
         if (falha == u"tabela bloqueada")
             QVERIFY(travarTabela(c.tabela));
-        else if (falha == u"banco bloqueado")
-            QVERIFY(travarBanco());
         else
             QVERIFY(esconderTabela(c.tabela));
 

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -724,6 +725,144 @@ private slots:
             // Exit 1 without occurrences only for the inconsistency grid.
             QVERIFY2(r.saida.contains(QStringLiteral("Dados inconsistentes")), qPrintable(r.saida));
         }
+    }
+
+    // A run the journal refuses leaves the log of the run before it as it
+    // was: the operator may not have read it yet.
+    void recusadaNaoTocaOLog_data() { AdicionarProdutos(); }
+    void recusadaNaoTocaOLog()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        const QString arquivo = GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"),
+                                              {QStringLiteral("555#1#10#2024-05-20#20#"), QStringLiteral("999#9#1#2024-05-20#1#")});
+        const QStringList argumentos{"--usuario", "7", "--tipo", "pontos-avulso", arquivo};
+        Resultado r = executar(argumentos, Senha1234);
+        QCOMPARE(r.codigo, SaidaLote::Ocorrencias);
+        const QString log = m_db.pastaAplicacao() + QStringLiteral("/LogCargaPontosAvulso.txt");
+        const QByteArray antes = LerBytes(log);
+        QVERIFY(!antes.isEmpty());
+        r = executar(argumentos, Senha1234);
+        QCOMPARE(r.codigo, SaidaLote::Falha);
+        QVERIFY2(r.erro.contains(QStringLiteral("Arquivo já importado")), qPrintable(r.erro));
+        QCOMPARE(LerBytes(log), antes);
+    }
+
+    // An empty file is no import: reported as empty, never journaled, so a
+    // second empty file is not "already imported".
+    void arquivoVazio_data() { AdicionarProdutos(); }
+    void arquivoVazio()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        for (const QString& nome : {QStringLiteral("vazio.txt"), QStringLiteral("outro vazio.txt")}) {
+            const QString arquivo = GravarBytes(pastaEntrada(), nome, QByteArray());
+            const Resultado r = executar({"--usuario", "7", "--tipo", "pontos-avulso", arquivo}, Senha1234);
+            QCOMPARE(r.codigo, SaidaLote::Sucesso);
+            QVERIFY2(r.saida.contains(QStringLiteral("Arquivo vazio, nada a importar: ") + arquivo), qPrintable(r.saida));
+            QVERIFY(r.saida.contains(QStringLiteral("Situação: concluída")));
+        }
+        QCOMPARE(m_db.contar(QStringLiteral("KIVO_IMPORTACAO")), 0);
+    }
+
+    // A device or a FIFO is named for what it is, before anything is read
+    // (reading /dev/zero would never end, a FIFO would wait for a writer).
+    void arquivoNaoComum_data()
+    {
+        QTest::addColumn<QString>("caminho");
+        QTest::addColumn<QString>("tipo");
+        QTest::newRow("dev zero") << "/dev/zero" << "dispositivo de caracteres";
+        QTest::newRow("fifo") << "" << "FIFO";
+    }
+    void arquivoNaoComum()
+    {
+        QFETCH(QString, caminho);
+        QFETCH(QString, tipo);
+        QTemporaryDir pasta;
+        if (caminho.isEmpty()) {
+            caminho = pasta.filePath(QStringLiteral("fila.txt"));
+            QCOMPARE(::mkfifo(QFile::encodeName(caminho).constData(), 0600), 0);
+        }
+        const Resultado r = executar({"--usuario", "7", "--tipo", "pontos-avulso", caminho}, Senha1234);
+        QCOMPARE(r.codigo, SaidaLote::Configuracao);
+        QVERIFY2(r.erro.contains(QStringLiteral("%1 não é um arquivo comum (%2).").arg(caminho, tipo)), qPrintable(r.erro));
+    }
+
+    // What the runner prints that came from a file or the database has its
+    // control characters escaped: a name in the inconsistency grid, the
+    // statement of a failure. And a failure speaks of the command line,
+    // not of the window's buttons.
+    void saidaSegura_data() { AdicionarProdutos(); }
+    void saidaSegura()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI (CD_EMP, CD_CLI, RZ_CLI, CGC_CPF, CD_CID) VALUES "
+                                             "(1, 100, 'EMPRESA', '83451276000113', 5), (1, 500, 'FULANO' || CHAR(27) || ']0;X' || CHAR(7), '1', 5)")
+                                  .replace(QStringLiteral("CHAR("), m_db.ehPostgres() ? QStringLiteral("CHR(") : QStringLiteral("CHAR("))));
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI_CONV (CD_EMP, CD_CONV, CD_CLI, FLAG_PRODUZIR_CARTAO) VALUES (1, 10, 100, 0)")));
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI_CONV_VINC_RC_CLI (CD_EMP, CD_CONV, CD_CLI) VALUES (1, 10, 100)")));
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI_CONV_RC_CLI (CD_EMP, CD_CONV, CD_CLI, MATRICULA, STS_CRED) VALUES (1, 10, 500, '123', 0)")));
+        // The notes of member 321 cannot be written: the message's own line
+        // break and tab reach the statement the failure shows.
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI (CD_EMP, CD_CLI, RZ_CLI, CGC_CPF) VALUES (1, 50, 'EMPRESA', '555')")));
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI_CONV (CD_EMP, CD_CONV, CD_CLI) VALUES (1, 7, 50)")));
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI_CONV_RC_CLI (CD_EMP, CD_CONV, CD_CLI, MATRICULA) VALUES (1, 7, 321, '9')")));
+        if (m_db.ehPostgres()) {
+            QVERIFY(m_db.executar(QStringLiteral("CREATE FUNCTION recusa_obs() RETURNS trigger AS $$ BEGIN "
+                                                 "RAISE EXCEPTION 'notas bloqueadas'; END $$ LANGUAGE plpgsql")));
+            QVERIFY(m_db.executar(QStringLiteral("CREATE TRIGGER recusa_obs BEFORE UPDATE OF OBS ON RC_CLI FOR EACH ROW "
+                                                 "EXECUTE FUNCTION recusa_obs()")));
+        } else {
+            QVERIFY(m_db.executar(QStringLiteral("CREATE TRIGGER recusa_obs BEFORE UPDATE OF OBS ON RC_CLI "
+                                                 "BEGIN SELECT RAISE(ABORT, 'notas bloqueadas'); END")));
+        }
+
+        const QString conv = GravarEntrada(pastaEntrada(), QStringLiteral("conv.txt"),
+                                           {QStringLiteral("83451276000113#OUTRO NOME#123#0#100,00#1#1")});
+        Resultado r = executar({"--usuario", "7", "--tipo", "conveniados", conv}, Senha1234);
+        QCOMPARE(r.codigo, SaidaLote::Ocorrencias);
+        QVERIFY2(r.saida.contains(QStringLiteral("Existente no sistema     00000123   500     FULANO\\x1b]0;X\\x07\n")), qPrintable(r.saida));
+
+        const QString mensagens = GravarEntrada(pastaEntrada(), QStringLiteral("mensagens.txt"), {QStringLiteral("555#9#Bom\tdia")});
+        r = executar({"--usuario", "7", "--tipo", "mensagens", mensagens}, Senha1234);
+        QCOMPARE(r.codigo, SaidaLote::Ocorrencias);
+        QVERIFY2(r.erro.contains(QStringLiteral("  SQL: UPDATE RC_CLI SET OBS = 'Bom\\x09dia'")), qPrintable(r.erro));
+        const QString tudo = r.saida + r.erro;
+        QVERIFY2(!tudo.contains(QChar(27)) && !tudo.contains(u'\t') && !tudo.contains(u'\r'), qPrintable(tudo));
+        QVERIFY2(!tudo.contains(QStringLiteral("lique")), qPrintable(tudo));
+    }
+
+    // The password leaves the runner's environment once read: a look at the
+    // running process finds it no more.
+    void senhaSaiDoAmbiente()
+    {
+        QVERIFY(preparar(QStringLiteral("SQLITE")));
+        const QString arquivo = GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"), {QStringLiteral("555#1#10#2024-05-20#20#")});
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KIVO_SENHA"), QStringLiteral("1234"));
+        env.insert(QStringLiteral("KIVO_TESTE_PONTO"), QStringLiteral("antes:1:parar"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(KIVO_LOTE_TESTE), {"--usuario", "7", "--tipo", "pontos-avulso", arquivo});
+        QVERIFY(p.waitForStarted(30000));
+        const QString stat = QStringLiteral("/proc/%1/stat").arg(p.processId());
+        bool parado = false;
+        for (int i = 0; i < 3000 && !parado && p.state() == QProcess::Running; ++i) {
+            QFile f(stat);
+            parado = f.open(QIODevice::ReadOnly) && f.readAll().contains(") T ");
+            if (!parado)
+                QThread::msleep(5);
+        }
+        QVERIFY(parado);
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(p.processId()));
+        QVERIFY(environ.open(QIODevice::ReadOnly));
+        const QByteArray ambiente = environ.readAll();
+        ::kill(pid_t(p.processId()), SIGKILL);
+        p.waitForFinished(30000);
+        QVERIFY(ambiente.contains("KIVO_DIR="));
+        QVERIFY(!ambiente.contains("KIVO_SENHA"));
+        QVERIFY(!ambiente.contains("=1234"));
     }
 
     // Without a terminal the progress is a handful of lines, never one per

@@ -122,13 +122,15 @@ std::optional<SituacaoDiario> DiarioImportacao::ultimo(const QString& tipo, cons
     return s;
 }
 
-qint64 DiarioImportacao::ultimaEntrada(const QString& tipo)
+qint64 DiarioImportacao::ultimaEntrada(const QString& tipo, bool* falhou)
 {
     Registros rs;
-    if (!ConsultarSql(ComandoSql(QStringLiteral("SELECT MAX(ID) FROM ") + Diario::Tabela + QStringLiteral(" WHERE TIPO = ?"),
-                                 {ValorSql::texto(tipo)}),
-                      rs)
-        || rs.eof())
+    const bool consultou = ConsultarSql(
+        ComandoSql(QStringLiteral("SELECT MAX(ID) FROM ") + Diario::Tabela + QStringLiteral(" WHERE TIPO = ?"), {ValorSql::texto(tipo)}),
+        rs);
+    if (falhou)
+        *falhou = !consultou;
+    if (!consultou || rs.eof())
         return 0;
     return qint64(ValorNumerico(rs.campo(0)));
 }

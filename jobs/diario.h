@@ -75,7 +75,8 @@ public:
     // to be run inside the line's transaction.
     bool marcar(qint64 linha, qint64 tamanhoLog);
     // The newest row of this kind of import, whatever the file (0: none).
-    qint64 ultimaEntrada(const QString& tipo);
+    // A look-up that failed sets *falhou, with the failure in Err().
+    qint64 ultimaEntrada(const QString& tipo, bool* falhou = nullptr);
     bool concluir();
     bool interromper();
     qint64 id() const { return m_id; }

@@ -507,11 +507,16 @@ bool ExecucaoImportacao::iniciar()
         // run again. Not when a later import of this kind has made the log
         // over since (its length would say nothing of this log).
         if (retomado->tamanhoLog >= 0) {
-            const qint64 ultima = m_diario.ultimaEntrada(m_cfg.arquivoLog);
+            bool falhou = false;
+            const qint64 ultima = m_diario.ultimaEntrada(m_cfg.arquivoLog, &falhou);
             if (Global().Conexao.falhaGrave()) {
                 Err() = Global().Conexao.ultimaFalhaGrave();
                 return false;
             }
+            // Unread, it is not "another import made the log over": the
+            // log would keep the occurrences its lines are about to log again.
+            if (falhou)
+                return false;
             if (ultima == retomado->idDiario && !cortarLog(retomado->tamanhoLog))
                 return false;
         }

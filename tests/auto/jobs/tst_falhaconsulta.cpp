@@ -543,6 +543,44 @@ private slots:
         QVERIFY2(comandos.filter(QStringLiteral("INSERT INTO WEB_CONV_DEMITE (")).size() == 1, qPrintable(comandos.join(u'\n')));
     }
 
+    // Resuming, the journal is asked whether a later import of the kind made
+    // the log over: unread, the run does not go on with a log that would
+    // get the occurrences of the lines it runs again a second time.
+    void ultimaEntradaNaoLida()
+    {
+        QVERIFY(m_db.criar(QStringLiteral("SQLITE")));
+        Global().CodigoUsuario = 7;
+        OperadorTeste op;
+        PainelFalha painel;
+        QStringList comandos;
+        {
+            SqlServerSimulado sim;
+            sim.responder(QStringLiteral("FROM KIVO_IMPORTACAO WHERE TIPO = .* AND HASH_ARQUIVO"),
+                          {QStringLiteral("ID"), QStringLiteral("SITUACAO"), QStringLiteral("ULTIMA_LINHA"), QStringLiteral("INICIO"),
+                           QStringLiteral("FIM"), QStringLiteral("CD_USU"), QStringLiteral("TAMANHO_LOG")},
+                          {{5, QStringLiteral("INTERROMPIDO"), 1, QString(), QString(), 7, 0}});
+            sim.recusar(QStringLiteral("SELECT MAX\\(ID\\) FROM KIVO_IMPORTACAO WHERE TIPO"),
+                        QStringLiteral("Lock request time out period exceeded."));
+            GravarEntrada(pastaEntrada(), Arquivo,
+                          {QStringLiteral("555#1#2#2024-05-20#20#"), QStringLiteral("555#1#3#2024-05-20#20#")});
+            OpcoesImportacao opcoes;
+            opcoes.pasta = pastaEntrada();
+            opcoes.arquivos = QStringList{Arquivo};
+            opcoes.diario = true;
+            opcoes.decidirRepeticao = [](const QString&, const SituacaoDiario&) { return DecisaoRepeticao::Retomar; };
+            EstadoExecucao estado;
+            CriarTrabalho(TipoImportacao::PontosAvulso)->executar(opcoes, estado, painel);
+            comandos = sim.comandos;
+        }
+        QCOMPARE(op.dialogos.size(), 1);
+        QVERIFY2(op.dialogos[0].detalhe.endsWith(QStringLiteral("Lock request time out period exceeded.")),
+                 qPrintable(op.dialogos[0].detalhe));
+        QVERIFY(painel.resumo.interrompida);
+        QCOMPARE(painel.resumo.linhas, 0);
+        for (const QString& c : comandos)
+            QVERIFY2(!c.contains(QStringLiteral("RC_CLI_FIDELI_PONTOS_CREDITO")), qPrintable(c));
+    }
+
     // The dismissal batch's key, read back after the batch is written: a
     // look-up that fails is reported as the failure it is (not as a batch
     // that was never written), and nobody is listed in a batch of a key

@@ -438,7 +438,7 @@ QString PastaEsquemaDemo()
     if (!v.isEmpty())
         return v;
     if (QCoreApplication::instance()) {
-        const QString instalada = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../share/kivo/schema"));
+        const QString instalada = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../share/importa-conveniado/schema"));
         if (QFileInfo::exists(instalada + QStringLiteral("/sqlite.sql")))
             return QDir::cleanPath(instalada);
     }

@@ -38,5 +38,6 @@ struct ResultadoDemo {
 bool CriarBancoDemo(const QString& pasta, QString* erro, bool substituir = false, ResultadoDemo* resultado = nullptr);
 
 // Where the schema files are looked for: $KIVO_SCHEMA_DIR, else the share
-// folder of an installation (<bin>/../share/kivo/schema), else the sources.
+// folder of an installation (<bin>/../share/importa-conveniado/schema, so
+// /usr/share/importa-conveniado/schema for the package), else the sources.
 QString PastaEsquemaDemo();

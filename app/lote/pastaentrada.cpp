@@ -273,6 +273,7 @@ std::optional<int> ImportacaoPasta::preparar()
         m_erro << "Ainda sendo gravado, fica para a próxima execução: " << TextoSeguroTerminal(e) << Qt::endl;
     if (m_prontos.isEmpty()) {
         m_saida << "Nenhum arquivo a importar em " << TextoSeguroTerminal(m_parametros.pasta) << '.' << Qt::endl;
+        relatar({}, m_emGravacao);
         return SaidaLote::Sucesso;
     }
     return std::nullopt;
@@ -425,7 +426,9 @@ int ImportacaoPasta::executar(const ImportarArquivoPasta& importar)
             if (!aviso.isEmpty())
                 texto += aviso + QStringLiteral("\n\n");
             texto += TextoSemControlesDeTerminal(QString::fromUtf8(derivacaoErro.gravado()));
-            texto += TextoSemControlesDeTerminal(QString::fromUtf8(derivacaoSaida.gravado()));
+            if (!texto.endsWith(u'\n'))
+                texto += u'\n';
+            texto += u'\n' + TextoSemControlesDeTerminal(QString::fromUtf8(derivacaoSaida.gravado()));
             acompanhante(SufixoMotivo, texto.toUtf8(), {});
         }
         if (!aviso.isEmpty())
@@ -434,9 +437,14 @@ int ImportacaoPasta::executar(const ImportarArquivoPasta& importar)
     }
 
     m_saida << Qt::endl << "Pasta de entrada: " << TextoSeguroTerminal(m_parametros.pasta) << Qt::endl;
-    for (const QString& r : relato)
-        m_saida << "  " << TextoSeguroTerminal(r) << Qt::endl;
+    relatar(relato, ficaram);
+    return situacao;
+}
+
+void ImportacaoPasta::relatar(const QStringList& movidos, const QStringList& ficaram)
+{
+    for (const QString& m : movidos)
+        m_saida << "  " << TextoSeguroTerminal(m) << Qt::endl;
     for (const QString& f : ficaram)
         m_saida << "  Fica para a próxima execução: " << TextoSeguroTerminal(f) << Qt::endl;
-    return situacao;
 }

@@ -88,6 +88,7 @@ private:
     enum class Trava { Obtida, Ocupada, Falhou };
     Trava travar();
     void ler();
+    void relatar(const QStringList& movidos, const QStringList& ficaram);
     bool aindaEmGravacao(const ArquivoPasta& arquivo, QString* motivo) const;
     std::optional<ArquivoPasta> estado(const QString& caminho) const;
     bool mover(const ArquivoPasta& arquivo, const QString& subpasta, const QStringList& sufixosAcompanhantes,

@@ -125,3 +125,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${KIVO_PACOTE_FONTES}/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 include(CPack)
+
+# The menu entry, the manual pages and the systemd units as Debian's tools
+# read them.
+add_test(NAME pacote_arquivos COMMAND ${CMAKE_SOURCE_DIR}/pacote/verificar-arquivos.sh ${CMAKE_BINARY_DIR})

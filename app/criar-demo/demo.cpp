@@ -513,6 +513,7 @@ bool CriarBancoDemo(const QString& pasta, QString* erro, bool substituir, Result
     if (resultado) {
         resultado->arquivoBanco = banco;
         resultado->arquivoIni = ini;
+        resultado->pastaEsquema = esquemas;
         resultado->cidades = int(cidades.linhas.size());
         resultado->milissegundos = relogio.elapsed();
     }

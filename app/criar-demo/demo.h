@@ -23,6 +23,7 @@ inline const QString ArquivoIni = QStringLiteral("KIVO2.INI");
 struct ResultadoDemo {
     QString arquivoBanco; // full path
     QString arquivoIni;   // full path
+    QString pastaEsquema; // where the schema and the cities were read
     int cidades = 0;
     qint64 milissegundos = 0;
 };

@@ -79,6 +79,7 @@ int main(int argc, char** argv)
     }
     saida << "Banco de demonstração criado: " << r.arquivoBanco << "\n"
           << "Configuração: " << r.arquivoIni << "\n"
+          << "Esquema: " << r.pastaEsquema << "\n"
           << "Municípios: " << r.cidades << "\n"
           << "Tempo: " << r.milissegundos << " ms\n"
           << "Usuários: 001 ADMINISTRADOR DO SISTEMA (senha " << Demo::SenhaAdministrador

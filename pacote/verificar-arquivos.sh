@@ -32,6 +32,18 @@ for pagina in "$build"/pacote/man/*.1; do
     fi
 done
 
+echo "== opções do --help nas páginas"
+for programa in importa-conveniado-lote kivo-criar-demo importa-conveniado; do
+    [ -x "$build/$programa" ] && [ -f "$build/pacote/man/$programa.1" ] || continue
+    pagina=$(sed 's/\\-/-/g' "$build/pacote/man/$programa.1")
+    for opcao in $("$build/$programa" --help | grep -oE -- '--[a-z][a-z-]+' | sort -u); do
+        if ! grep -qF -- "$opcao" <<<"$pagina"; then
+            echo "$programa.1 não fala de $opcao"
+            falhas=$((falhas + 1))
+        fi
+    done
+done
+
 echo "== systemd-analyze verify"
 unidades=$(mktemp -d)
 trap 'rm -rf "$unidades"' EXIT

@@ -16,8 +16,10 @@ export DEBIAN_FRONTEND=noninteractive
 passo() { echo; echo "== $*"; }
 falhar() { echo "FALHOU: $*" >&2; exit 1; }
 
+# A run that was killed may have left the package installed.
 if dpkg -s importa-conveniado >/dev/null 2>&1; then
-    falhar "o pacote importa-conveniado já está instalado nesta máquina; remova-o antes (apt-get purge importa-conveniado)"
+    echo "O pacote importa-conveniado já estava instalado: removendo-o antes."
+    $SUDO apt-get purge -y -qq importa-conveniado >/dev/null
 fi
 for ferramenta in lintian desktop-file-validate systemd-analyze man; do
     command -v "$ferramenta" >/dev/null 2>&1 || faltam=1

@@ -54,39 +54,82 @@ bool buscaDadosConvenio(const QString& strCNPJ, DadosConvenio& dados)
     return true;
 }
 
-bool VerificarMatriculaExiste(qint64 CodConv, const QString& Matricula, const QString& Razao, Registros& rs, bool* falhou)
+namespace {
+
+// The agreement's members holding the registration number, with their names.
+bool titularesMatricula(qint64 CodConv, const QString& Matricula, Registros& rs)
 {
     const Dialeto& d = Global().Conexao.dialeto();
+    // Names are compared here, not in the statement: the folding of a name
+    // is this program's own, the same on every product.
     const ComandoSql sql = ComandoSql(QStringLiteral("Select A.CD_CLI, B.RZ_CLI, ") + d.preencherZerosEsquerda(QStringLiteral("A.MATRICULA"), 8)
                                           + QStringLiteral(" AS MATRICULA From ") + MembrosClientes
                                           + QStringLiteral(" Where A.CD_EMP = 1 AND A.CD_CONV = ?"),
                                       {ValorSql::inteiro(CodConv)})
-        + ComandoSql(QStringLiteral(" AND ")) + CondicaoMatricula(QStringLiteral("A.MATRICULA"), Matricula)
-        + ComandoSql(QStringLiteral(" AND ")) + d.textoDiferente(QStringLiteral("B.RZ_CLI"), ValorSql::texto(Razao));
+        + ComandoSql(QStringLiteral(" AND ")) + CondicaoMatricula(QStringLiteral("A.MATRICULA"), Matricula);
     rs.limpar();
-    const bool ok = ConsultarSql(sql, rs);
+    return ConsultarSql(sql, rs);
+}
+
+} // namespace
+
+bool VerificarMatriculaExiste(qint64 CodConv, const QString& Matricula, const QString& Razao, Registros& rs, bool* falhou,
+                              Registros* titulares)
+{
+    Registros lidos;
+    Registros& todos = titulares ? *titulares : lidos;
+    const bool ok = titularesMatricula(CodConv, Matricula, todos);
     if (falhou)
         *falhou = !ok;
+    rs.limpar();
     if (!ok)
         return false;
+    // A line without a name names nobody else: its number finds the member
+    // as the registration look-up does.
+    const QString nome = NomeComparavel(Razao);
+    QList<QVariantList> outros;
+    for (const QVariantList& linha : todos.linhas()) {
+        const QVariant guardado = linha.value(1);
+        if (!nome.isEmpty() && !EhNulo(guardado) && NomeComparavel(guardado.toString()) != nome)
+            outros.append(linha);
+    }
+    rs.definir(todos.nomesCampos(), outros);
     return !rs.eof();
 }
 
 qint64 BuscarCodigoCliente(bool Tipo, qint64 CodConv, const QString& NumeroCartaoFidelidade, const QString& Matricula,
-                           const QString& Razao, const QString& CpfCliente)
+                           const QString& Razao, const QString& CpfCliente, bool* falhou, const Registros* titulares)
 {
+    if (falhou)
+        *falhou = false;
     if (Tipo) {
         const QString digitos = ExtraiDigitos(NumeroCartaoFidelidade);
         if (!temValor(digitos))
             return 0;
         return ClientePorCartao(digitos, OrdemBuscaCartao::AtualPrimeiro);
     }
-    const Dialeto& d = Global().Conexao.dialeto();
-    const ComandoSql condicao = ComandoSql(QStringLiteral("A.CD_EMP = 1 AND A.CD_CONV = ? AND "), {ValorSql::inteiro(CodConv)})
-        + CondicaoMatricula(QStringLiteral("A.MATRICULA"), Matricula) + ComandoSql(QStringLiteral(" AND "))
-        + d.textoComo(QStringLiteral("B.RZ_CLI"), ValorSql::texto(u'%' + Razao + u'%'));
-    if (const qint64 cliente = inteiro(SelecionaValor(MembrosClientes, QStringLiteral("MIN(A.CD_CLI)"), condicao)); cliente != 0)
-        return cliente;
+    Registros lidos;
+    if (!titulares) {
+        if (!titularesMatricula(CodConv, Matricula, lidos)) {
+            if (falhou)
+                *falhou = true;
+            return 0;
+        }
+        titulares = &lidos;
+    }
+    // The name as the line gives it inside the stored one, as LIKE '%name%'
+    // would, but after the folding that stored it.
+    const QString nome = NomeComparavel(Razao);
+    qint64 achado = 0;
+    for (const QVariantList& linha : titulares->linhas()) {
+        const qint64 cliente = inteiro(linha.value(0));
+        const QVariant guardado = linha.value(1);
+        if (cliente != 0 && !EhNulo(guardado) && NomeComparavel(guardado.toString()).contains(nome)
+            && (achado == 0 || cliente < achado))
+            achado = cliente;
+    }
+    if (achado != 0)
+        return achado;
     if (!temValor(ExtraiDigitos(CpfCliente)))
         return 0;
     return inteiro(SelecionaValor(QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI"),

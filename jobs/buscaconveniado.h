@@ -22,17 +22,26 @@ bool buscaDadosConvenio(const QString& strCNPJ, DadosConvenio& dados);
 
 // The members of the agreement holding the registration number (8
 // characters) under a name other than `Razao`: columns CD_CLI, RZ_CLI and
-// MATRICULA (the stored number padded to 8). False when
-// there is none, and also when the statement failed: then *falhou is true
-// and the failure is in Err(), for the caller to stop on (a line must not
-// be written unchecked).
+// MATRICULA (the stored number padded to 8). Names are compared as
+// NomeComparavel writes them, so a member created from a line is never in
+// conflict with that same line; a record without a name, or a line
+// without one, is in conflict with nobody. False when there is none, and also when the statement
+// failed: then *falhou is true and the failure is in Err(), for the caller
+// to stop on (a line must not be written unchecked). `titulares`, when
+// given, receives every member holding the number, whatever the name, in
+// the same columns.
 bool VerificarMatriculaExiste(qint64 CodConv, const QString& Matricula, const QString& Razao, Registros& rs,
-                              bool* falhou = nullptr);
+                              bool* falhou = nullptr, Registros* titulares = nullptr);
 
 // The customer a line stands for, 0 when none. Card mode: by the card's
 // digits (current card, then the partner's old number). Registration mode:
 // the agreement's member with that registration number whose name contains
-// `Razao`, else the customer with that CPF (the placeholder CPF is never
-// looked up).
+// `Razao` (both as NomeComparavel writes them, the lowest code when several
+// do), else the customer with that CPF (the placeholder CPF is never looked
+// up). When the registration look-up failed, *falhou is true with the
+// failure in Err() and the answer is 0: it is no "not found". `titulares`
+// are the holders VerificarMatriculaExiste just read for the same
+// agreement and number, which spares reading them again.
 qint64 BuscarCodigoCliente(bool Tipo, qint64 CodConv, const QString& NumeroCartaoFidelidade, const QString& Matricula,
-                           const QString& Razao, const QString& CpfCliente);
+                           const QString& Razao, const QString& CpfCliente, bool* falhou = nullptr,
+                           const Registros* titulares = nullptr);

@@ -110,6 +110,11 @@ QString RetiraCaracteresEspeciais(const QString& texto)
     return r;
 }
 
+QString NomeComparavel(const QString& nome)
+{
+    return RetiraCaracteresEspeciais(nome).simplified().toUpper();
+}
+
 quint8 CalculaDigitoCartao(const QString& texto, bool* ok)
 {
     if (ok)

@@ -3,6 +3,12 @@
 // record, link and loyalty card are created or corrected, registration
 // numbers another person holds go to the inconsistency grid, and with
 // "Desativar" the members a file no longer lists are dismissed at its end.
+//
+// What a file carries from line to line (the last CNPJ read, whether the
+// last line was written, the members the file listed) is kept beside the
+// import journal, under the file's entry and in each line's transaction, so
+// that a resumed file ends exactly as an uninterrupted one, its
+// deactivation included.
 
 #include "db/conexao.h"
 #include "db/estado.h"
@@ -11,6 +17,7 @@
 #include "jobs/buscaconveniado.h"
 #include "jobs/campos.h"
 #include "jobs/desativacao.h"
+#include "jobs/diario.h"
 #include "jobs/execucao.h"
 #include "jobs/gravacaoconveniado.h"
 #include "jobs/importacao.h"
@@ -18,14 +25,17 @@
 #include "jobs/logocorrencia.h"
 
 #include <QFileInfo>
+#include <QMap>
 #include <memory>
 
 namespace {
 
 const QString ConvenioNaoEncontrado = QStringLiteral("    Convenio não encontrado.");
 const QString CnpjNaoInformado = QStringLiteral("Não foi possivel encontrar os dados do convenio no arquivo.");
-const QString ErroPresenca = QStringLiteral("   Erro ao gravar cliente na relação de existentes.");
-const QString ColunasPresenca = QStringLiteral("CD_EMP INT, CD_CONV INT, CD_CLI INT");
+
+// The names of what a file carries, in the journal's context table.
+const QString ContextoCnpj = QStringLiteral("CNPJ");     // the CNPJ of the last line that reached the agreement
+const QString ContextoGravou = QStringLiteral("GRAVOU"); // "1" when the last line was written
 
 // The CNPJ read as a number and written with at least 14 digits.
 QString CnpjCatorze(const QString& digitos)
@@ -34,6 +44,14 @@ QString CnpjCatorze(const QString& digitos)
     while (i < digitos.size() - 1 && digitos[i] == u'0')
         ++i;
     return digitos.mid(i).rightJustified(14, u'0');
+}
+
+bool temValor(const QString& digitos)
+{
+    for (QChar c : digitos)
+        if (c != u'0')
+            return true;
+    return false;
 }
 
 class CargaConveniados final : public TrabalhoImportacao {
@@ -52,16 +70,24 @@ public:
         cfg.linhasVaziasAoTrabalho = true;
         cfg.painelInconsistencia = true;
         cfg.aoLinhaLonga = [this](LinhaEntrada& linha) {
-            verLinha(linha);
+            if (!verLinha(linha))
+                return false;
             m_gravou = false;
-            return gravarLog(linha, m_cnpjAnterior, TextoLinhaLonga());
+            return gravarLog(linha, m_cnpjAnterior, TextoLinhaLonga()) && guardarContexto();
         };
+        // Each line leaves nothing behind but its database work (the carried
+        // state included), its occurrences and its grid rows, which a line
+        // run again puts back (verLinha).
+        cfg.linhasAgrupadas = true;
         painel.limparGrade();
+        m_grade.clear();
         ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
         m_execucao = &execucao;
+        // The journal makes its tables; a run without it makes them here.
+        if (!opcoes.diario)
+            execucao.aoIniciarExecucao([] { return EstadoImportacao::preparar(); });
         execucao.aoIniciarArquivo([this](const QString&) { return iniciarArquivo(); });
         execucao.aoConcluirArquivo([this](const QString&) { return concluirArquivo(); });
-        execucao.aoEncerrarExecucao([this](bool) { return encerrarExecucao(); });
         execucao.executar([this](LinhaEntrada& linha) { return processar(linha); });
         m_execucao = nullptr;
     }
@@ -69,47 +95,93 @@ public:
 private:
     bool iniciarArquivo()
     {
-        m_convenio = DadosConvenio();
-        m_convenio.classePreco = 0;
-        m_convenio.regiao = 0;
-        m_cnpjAnterior.clear();
-        m_gravou = false;
-        m_membroGravado = false;
-        m_ultimaLinha = 0;
-        m_retomado = false;
+        m_cnpjPresenca.clear();
+        m_convenioPresenca = 0;
+        m_ultimaLinhaVista = 0;
+        m_gradeAntes.clear();
         bool ok = true;
         m_hoje = ValorSql::literal(DataBanco(nullptr, false, &ok));
         if (!ok)
             return false;
-        if (!m_opcoes->desativar)
+        // Without the journal nothing is resumed: whatever an earlier run
+        // left under entry 0 goes.
+        m_importacao = m_execucao->idDiario();
+        if (m_importacao == 0 && !EstadoImportacao::excluir(0))
+            return false;
+        return carregarEstado();
+    }
+
+    // What the file carries as the database holds it: nothing for a new
+    // entry; for a resumed one, or lines run again after the database undid
+    // their group, what the last committed line left.
+    bool carregarEstado()
+    {
+        m_convenio = DadosConvenio();
+        m_convenio.classePreco = 0;
+        m_convenio.regiao = 0;
+        m_convenioValido = true;
+        if (!m_contexto.carregar(m_importacao))
+            return false;
+        m_cnpjAnterior = m_contexto.valor(ContextoCnpj);
+        m_gravou = m_contexto.valor(ContextoGravou) == u"1";
+        if (!m_cnpjAnterior.isEmpty()) {
+            // The agreement is read again; one no longer found is looked up
+            // again by the next line of its CNPJ.
+            DadosConvenio dados;
+            m_convenioValido = buscaDadosConvenio(m_cnpjAnterior, dados);
+            if (m_convenioValido)
+                m_convenio = dados;
+        }
+        m_membroGravado = false;
+        if (m_opcoes->desativar) {
+            // Whether a line of the file was written before.
+            Registros rs;
+            if (!ConsultarSql(Global().Conexao.dialeto().selecionarUmaLinha(
+                                  QStringLiteral("GRAVOU"), ComandoSql(QStringLiteral(" FROM ") + EstadoImportacao::TabelaPresenca
+                                                                           + QStringLiteral(" WHERE ID = ? AND GRAVOU = 1"),
+                                                                       {ValorSql::inteiro(m_importacao)})),
+                              rs))
+                return false;
+            m_membroGravado = !rs.eof();
+        }
+        return true;
+    }
+
+    // Lines share a transaction; when the database undoes one, the frame
+    // runs its earlier lines again. A line that comes again finds the state
+    // where the database left it, and the grid without the rows of the
+    // lines undone.
+    bool verLinha(const LinhaEntrada& linha)
+    {
+        const bool outraVez = linha.numero <= m_ultimaLinhaVista;
+        m_ultimaLinhaVista = linha.numero;
+        if (!outraVez)
             return true;
-        // A file whose deactivation did not run (refused, or a last line
-        // that failed) leaves its presence table behind; its rows must not
-        // spare anyone of this file's agreement.
-        const Dialeto& d = Global().Conexao.dialeto();
-        return ExecutarSql(ComandoSql(d.excluirTabelaTemporariaSeExistir(TabelaPresencaConveniados)))
-            && ExecutarSql(ComandoSql(d.criarTabelaTemporaria(TabelaPresencaConveniados, ColunasPresenca)))
-            // The deactivation looks every member of the agreement up in it.
-            && ExecutarSql(ComandoSql(d.indexarTabelaTemporaria(TabelaPresencaConveniados, QStringLiteral("CD_CLI, CD_EMP, CD_CONV"))));
+        if (const auto desde = m_gradeAntes.lowerBound(linha.numero); desde != m_gradeAntes.end()) {
+            m_grade.resize(desde.value());
+            m_gradeAntes.erase(desde, m_gradeAntes.end());
+            PainelImportacao& painel = m_execucao->painel();
+            painel.limparGrade();
+            for (const auto& [celulas, cor] : std::as_const(m_grade))
+                painel.adicionarLinhaGrade(celulas, cor);
+        }
+        m_cnpjPresenca.clear();
+        m_convenioPresenca = 0;
+        return carregarEstado();
     }
 
     bool concluirArquivo()
     {
-        if (!(m_opcoes->desativar && !m_cnpjAnterior.isEmpty() && m_gravou && m_membroGravado))
-            return true;
-        // A file resumed after an interruption did not list its first
-        // members in this run's presence table: they would be dismissed.
-        if (m_retomado)
-            return true;
-        return DesativarConveniadosAusentes(m_convenio.codigo, m_convenio.cidade) != ResultadoDesativacao::Falhou;
-    }
-
-    bool encerrarExecucao()
-    {
-        // Nothing of the run is left on the connection.
-        if (!m_opcoes->desativar)
-            return true;
-        return ExecutarSql(ComandoSql(Global().Conexao.dialeto().excluirTabelaTemporariaSeExistir(TabelaPresencaConveniados)));
+        bool presencaExcluida = !m_opcoes->desativar;
+        if (m_opcoes->desativar && !m_cnpjAnterior.isEmpty() && m_convenioValido && m_gravou && m_membroGravado) {
+            const ResultadoDesativacao r = DesativarConveniadosAusentes(m_convenio.codigo, m_convenio.cidade, m_importacao);
+            if (r == ResultadoDesativacao::Falhou)
+                return false;
+            presencaExcluida = r == ResultadoDesativacao::Concluida;
+        }
+        // The file is done: nothing of it is carried any further (a
+        // deactivation that ran took its presence rows with it).
+        return (presencaExcluida || ExcluirPresencaConveniados(m_importacao)) && m_contexto.excluir();
     }
 
     bool gravarLog(const LinhaEntrada& linha, const QString& cnpj, const QString& texto)
@@ -117,6 +189,13 @@ private:
         return GravaLogConvenio(cnpj + u'\t' + QString::number(linha.numero) + u'\t' + texto + u'\t'
                                     + QFileInfo(linha.arquivo).fileName(),
                                 m_execucao->estado());
+    }
+
+    // What the line leaves for the next one, in the line's transaction.
+    bool guardarContexto()
+    {
+        return m_contexto.definir(ContextoCnpj, m_cnpjAnterior)
+            && m_contexto.definir(ContextoGravou, m_gravou ? QStringLiteral("1") : QString());
     }
 
     QString colunaCnpj(FormaCnpj forma, const QString& cnpjLinha) const
@@ -128,24 +207,22 @@ private:
         }
     }
 
-    // Lines the frame skipped (a resumed import) never reach the job.
-    void verLinha(const LinhaEntrada& linha)
-    {
-        if (linha.numero != m_ultimaLinha + 1)
-            m_retomado = true;
-        m_ultimaLinha = linha.numero;
-    }
-
     bool processar(LinhaEntrada& linha)
     {
-        verLinha(linha);
+        if (!verLinha(linha))
+            return false;
         // A line that stops early never counts as written, whatever the
         // line before it did.
         m_gravou = false;
+        return processarLinha(linha) && guardarContexto();
+    }
+
+    bool processarLinha(LinhaEntrada& linha)
+    {
         RegistroConveniado registro;
         const QString invalida = LerRegistroConveniado(linha.campos, m_layout, registro);
         if (!invalida.isEmpty())
-            return gravarLog(linha, m_cnpjAnterior, invalida);
+            return presencaLinhaRecusada(linha, registro) && gravarLog(linha, m_cnpjAnterior, invalida);
 
         m_execucao->mostrarLinha(linha.numero);
 
@@ -154,11 +231,12 @@ private:
             m_cnpjAnterior = cnpj;
             return gravarLog(linha, cnpj, CnpjNaoInformado);
         }
-        if (cnpj != m_cnpjAnterior) {
+        if (cnpj != m_cnpjAnterior || !m_convenioValido) {
             DadosConvenio dados;
             if (!buscaDadosConvenio(cnpj, dados))
                 return gravarLog(linha, CnpjCatorze(cnpj), ConvenioNaoEncontrado);
             m_convenio = dados;
+            m_convenioValido = true;
         }
         m_cnpjAnterior = cnpj;
 
@@ -172,17 +250,22 @@ private:
         l.gravou = true;
 
         Registros conflitos;
+        Registros titulares;
         bool falhou = false;
-        if (VerificarMatriculaExiste(m_convenio.codigo, registro.matricula, registro.nome, conflitos, &falhou)) {
-            mostrarConflito(registro, conflitos);
+        if (VerificarMatriculaExiste(m_convenio.codigo, registro.matricula, registro.nome, conflitos, &falhou, &titulares)) {
+            mostrarConflito(linha, registro, conflitos);
             m_gravou = true;
-            return true;
+            // Not written, yet listed: the holders of the number stay.
+            return registrarPresenca(linha, presentes(registro, titulares, clientePeloCartao(registro)), false);
         }
         if (falhou)
             return false;
 
         l.cliente = BuscarCodigoCliente(l.modoCartao, m_convenio.codigo, registro.cartao, registro.matricula, registro.nome,
-                                        registro.cpf);
+                                        registro.cpf, &falhou, &titulares);
+        if (falhou)
+            return false;
+        const qint64 achado = l.cliente;
         l.registro.cartao = ExtraiDigitos(registro.cartao);
         if (l.cliente > 0) {
             l.vinculo = LerVinculoCliente(l.cliente);
@@ -193,68 +276,164 @@ private:
             if (!CorrigirConveniado(l))
                 return false;
         }
+        // A member created by this line, and not undone with it.
+        qint64 criado = 0;
         if (l.cliente == 0) {
             if (!CriarConveniado(l))
                 return false;
+            if (l.gravou)
+                criado = l.cliente;
         }
         if (!l.cartaoPedido.isEmpty() && l.pedirCartao && l.gravou)
             SolicitarCartao(l);
 
-        if (m_opcoes->desativar && l.gravou)
-            registrarPresenca(l);
-
-        if (l.ocorrencia.isEmpty() && !l.gravou)
-            l.definirOcorrencia(ErroPresenca, FormaCnpj::Catorze);
+        if (m_opcoes->desativar && l.gravou) {
+            // Its link keeps the larger of the credit limits.
+            if (l.registro.limite > l.limite)
+                l.limite = l.registro.limite;
+            Alterar(QStringLiteral("RC_CLI_CONV_RC_CLI"),
+                    RegistroSql()
+                        .valorColuna(QStringLiteral("VLR_CRED"), ValorSql::numero(l.limite))
+                        .inteiro(QStringLiteral("CD_USU_ALT"), Global().CodigoUsuario),
+                    ComandoSql(QStringLiteral("CD_EMP = 1 AND CD_CLI = ? AND CD_CONV = ?"),
+                               {ValorSql::inteiro(l.cliente), ValorSql::inteiro(m_convenio.codigo)}));
+            m_membroGravado = true;
+        }
+        // Listed, whatever happened to the line: the member it found or
+        // made, and the other holders of its number.
+        if (!registrarPresenca(linha, presentes(registro, titulares, achado > 0 ? achado : criado), l.gravou))
+            return false;
         m_gravou = l.gravou;
         if (!l.ocorrencia.isEmpty())
             return gravarLog(linha, colunaCnpj(l.formaCnpj, cnpj), l.ocorrencia);
         return true;
     }
 
-    // The member stays out of the deactivation at the end of the file, and
-    // its link keeps the larger of the credit limits.
-    void registrarPresenca(LinhaConveniado& l)
+    // The members a line names in its agreement: by registration number the
+    // agreement's holders of it (registration mode), by card the customer
+    // the card finds (card mode), and the customer the line found or made.
+    // A blank registration field names no holder (it would pad to the
+    // number of every member stored without one).
+    QList<qint64> presentes(const RegistroConveniado& registro, const Registros& titulares, qint64 cliente) const
     {
-        if (l.registro.limite > l.limite)
-            l.limite = l.registro.limite;
-        const ValorSql cliente = ValorSql::inteiro(l.cliente);
-        const ValorSql convenio = ValorSql::inteiro(m_convenio.codigo);
-        Alterar(QStringLiteral("RC_CLI_CONV_RC_CLI"),
-                RegistroSql()
-                    .valorColuna(QStringLiteral("VLR_CRED"), ValorSql::numero(l.limite))
-                    .inteiro(QStringLiteral("CD_USU_ALT"), Global().CodigoUsuario),
-                ComandoSql(QStringLiteral("CD_EMP = 1 AND CD_CLI = ? AND CD_CONV = ?"), {cliente, convenio}));
-        l.gravou = Inserir(Global().Conexao.dialeto().tabelaTemporaria(TabelaPresencaConveniados),
-                           RegistroSql().inteiro(QStringLiteral("CD_EMP"), 1).valorColuna(QStringLiteral("CD_CONV"), convenio).valorColuna(QStringLiteral("CD_CLI"), cliente));
-        if (l.gravou)
-            m_membroGravado = true;
+        QList<qint64> r;
+        if (!m_opcoes->modoCartao && registro.matriculaInformada)
+            for (const QVariantList& t : titulares.linhas())
+                r << qint64(ValorNumerico(t.value(0)));
+        r << cliente;
+        return r;
     }
 
-    void mostrarConflito(const RegistroConveniado& registro, Registros& conflitos)
+    // The customer of the line's card, for a line stopped before the card
+    // was looked up (card mode, and only when the file dismisses).
+    qint64 clientePeloCartao(const RegistroConveniado& registro) const
     {
-        PainelImportacao& painel = m_execucao->painel();
+        if (!m_opcoes->desativar || !m_opcoes->modoCartao)
+            return 0;
+        return BuscarCodigoCliente(true, 0, registro.cartao, QString(), QString(), QString());
+    }
+
+    // A line that could not be loaded (a limit that is no number, a short
+    // line) still lists the members its CNPJ and number or card name.
+    bool presencaLinhaRecusada(const LinhaEntrada& linha, const RegistroConveniado& registro)
+    {
+        if (!m_opcoes->desativar || registro.cnpj.isEmpty())
+            return true;
+        if (m_opcoes->modoCartao ? !temValor(ExtraiDigitos(registro.cartao)) : !registro.matriculaInformada)
+            return true;
+        // The agreement is found as the line flow would; the flow's own
+        // agreement and previous CNPJ are not touched.
+        qint64 convenio = 0;
+        if (registro.cnpj == m_cnpjAnterior && m_convenioValido) {
+            convenio = m_convenio.codigo;
+        } else if (registro.cnpj == m_cnpjPresenca) {
+            convenio = m_convenioPresenca;
+        } else {
+            DadosConvenio dados;
+            convenio = buscaDadosConvenio(registro.cnpj, dados) ? dados.codigo : 0;
+            m_cnpjPresenca = registro.cnpj;
+            m_convenioPresenca = convenio;
+        }
+        if (convenio == 0)
+            return true;
+        Registros titulares;
+        if (!m_opcoes->modoCartao) {
+            Registros conflitos;
+            bool falhou = false;
+            VerificarMatriculaExiste(convenio, registro.matricula, registro.nome, conflitos, &falhou, &titulares);
+            if (falhou)
+                return false;
+        }
+        return registrarPresenca(linha, presentes(registro, titulares, clientePeloCartao(registro)), false, convenio);
+    }
+
+    // One row per member the line names, in the line's transaction: a
+    // member listed by a line that then went wrong is not dismissed either.
+    // A row that cannot be written stops the run, so the file never ends
+    // with a member missing from its list.
+    bool registrarPresenca(const LinhaEntrada& linha, const QList<qint64>& clientes, bool gravou, qint64 convenio = -1)
+    {
+        if (!m_opcoes->desativar)
+            return true;
+        if (convenio < 0)
+            convenio = m_convenio.codigo;
+        QList<qint64> feitos;
+        for (const qint64 cliente : clientes) {
+            if (cliente <= 0 || feitos.contains(cliente))
+                continue;
+            feitos << cliente;
+            RegistroSql r;
+            r.inteiro(QStringLiteral("ID"), m_importacao)
+                .inteiro(QStringLiteral("CD_EMP"), 1)
+                .inteiro(QStringLiteral("CD_CLI"), cliente)
+                .inteiro(QStringLiteral("CD_CONV"), convenio)
+                .inteiro(QStringLiteral("LINHA"), linha.numero)
+                .inteiro(QStringLiteral("GRAVOU"), gravou ? 1 : 0);
+            if (!Inserir(EstadoImportacao::TabelaPresenca, r))
+                return false;
+        }
+        return true;
+    }
+
+    void mostrarConflito(const LinhaEntrada& linha, const RegistroConveniado& registro, Registros& conflitos)
+    {
+        m_gradeAntes.insert(linha.numero, int(m_grade.size()));
         const bool listar = m_convenio.codigo > 0 && ValorNumerico(registro.matricula) > 0;
         for (conflitos.primeiro(); listar && !conflitos.eof(); conflitos.proximo())
-            painel.adicionarLinhaGrade({QStringLiteral(" "), QStringLiteral("Existente no sistema"),
-                                        conflitos.campo(QStringLiteral("MATRICULA")).toString(),
-                                        QString::number(qint64(ValorNumerico(conflitos.campo(QStringLiteral("CD_CLI"))))),
-                                        conflitos.campo(QStringLiteral("RZ_CLI")).toString()},
-                                       CorLinhaGrade::Existente);
-        painel.adicionarLinhaGrade({QStringLiteral(" "), QStringLiteral("Tentativa de importação"), registro.matricula,
-                                    QString(), registro.nome},
-                                   CorLinhaGrade::Tentativa);
+            adicionarGrade({QStringLiteral(" "), QStringLiteral("Existente no sistema"),
+                            conflitos.campo(QStringLiteral("MATRICULA")).toString(),
+                            QString::number(qint64(ValorNumerico(conflitos.campo(QStringLiteral("CD_CLI"))))),
+                            conflitos.campo(QStringLiteral("RZ_CLI")).toString()},
+                           CorLinhaGrade::Existente);
+        adicionarGrade({QStringLiteral(" "), QStringLiteral("Tentativa de importação"), registro.matricula, QString(), registro.nome},
+                       CorLinhaGrade::Tentativa);
+    }
+
+    void adicionarGrade(const QStringList& celulas, CorLinhaGrade cor)
+    {
+        m_grade.append({celulas, cor});
+        m_execucao->painel().adicionarLinhaGrade(celulas, cor);
     }
 
     const OpcoesImportacao* m_opcoes = nullptr;
     ExecucaoImportacao* m_execucao = nullptr;
     LayoutConveniado m_layout = LayoutConveniado::Cerquilha;
     DadosConvenio m_convenio;
+    bool m_convenioValido = true; // m_convenio is the agreement of m_cnpjAnterior
     QString m_cnpjAnterior;
     bool m_gravou = false;
     bool m_membroGravado = false;
-    qint64 m_ultimaLinha = 0;
-    bool m_retomado = false;
     ValorSql m_hoje;
+    qint64 m_importacao = 0;
+    ContextoImportacao m_contexto;
+    // The agreement of the last refused line's CNPJ, for its presence.
+    QString m_cnpjPresenca;
+    qint64 m_convenioPresenca = 0;
+    qint64 m_ultimaLinhaVista = 0;
+    // The grid rows of the run, and how many there were before each line
+    // that added some.
+    QList<std::pair<QStringList, CorLinhaGrade>> m_grade;
+    QMap<qint64, int> m_gradeAntes;
 };
 
 } // namespace

@@ -2,15 +2,22 @@
 // into the notes (OBS) of the member's customer record. One line per
 // message: CNPJ of the agreement#registration#message. The first message a
 // member gets in a run replaces the notes; later ones in the same run are
-// appended on new lines, which "#RC_CLI_MSG_TMP" keeps track of for all the
-// files of the run.
+// appended on new lines.
+//
+// The members already messaged, and what a file carries from line to line
+// (the CNPJs last read), are kept beside the import journal under the
+// file's entry, written in each line's transaction: a resumed file appends
+// exactly where the interrupted one would have. The next file of the same
+// run takes over the members messaged so far.
 
+#include "db/conexao.h"
 #include "db/dialeto.h"
 #include "db/erro.h"
 #include "db/estado.h"
 #include "db/registros.h"
 #include "db/sql.h"
 #include "jobs/campos.h"
+#include "jobs/diario.h"
 #include "jobs/execucao.h"
 #include "jobs/importacao.h"
 #include "jobs/logocorrencia.h"
@@ -24,7 +31,9 @@ namespace {
 enum CampoMensagem { Cnpj = 0, Matricula = 1, Mensagem = 2 };
 constexpr int CamposMinimos = 3;
 
-const QString TabelaMensagens = QStringLiteral("RC_CLI_MSG_TMP");
+// What a file carries, in the journal's context table.
+const QString ContextoCnpj = QStringLiteral("CNPJ");               // the CNPJ whose agreement is current
+const QString ContextoUltimoCnpj = QStringLiteral("ULTIMO_CNPJ"); // the CNPJ of the last line that got that far
 
 class CargaMensagens final : public TrabalhoImportacao {
 public:
@@ -38,42 +47,109 @@ public:
         cfg.limpeza = LimpezaLinha::Nenhuma;
         cfg.linhasVaziasAoTrabalho = true;
         // Like a short line, a line too long to read names the last CNPJ read.
-        cfg.aoLinhaLonga = [this](LinhaEntrada& linha) { return ocorrencia(linha, m_ultimoCnpj, TextoLinhaLonga()); };
+        cfg.aoLinhaLonga = [this](LinhaEntrada& linha) {
+            return verLinha(linha) && ocorrencia(linha, m_ultimoCnpj, TextoLinhaLonga());
+        };
+        // Each line leaves nothing behind but its database work (the
+        // members messaged and the carried CNPJs included) and its
+        // occurrences.
+        cfg.linhasAgrupadas = true;
         ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
         m_execucao = &execucao;
-        m_tabela = Global().Conexao.dialeto().tabelaTemporaria(TabelaMensagens);
-        execucao.aoIniciarExecucao([] { return criarTabela(); });
-        execucao.aoEncerrarExecucao([](bool interrompida) { return excluirTabela(interrompida); });
-        execucao.aoIniciarArquivo([this](const QString&) {
-            m_convenio = 0;
-            m_cnpjAnterior.clear();
-            m_ultimoCnpj.clear();
-            return true;
+        m_chave = -1;
+        // The journal makes its tables; a run without it makes them here,
+        // and nothing of an earlier run without it is carried over.
+        execucao.aoIniciarExecucao([&opcoes] {
+            return opcoes.diario || (EstadoImportacao::preparar() && EstadoImportacao::excluir(0));
+        });
+        execucao.aoEncerrarExecucao([this](bool interrompida) { return encerrarExecucao(interrompida); });
+        execucao.aoIniciarArquivo([this](const QString&) { return iniciarArquivo(); });
+        execucao.aoConcluirArquivo([this, &opcoes](const QString& arquivo) {
+            // After the run's last file nothing is carried any further.
+            return m_contexto.excluir() && (arquivo != opcoes.arquivos.constLast() || excluirMensagens());
         });
         execucao.executar([this](LinhaEntrada& linha) { return processar(linha); });
         m_execucao = nullptr;
     }
 
 private:
-    // A table left on the connection by an earlier run whose end could not
-    // drop it would make every later run fail here; it goes first.
-    static bool criarTabela()
+    bool iniciarArquivo()
     {
-        const Dialeto& d = Global().Conexao.dialeto();
-        return ExecutarSql(d.excluirTabelaTemporariaSeExistir(TabelaMensagens))
-            && ExecutarSql(d.criarTabelaTemporaria(TabelaMensagens,
-                                                   QStringLiteral("CD_EMP INT, CD_CLI INT, PRIMARY KEY (CD_EMP, CD_CLI)")));
+        const qint64 id = m_execucao->idDiario();
+        // The members messaged by the run's earlier files come along.
+        if (m_chave >= 0 && m_chave != id && !passarMensagens(m_chave, id))
+            return false;
+        m_chave = id;
+        m_ultimaLinhaVista = 0;
+        // Without the journal no file is resumed.
+        if (id == 0 && !(m_contexto.carregar(0) && m_contexto.excluir()))
+            return false;
+        return carregarEstado();
     }
 
-    // Also when the run stops on a failure, which may have come before the
-    // table was made: then only a table that exists is dropped, and the
-    // failure already being handled stays the one reported.
-    static bool excluirTabela(bool interrompida)
+    // What the file carries as the database holds it: nothing for a new
+    // entry; for a resumed one, or lines run again after the database undid
+    // their group, what the last committed line left.
+    bool carregarEstado()
     {
-        const Dialeto& d = Global().Conexao.dialeto();
-        if (interrompida)
-            return ExecutarSql(d.excluirTabelaTemporariaSeExistir(TabelaMensagens));
-        return ExecutarSql(d.excluirTabelaTemporaria(TabelaMensagens));
+        m_convenio = 0;
+        m_convenioValido = true;
+        if (!m_contexto.carregar(m_chave))
+            return false;
+        m_cnpjAnterior = m_contexto.valor(ContextoCnpj);
+        m_ultimoCnpj = m_contexto.valor(ContextoUltimoCnpj);
+        if (!m_cnpjAnterior.isEmpty()) {
+            m_convenio = buscarConvenio(m_cnpjAnterior);
+            m_convenioValido = m_convenio > 0;
+        }
+        return true;
+    }
+
+    // Lines share a transaction; when the database undoes one, the frame
+    // runs its earlier lines again, and they find the state where the
+    // database left it.
+    bool verLinha(const LinhaEntrada& linha)
+    {
+        const bool outraVez = linha.numero <= m_ultimaLinhaVista;
+        m_ultimaLinhaVista = linha.numero;
+        return !outraVez || carregarEstado();
+    }
+
+    // The rows of entry `de` become rows of entry `para`, at once.
+    static bool passarMensagens(qint64 de, qint64 para)
+    {
+        const QString tabela = EstadoImportacao::TabelaMensagem;
+        Transacao t(Global().Conexao);
+        return t.iniciada()
+            && ExecutarSql(ComandoSql(QStringLiteral("INSERT INTO ") + tabela + QStringLiteral(" (ID, CD_EMP, CD_CLI) SELECT ")
+                                          + NumeroSql(para) + QStringLiteral(", A.CD_EMP, A.CD_CLI FROM ") + tabela
+                                          + QStringLiteral(" A WHERE A.ID = ? AND NOT EXISTS (SELECT 1 FROM ") + tabela
+                                          + QStringLiteral(" B WHERE B.ID = ? AND B.CD_EMP = A.CD_EMP AND B.CD_CLI = A.CD_CLI)"),
+                                      {ValorSql::inteiro(de), ValorSql::inteiro(para)}))
+            && ExecutarSql(ComandoSql(QStringLiteral("DELETE FROM ") + tabela + QStringLiteral(" WHERE ID = ?"), {ValorSql::inteiro(de)}))
+            && t.confirmar();
+    }
+
+    // A run that ends well carries nothing further (its last file may have
+    // been refused); one that stopped keeps what its resume needs.
+    bool encerrarExecucao(bool interrompida)
+    {
+        return interrompida || m_chave < 0 || excluirMensagens();
+    }
+
+    bool excluirMensagens()
+    {
+        if (!ExecutarSql(ComandoSql(QStringLiteral("DELETE FROM ") + EstadoImportacao::TabelaMensagem + QStringLiteral(" WHERE ID = ?"),
+                                    {ValorSql::inteiro(m_chave)})))
+            return false;
+        m_chave = -1;
+        return true;
+    }
+
+    bool processar(LinhaEntrada& linha)
+    {
+        return verLinha(linha) && processarLinha(linha) && m_contexto.definir(ContextoCnpj, m_cnpjAnterior)
+            && m_contexto.definir(ContextoUltimoCnpj, m_ultimoCnpj);
     }
 
     bool ocorrencia(const LinhaEntrada& linha, const QString& cnpj, const QString& texto)
@@ -98,7 +174,7 @@ private:
         return qint64(ValorNumerico(g.RsConsulta.campo(QStringLiteral("Cd_Conv"))));
     }
 
-    bool processar(LinhaEntrada& linha)
+    bool processarLinha(LinhaEntrada& linha)
     {
         const QStringList& campos = linha.campos;
         if (campos.size() < CamposMinimos)
@@ -107,7 +183,7 @@ private:
 
         const QString cnpj = ExtraiDigitos(campos[Cnpj]);
         m_ultimoCnpj = cnpj;
-        if (cnpj != m_cnpjAnterior) {
+        if (cnpj != m_cnpjAnterior || !m_convenioValido) {
             // Without a row the previous CNPJ and its agreement stay as they
             // were: the next line of this CNPJ looks it up (and reports it)
             // again, and a line of the previous one goes on with its agreement.
@@ -115,6 +191,7 @@ private:
             if (convenio <= 0)
                 return ocorrencia(linha, cnpj, QStringLiteral("Convenio não encontrado."));
             m_convenio = convenio;
+            m_convenioValido = true;
         }
         m_cnpjAnterior = cnpj;
         if (cnpj.isEmpty())
@@ -132,17 +209,21 @@ private:
 
         const QString mensagem = AparaBrancos(RetiraCaracteresEspeciais(campos[Mensagem]));
         const ValorSql codigoCliente = ValorSql::inteiro(cliente);
-        const bool jaRecebeu = ValorNumerico(SelecionaValor(
-                                   m_tabela, QStringLiteral("CD_CLI"),
-                                   ComandoSql(QStringLiteral("CD_EMP = ? AND CD_CLI = ?"), {ValorSql::inteiro(1), codigoCliente})))
+        const ValorSql chave = ValorSql::inteiro(m_chave);
+        const bool jaRecebeu = ValorNumerico(SelecionaValor(EstadoImportacao::TabelaMensagem, QStringLiteral("CD_CLI"),
+                                                            ComandoSql(QStringLiteral("ID = ? AND CD_EMP = ? AND CD_CLI = ?"),
+                                                                       {chave, ValorSql::inteiro(1), codigoCliente})))
             > 0;
 
         // From here on the member counts as messaged in this run, whether or
-        // not the update below goes through. The table is asked once per
-        // line, so it is keyed: a heap would be read whole for every line.
-        // A member already in it is not written again.
-        if (!jaRecebeu)
-            Inserir(m_tabela, RegistroSql().inteiro(QStringLiteral("CD_EMP"), 1).valorColuna(QStringLiteral("CD_CLI"), codigoCliente));
+        // not the update below goes through; a member already counted is not
+        // written again. Written with the line: a row that cannot be written
+        // stops the run, since the member's next message would replace the
+        // notes instead of joining them.
+        if (!jaRecebeu
+            && !Inserir(EstadoImportacao::TabelaMensagem,
+                        RegistroSql().valorColuna(QStringLiteral("ID"), chave).inteiro(QStringLiteral("CD_EMP"), 1).valorColuna(QStringLiteral("CD_CLI"), codigoCliente)))
+            return false;
 
         const ComandoSql doCliente(QStringLiteral("CD_EMP = ? AND CD_CLI = ?"),
                                    {ValorSql::inteiro(Global().CodigoEmpresa), codigoCliente});
@@ -166,8 +247,11 @@ private:
     }
 
     ExecucaoImportacao* m_execucao = nullptr;
-    QString m_tabela;
+    qint64 m_chave = -1; // the entry whose rows hold the members messaged in this run
+    qint64 m_ultimaLinhaVista = 0;
+    ContextoImportacao m_contexto;
     qint64 m_convenio = 0;
+    bool m_convenioValido = true; // m_convenio is the agreement of m_cnpjAnterior
     QString m_cnpjAnterior;
     QString m_ultimoCnpj;
 };

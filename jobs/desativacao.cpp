@@ -1,10 +1,12 @@
 #include "jobs/desativacao.h"
 
+#include "db/conexao.h"
 #include "db/erro.h"
 #include "db/estado.h"
 #include "db/operador.h"
 #include "db/registros.h"
 #include "db/sql.h"
+#include "jobs/diario.h"
 #include "services/permissao.h"
 
 // The right to procedure 252, asked of the permission routine without the
@@ -23,8 +25,10 @@ PermissaoDesativacao& PermissaoDesativarAusentes()
     return permissao;
 }
 
-ResultadoDesativacao DesativarConveniadosAusentes(qint64 convenio, double cidade)
+ResultadoDesativacao DesativarConveniadosAusentes(qint64 convenio, double cidade, qint64 importacao)
 {
+    // Asked before the transaction: the box of a refusal waits for the
+    // operator, and nothing may be held open meanwhile.
     const PermissaoDesativacao& permissao = PermissaoDesativarAusentes();
     if (!(permissao ? permissao() : PermissaoPadraoDesativacao())) {
         MsgInconsistencia(TextoUsuarioNaoHabilitado);
@@ -33,24 +37,31 @@ ResultadoDesativacao DesativarConveniadosAusentes(qint64 convenio, double cidade
 
     EstadoGlobal& g = Global();
     const Dialeto& d = g.Conexao.dialeto();
-    const QString presenca = d.tabelaTemporaria(TabelaPresencaConveniados);
+    const QString presenca = EstadoImportacao::TabelaPresenca;
     const ValorSql conv = ValorSql::inteiro(convenio);
+    const ValorSql id = ValorSql::inteiro(importacao);
+
+    // A run stopped half-way would leave members dismissed with no batch
+    // naming them, and its resume would file a second batch.
+    Transacao t(g.Conexao);
+    if (!t.iniciada())
+        return ResultadoDesativacao::Falhou;
 
     // A member the file listed under any agreement keeps its customer record.
     const QString atualizacaoClientes = d.updateComJuncao(
         QStringLiteral("RC_CLI"), QStringLiteral("STS_CRED = 1, CD_PRECO_CLAS_CLIENTE = 2"), QStringLiteral("RC_CLI_CONV_RC_CLI"),
         QStringLiteral("RC_CLI.CD_EMP = RC_CLI_CONV_RC_CLI.CD_EMP AND RC_CLI.CD_CLI = RC_CLI_CONV_RC_CLI.CD_CLI"),
         QStringLiteral("RC_CLI_CONV_RC_CLI.CD_CONV = ? AND NOT EXISTS (SELECT 1 FROM ") + presenca
-            + QStringLiteral(" T WHERE T.CD_EMP = RC_CLI.CD_EMP AND T.CD_CLI = RC_CLI.CD_CLI)"));
-    if (!ExecutarSql(ComandoSql(atualizacaoClientes, {conv})))
+            + QStringLiteral(" T WHERE T.ID = ? AND T.CD_EMP = RC_CLI.CD_EMP AND T.CD_CLI = RC_CLI.CD_CLI)"));
+    if (!ExecutarSql(ComandoSql(atualizacaoClientes, {conv, id})))
         return ResultadoDesativacao::Falhou;
 
     // Its link to this agreement is dismissed unless the file listed it here.
     if (!ExecutarSql(ComandoSql(QStringLiteral("UPDATE RC_CLI_CONV_RC_CLI SET STS_CRED = 1 WHERE CD_CONV = ? AND NOT EXISTS (SELECT 1 FROM ")
                                     + presenca
-                                    + QStringLiteral(" T WHERE T.CD_EMP = RC_CLI_CONV_RC_CLI.CD_EMP AND T.CD_CLI = RC_CLI_CONV_RC_CLI.CD_CLI"
-                                                     " AND T.CD_CONV = RC_CLI_CONV_RC_CLI.CD_CONV)"),
-                                {conv})))
+                                    + QStringLiteral(" T WHERE T.ID = ? AND T.CD_EMP = RC_CLI_CONV_RC_CLI.CD_EMP"
+                                                     " AND T.CD_CLI = RC_CLI_CONV_RC_CLI.CD_CLI AND T.CD_CONV = RC_CLI_CONV_RC_CLI.CD_CONV)"),
+                                {conv, id})))
         return ResultadoDesativacao::Falhou;
 
     if (!ExecutarSql(ComandoSql(QStringLiteral("INSERT INTO WEB_CONV_DEMITE (CD_EMP, CD_CONV, DT_CAD, DT_DISP) VALUES (1, ?, ")
@@ -74,17 +85,25 @@ ResultadoDesativacao DesativarConveniadosAusentes(qint64 convenio, double cidade
                                                    " SELECT DISTINCT ?, A.CD_EMP, A.CD_CLI FROM RC_CLI_CONV_RC_CLI A"
                                                    " WHERE A.CD_CONV = ? AND NOT EXISTS (SELECT 1 FROM ")
                                         + presenca
-                                        + QStringLiteral(" T WHERE T.CD_EMP = A.CD_EMP AND T.CD_CLI = A.CD_CLI)"
+                                        + QStringLiteral(" T WHERE T.ID = ? AND T.CD_EMP = A.CD_EMP AND T.CD_CLI = A.CD_CLI)"
                                                          " AND NOT EXISTS (SELECT 1 FROM WEB_CONV_DEMITE_RC_CLI W"
                                                          " WHERE W.CD_EMP = A.CD_EMP AND W.CD_CLI = A.CD_CLI)"),
-                                    {lote, conv})))
+                                    {lote, conv, id})))
             return ResultadoDesativacao::Falhou;
         if (!Inserir(QStringLiteral("WEB_CONV_DEMITE_WEB_CONV_USU_GLB_USU"),
                      RegistroSql().valorColuna(QStringLiteral("CD_CONV_DEMITE"), lote).inteiro(QStringLiteral("CD_USU_CONV"), g.CodigoUsuario)))
             return ResultadoDesativacao::Falhou;
     }
 
-    if (!ExecutarSql(ComandoSql(d.excluirTabelaTemporaria(TabelaPresencaConveniados))))
+    // The file's list is spent: a resume after this point finds nothing to
+    // dismiss with.
+    if (!ExcluirPresencaConveniados(importacao) || !t.confirmar())
         return ResultadoDesativacao::Falhou;
     return ResultadoDesativacao::Concluida;
+}
+
+bool ExcluirPresencaConveniados(qint64 importacao)
+{
+    return ExecutarSql(ComandoSql(QStringLiteral("DELETE FROM ") + EstadoImportacao::TabelaPresenca + QStringLiteral(" WHERE ID = ?"),
+                                  {ValorSql::inteiro(importacao)}));
 }

@@ -1,13 +1,10 @@
 #pragma once
 // The dismissal of the members of an agreement that a member file no longer
-// lists: those absent from the file's presence table are marked dismissed
+// lists: those absent from the file's presence rows are marked dismissed
 // and filed in a dismissal batch for the agreement's web portal.
 
 #include <QString>
 #include <functional>
-
-// The presence table the member import fills during a file.
-inline const QString TabelaPresencaConveniados = QStringLiteral("RC_CONV_TMP");
 
 inline const QString TextoUsuarioNaoHabilitado = QStringLiteral("Usuário não habilitado a efetuar este procedimento.");
 
@@ -26,8 +23,16 @@ enum class ResultadoDesativacao {
     Falhou    // a statement failed: the failure is in Err()
 };
 
-// Dismisses the agreement's members absent from the presence table, files
-// the batch, lists in it the members never listed before and drops the
-// presence table. `cidade` is the city code of the agreement's company; the
-// members are listed only when it is greater than 0.
-ResultadoDesativacao DesativarConveniadosAusentes(qint64 convenio, double cidade);
+// Dismisses the agreement's members absent from the presence rows the
+// member import kept for the journal entry `importacao`
+// (EstadoImportacao::TabelaPresenca), files the batch, lists in it the
+// members never listed before and deletes those presence rows, all in one
+// transaction: it is done whole or not at all, and once done the entry has
+// nothing left to dismiss with. `cidade` is the city code of the
+// agreement's company; the members are listed only when it is greater than
+// 0. A refused right changes nothing.
+ResultadoDesativacao DesativarConveniadosAusentes(qint64 convenio, double cidade, qint64 importacao);
+
+// Deletes the presence rows of the journal entry `importacao`. False with
+// Err() set.
+bool ExcluirPresencaConveniados(qint64 importacao);

@@ -61,9 +61,10 @@ bool DiarioImportacao::preparar()
 {
     m_id = 0;
     return ExecutarSql(Global().Conexao.dialeto().criarTabelaSeNaoExistir(
-        Diario::Tabela, QStringLiteral("ID INT NOT NULL PRIMARY KEY, TIPO VARCHAR(30), HASH_ARQUIVO VARCHAR(64), "
-                                       "TAMANHO BIGINT, ARQUIVO VARCHAR(255), CD_USU INT, INICIO VARCHAR(19), "
-                                       "FIM VARCHAR(19), SITUACAO VARCHAR(12), ULTIMA_LINHA BIGINT")));
+               Diario::Tabela, QStringLiteral("ID INT NOT NULL PRIMARY KEY, TIPO VARCHAR(30), HASH_ARQUIVO VARCHAR(64), "
+                                              "TAMANHO BIGINT, ARQUIVO VARCHAR(255), CD_USU INT, INICIO VARCHAR(19), "
+                                              "FIM VARCHAR(19), SITUACAO VARCHAR(12), ULTIMA_LINHA BIGINT")))
+        && EstadoImportacao::preparar();
 }
 
 std::optional<SituacaoDiario> DiarioImportacao::ultimo(const QString& tipo, const QString& hash, qint64 tamanho)
@@ -88,7 +89,7 @@ bool DiarioImportacao::abrir(const QString& tipo, const QString& hash, qint64 ta
 {
     bool ok = false;
     const qint64 id = ProximoCodigo(Diario::Tabela, QStringLiteral("ID"), QString(), &ok).toLongLong();
-    if (!ok)
+    if (!ok || !EstadoImportacao::excluir(id))
         return false;
     RegistroSql r;
     r.inteiro(QStringLiteral("ID"), id)
@@ -143,4 +144,73 @@ bool DiarioImportacao::interromper()
     const bool ok = situacao(Diario::Interrompido, true);
     m_id = 0;
     return ok;
+}
+
+// ---------------------------------------------------------------------------
+// What an import carries from line to line.
+
+bool EstadoImportacao::preparar()
+{
+    // The first columns of each key are the ones every look-up names.
+    const Dialeto& d = Global().Conexao.dialeto();
+    return ExecutarSql(d.criarTabelaSeNaoExistir(TabelaContexto, QStringLiteral("ID INT NOT NULL, NOME VARCHAR(30) NOT NULL, "
+                                                                                 "VALOR VARCHAR(255), PRIMARY KEY (ID, NOME)")))
+        && ExecutarSql(d.criarTabelaSeNaoExistir(TabelaPresenca,
+                                                 QStringLiteral("ID INT NOT NULL, CD_EMP INT NOT NULL, CD_CLI INT NOT NULL, "
+                                                                "CD_CONV INT NOT NULL, LINHA BIGINT NOT NULL, GRAVOU INT NOT NULL, "
+                                                                "PRIMARY KEY (ID, CD_EMP, CD_CLI, CD_CONV, LINHA)")))
+        && ExecutarSql(d.criarTabelaSeNaoExistir(TabelaMensagem, QStringLiteral("ID INT NOT NULL, CD_EMP INT NOT NULL, "
+                                                                                 "CD_CLI INT NOT NULL, PRIMARY KEY (ID, CD_EMP, CD_CLI)")));
+}
+
+bool EstadoImportacao::excluir(qint64 id)
+{
+    for (const QString& tabela : {TabelaContexto, TabelaPresenca, TabelaMensagem})
+        if (!ExecutarSql(ComandoSql(QStringLiteral("DELETE FROM ") + tabela + QStringLiteral(" WHERE ID = ?"), {ValorSql::inteiro(id)})))
+            return false;
+    return true;
+}
+
+bool ContextoImportacao::carregar(qint64 id)
+{
+    m_id = id;
+    m_valores.clear();
+    Registros rs;
+    if (!ConsultarSql(ComandoSql(QStringLiteral("SELECT NOME, VALOR FROM ") + EstadoImportacao::TabelaContexto
+                                     + QStringLiteral(" WHERE ID = ?"),
+                                 {ValorSql::inteiro(id)}),
+                      rs))
+        return false;
+    for (; !rs.eof(); rs.proximo())
+        m_valores.insert(rs.campo(0).toString().trimmed(), rs.campo(1).toString());
+    return true;
+}
+
+bool ContextoImportacao::definir(const QString& nome, const QString& valor)
+{
+    // A value never written reads as empty.
+    const auto atual = m_valores.constFind(nome);
+    if (atual == m_valores.cend() ? valor.isEmpty() : *atual == valor)
+        return true;
+    const ValorSql id = ValorSql::inteiro(m_id);
+    bool ok;
+    if (atual == m_valores.cend()) {
+        RegistroSql r;
+        r.valorColuna(QStringLiteral("ID"), id).texto(QStringLiteral("NOME"), nome).texto(QStringLiteral("VALOR"), valor);
+        ok = ExecutarSql(r.comandoInsercao(EstadoImportacao::TabelaContexto));
+    } else {
+        ok = ExecutarSql(ComandoSql(QStringLiteral("UPDATE ") + EstadoImportacao::TabelaContexto
+                                        + QStringLiteral(" SET VALOR = ? WHERE ID = ? AND NOME = ?"),
+                                    {ValorSql::texto(valor), id, ValorSql::texto(nome)}));
+    }
+    if (ok)
+        m_valores.insert(nome, valor);
+    return ok;
+}
+
+bool ContextoImportacao::excluir()
+{
+    m_valores.clear();
+    return ExecutarSql(ComandoSql(QStringLiteral("DELETE FROM ") + EstadoImportacao::TabelaContexto + QStringLiteral(" WHERE ID = ?"),
+                                  {ValorSql::inteiro(m_id)}));
 }

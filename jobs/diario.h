@@ -14,6 +14,7 @@
 
 #include "db/comandosql.h"
 
+#include <QHash>
 #include <QString>
 #include <optional>
 
@@ -67,4 +68,52 @@ public:
 private:
     bool situacao(const QString& situacao, bool comFim);
     qint64 m_id = 0;
+};
+
+// ---------------------------------------------------------------------------
+// What an import carries from one line to the next, kept beside the journal
+// and keyed by its entry (ID), so that a resumed import goes on exactly as
+// the interrupted one would have: written in the same transaction as the
+// line it belongs to, read back when the entry is resumed, deleted when the
+// import of the entry ends. A new entry starts with nothing (an entry number
+// handed out again after rows were deleted from KIVO_IMPORTACAO carries
+// nothing of the old one). Runs without the journal keep theirs under ID 0.
+//   KIVO_IMPORTACAO_CONTEXTO  named values (the last CNPJ read, ...)
+//   KIVO_IMPORTACAO_PRESENCA  the members a member file listed, spared by
+//                             the deactivation at its end
+//   KIVO_IMPORTACAO_MENSAGEM  the members that already got a message
+namespace EstadoImportacao {
+inline const QString TabelaContexto = QStringLiteral("KIVO_IMPORTACAO_CONTEXTO");
+inline const QString TabelaPresenca = QStringLiteral("KIVO_IMPORTACAO_PRESENCA");
+inline const QString TabelaMensagem = QStringLiteral("KIVO_IMPORTACAO_MENSAGEM");
+// Makes the tables that do not exist yet. False with Err() set.
+bool preparar();
+// Deletes what the entry carries, from every table. False with Err() set.
+bool excluir(qint64 id);
+}
+
+// The named values an entry carries, with the last ones read or written
+// kept here.
+class ContextoImportacao {
+public:
+    // Reads the entry's values (a new entry has none). False with Err() set.
+    bool carregar(qint64 id);
+    qint64 id() const { return m_id; }
+    QString valor(const QString& nome, const QString& padrao = {}) const { return m_valores.value(nome, padrao); }
+    // Writes a value that changed, and nothing for one that did not (a
+    // value never written reads as empty); runs inside the transaction of
+    // the line it belongs to. False with Err().
+    bool definir(const QString& nome, const QString& valor);
+    // Deletes the entry's values. False with Err() set.
+    bool excluir();
+
+    // The values as they stood, to be put back when the database undid the
+    // lines that wrote the later ones.
+    QHash<QString, QString> valores() const { return m_valores; }
+    void restaurar(const QHash<QString, QString>& valores) { m_valores = valores; }
+
+private:
+    qint64 m_id = 0;
+    // A value stored has its row; one never stored, none (and reads empty).
+    QHash<QString, QString> m_valores;
 };

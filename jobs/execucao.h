@@ -170,6 +170,9 @@ public:
     void falhar();
 
     const QString& caminhoLog() const { return m_caminhoLog; }
+    // The journal entry of the file being imported (0 without the journal),
+    // under which a job keeps what it carries from line to line.
+    qint64 idDiario() const { return m_diario.id(); }
     EstadoExecucao& estado() { return m_estado; }
     PainelImportacao& painel() { return m_painel; }
     const OpcoesImportacao& opcoes() const { return m_opcoes; }

@@ -25,21 +25,25 @@ QString cartaoAntigo(const LinhaConveniado& l)
     return temValor(l.registro.cartao) ? l.registro.cartao : QString();
 }
 
-// The link row, the same eleven columns for an insert and an update.
-RegistroSql registroVinculo(const LinhaConveniado& l, double debito, double credito)
+// The link row, the same eleven columns for an insert and an update. An
+// update leaves out the registration and the sale plan a line did not give:
+// an empty field never replaces what is stored.
+RegistroSql registroVinculo(const LinhaConveniado& l, double debito, double credito, bool atualizacao = false)
 {
     RegistroSql r;
     r.inteiro(QStringLiteral("CD_EMP"), 1)
         .inteiro(QStringLiteral("CD_CONV"), l.convenio.codigo)
         .inteiro(QStringLiteral("CD_CLI"), l.cliente)
         .valorColuna(QStringLiteral("VLR_DEB"), ValorSql::numero(debito))
-        .valorColuna(QStringLiteral("VLR_CRED"), ValorSql::numero(credito))
-        .texto(QStringLiteral("MATRICULA"), l.registro.matricula)
-        .inteiro(QStringLiteral("STS_CRED"), 0)
+        .valorColuna(QStringLiteral("VLR_CRED"), ValorSql::numero(credito));
+    if (!atualizacao || l.registro.matriculaInformada)
+        r.texto(QStringLiteral("MATRICULA"), l.registro.matricula);
+    r.inteiro(QStringLiteral("STS_CRED"), 0)
         .inteiro(QStringLiteral("STS_ATIVO"), 0)
         .inteiro(QStringLiteral("FLAG_CONVENIADO_DEMISSAO"), 0)
-        .inteiro(QStringLiteral("CD_USU_ALT"), Global().CodigoUsuario)
-        .inteiro(QStringLiteral("CD_PLANO_VENDA"), l.registro.planoVenda);
+        .inteiro(QStringLiteral("CD_USU_ALT"), Global().CodigoUsuario);
+    if (!atualizacao || l.registro.planoInformado)
+        r.inteiro(QStringLiteral("CD_PLANO_VENDA"), l.registro.planoVenda);
     return r;
 }
 
@@ -118,7 +122,7 @@ bool CorrigirConveniado(LinhaConveniado& l)
                                      {ValorSql::inteiro(Global().CodigoEmpresa), ValorSql::inteiro(a),
                                       ValorSql::inteiro(l.cliente)});
     const bool existe = qint64(ValorNumerico(SelecionaValor(TabelaVinculo, QStringLiteral("CD_CLI"), condicaoVinculo))) == l.cliente;
-    const RegistroSql vinculo = registroVinculo(l, l.vinculo.debito, l.limite);
+    const RegistroSql vinculo = registroVinculo(l, l.vinculo.debito, l.limite, existe);
     l.gravou = existe ? Alterar(TabelaVinculo, vinculo, condicaoVinculo) : Inserir(TabelaVinculo, vinculo);
 
     // Its failure does not undo the correction: the date only tells when
@@ -138,13 +142,17 @@ bool CorrigirConveniado(LinhaConveniado& l)
         return t.desfazer();
     }
 
+    // What the line did not give (a short CPF that became the placeholder,
+    // an empty sale plan, an empty card) keeps what the record holds.
     RegistroSql registroCliente;
-    registroCliente.texto(QStringLiteral("CGC_CPF"), l.registro.cpf)
-        .inteiro(QStringLiteral("ESP_CLI"), 2)
+    if (l.registro.cpfInformado())
+        registroCliente.texto(QStringLiteral("CGC_CPF"), l.registro.cpf);
+    registroCliente.inteiro(QStringLiteral("ESP_CLI"), 2)
         .inteiro(QStringLiteral("CD_PRECO_CLAS_CLIENTE"), l.convenio.classePreco)
-        .inteiro(QStringLiteral("CD_REGI"), l.convenio.regiao)
-        .inteiro(QStringLiteral("CD_PLANO_VENDA"), l.registro.planoVenda);
-    if (l.layoutVirgula)
+        .inteiro(QStringLiteral("CD_REGI"), l.convenio.regiao);
+    if (l.registro.planoInformado)
+        registroCliente.inteiro(QStringLiteral("CD_PLANO_VENDA"), l.registro.planoVenda);
+    if (l.layoutVirgula && !cartaoAntigo(l).isEmpty())
         registroCliente.texto(QStringLiteral("NR_CARTAO_ANTIGO"), cartaoAntigo(l));
     if (Alterar(QStringLiteral("RC_CLI"), registroCliente, condicaoCliente(l.cliente)))
         return t.confirmar();

@@ -15,14 +15,27 @@ QString cpfDe(const QString& campo)
     return digitos.size() < 11 ? CpfNaoInformado : digitos;
 }
 
+// A code field that gives a number ("12", "12abc"), not an empty or a
+// wordy one that would read as 0.
+bool comecaComNumero(const QString& campo)
+{
+    const QString t = campo.trimmed();
+    const qsizetype i = t.startsWith(u'-') || t.startsWith(u'+') ? 1 : 0;
+    return i < t.size() && t[i] >= u'0' && t[i] <= u'9';
+}
+
 QString lerCerquilha(const QStringList& c, RegistroConveniado& r)
 {
+    // A short line still names what its fields reach.
+    r.cnpj = ExtraiDigitos(c.value(0));
+    r.nome = c.value(1);
+    if (c.size() > 2) {
+        r.matricula = PreencherMatricula(c[2]);
+        r.matriculaInformada = !c[2].trimmed().isEmpty();
+    }
+    r.cartao = ExtraiDigitos(c.value(3));
     if (c.size() < CamposCerquilha)
         return OcorrenciaLayout::DadosInsuficientes;
-    r.cnpj = ExtraiDigitos(c[0]);
-    r.nome = c[1];
-    r.matricula = PreencherMatricula(c[2]);
-    r.cartao = ExtraiDigitos(c[3]);
     // The workstations that write this layout use the decimal comma. A
     // limit that is not a number would otherwise stop the whole run; it
     // refuses its line the way the comma layout does.
@@ -32,6 +45,7 @@ QString lerCerquilha(const QStringList& c, RegistroConveniado& r)
     r.limite = *limite;
     r.cpf = cpfDe(c[5]);
     r.planoVenda = NumeroInicial(c[6]);
+    r.planoInformado = comecaComNumero(c[6]);
     return {};
 }
 
@@ -45,6 +59,7 @@ QString lerVirgula(const QStringList& c, RegistroConveniado& r)
     r.cartao = RetiraCaracteresEspeciais(c[2].trimmed());
     r.cpf = cpfDe(c[13]);
     r.planoVenda = 1;
+    r.planoInformado = true;
     r.endereco = c[9].trimmed();
     r.bairro = c[10].trimmed();
     r.cidade = c[11].trimmed();
@@ -55,6 +70,7 @@ QString lerVirgula(const QStringList& c, RegistroConveniado& r)
     if (matricula.isEmpty())
         return OcorrenciaLayout::MatriculaNaoInformada;
     r.matricula = PreencherMatricula(matricula);
+    r.matriculaInformada = true;
     if (!(r.limite > 0))
         return OcorrenciaLayout::LimiteNaoInformado;
     return {};

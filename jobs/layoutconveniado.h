@@ -10,6 +10,8 @@ enum class LayoutConveniado {
     Virgula    // the card issuer's file ("Importar cartão Ardeo (Quintela)")
 };
 
+inline const QString CpfNaoInformado = QStringLiteral("00000000000");
+
 struct RegistroConveniado {
     QString cnpj;      // digits
     QString nome;      // as read ("#" layout) or trimmed and folded (comma layout)
@@ -23,9 +25,13 @@ struct RegistroConveniado {
     QString cidade;
     QString uf;
     QString telefone;
+    // Whether the line gave a value for the field, or left it empty or
+    // unreadable: the correction of an existing member keeps what is
+    // stored for a field the line did not give.
+    bool matriculaInformada = false; // a registration field that is not blank
+    bool planoInformado = false;     // a sale plan field that begins with a number
+    bool cpfInformado() const { return cpf != CpfNaoInformado; }
 };
-
-inline const QString CpfNaoInformado = QStringLiteral("00000000000");
 
 // The occurrence texts of a line that cannot become a member record.
 namespace OcorrenciaLayout {
@@ -39,5 +45,7 @@ QChar SeparadorLayout(LayoutConveniado layout);
 
 // Reads a line split at the layout's separator into `registro`. Returns the
 // occurrence text of a line that cannot be loaded (the line is then
-// skipped), or an empty text.
+// skipped), or an empty text. A line that cannot be loaded still leaves in
+// `registro` the CNPJ, registration number and card it names, as far as it
+// has those fields: its members are listed by the file all the same.
 QString LerRegistroConveniado(const QStringList& campos, LayoutConveniado layout, RegistroConveniado& registro);

@@ -737,11 +737,16 @@ void FRM_IMP_CONVENIADO::posicionarPainelInconsistencia()
     const QRect principal = m_painelPrincipal->geometry();
     m_frame4->setGeometry(principal.x(), 2, principal.width(), principal.bottom() - 2);
     const int larguraGrade = m_mshFlexGrid1->viewport()->width() > 0 ? m_mshFlexGrid1->width() - 4 : principal.width() - 24;
+    // "Situação" is 2000 twips wide, or as wide as its longest text
+    // ("Tentativa de importação") needs in the screen's font; the name
+    // takes what is left.
+    const QAbstractItemView* vista = m_mshFlexGrid1;
+    const int situacao = qMax(2000 / 15, vista->sizeHintForColumn(1));
     m_mshFlexGrid1->setColumnWidth(0, 0);
-    m_mshFlexGrid1->setColumnWidth(1, 2000 / 15);
+    m_mshFlexGrid1->setColumnWidth(1, situacao);
     m_mshFlexGrid1->setColumnWidth(2, 1500 / 15);
     m_mshFlexGrid1->setColumnWidth(3, 1500 / 15);
-    m_mshFlexGrid1->setColumnWidth(4, qMax(40, larguraGrade - 5300 / 15));
+    m_mshFlexGrid1->setColumnWidth(4, qMax(40, larguraGrade - situacao - (5300 - 2000) / 15));
 }
 
 void FRM_IMP_CONVENIADO::mostrarPainelInconsistencia()

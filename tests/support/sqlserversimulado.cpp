@@ -31,6 +31,12 @@ void SqlServerSimulado::responderValor(const QString& padrao, const QVariant& va
     responder(padrao, {QStringLiteral("VALOR")}, {{valor}});
 }
 
+void SqlServerSimulado::responderValorUmaVez(const QString& padrao, const QVariant& valor)
+{
+    responderValor(padrao, valor);
+    m_regras.last().umaVez = true;
+}
+
 void SqlServerSimulado::recusar(const QString& padrao, const QString& descricao)
 {
     m_regras.append({QRegularExpression(padrao, QRegularExpression::CaseInsensitiveOption), {}, {}, true, descricao});
@@ -39,9 +45,10 @@ void SqlServerSimulado::recusar(const QString& padrao, const QString& descricao)
 bool SqlServerSimulado::executar(const QString& sql, Registros* saida)
 {
     comandos << sql;
-    for (const Regra& r : std::as_const(m_regras)) {
-        if (!r.padrao.match(sql).hasMatch())
+    for (Regra& r : m_regras) {
+        if (r.usada || !r.padrao.match(sql).hasMatch())
             continue;
+        r.usada = r.umaVez;
         if (r.recusa) {
             Err().definir(CodigoErro::ComandoRejeitado, QStringLiteral("SQL Server simulado"), r.descricao);
             return false;

@@ -25,6 +25,9 @@ public:
     void responder(const QString& padrao, const QStringList& campos, const QList<QVariantList>& linhas);
     // One value (a one-column, one-row answer).
     void responderValor(const QString& padrao, const QVariant& valor);
+    // The same for the first statement that matches only; the rules after
+    // it answer the next ones (a key read again after a row was added).
+    void responderValorUmaVez(const QString& padrao, const QVariant& valor);
     // Statements that match fail as the server would refuse them.
     void recusar(const QString& padrao, const QString& descricao = QStringLiteral("recusado pelo roteiro"));
 
@@ -41,6 +44,8 @@ private:
         QList<QVariantList> linhas;
         bool recusa = false;
         QString descricao;
+        bool umaVez = false;
+        bool usada = false;
     };
     QList<Regra> m_regras;
     QString m_tipoAnterior;

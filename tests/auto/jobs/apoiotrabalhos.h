@@ -5,6 +5,7 @@
 
 #include "db/cp1252.h"
 #include "jobs/importacao.h"
+#include "support/bancoteste.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,4 +87,27 @@ inline QStringList LinhasLog(const QString& caminho)
     if (l.size())
         l.removeFirst();
     return l;
+}
+
+// A trigger that refuses the inserts (or updates) into `tabela` of the rows
+// for which `condicao` holds (written with NEW.COLUNA), on either product:
+// a write the database refuses, at the row a test chooses.
+inline bool RecusarGravacao(BancoTeste& db, const QString& nome, const QString& tabela, const QString& condicao,
+                            const QString& evento = QStringLiteral("INSERT"))
+{
+    if (db.ehPostgres())
+        return db.executar(QStringLiteral("CREATE FUNCTION %1() RETURNS trigger AS $$ BEGIN IF %2 THEN "
+                                          "RAISE EXCEPTION 'recusado'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql")
+                               .arg(nome, condicao))
+            && db.executar(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %1()").arg(nome, evento, tabela));
+    return db.executar(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 WHEN %4 BEGIN SELECT RAISE(ABORT, 'recusado'); END")
+                           .arg(nome, evento, tabela, condicao));
+}
+
+inline bool AceitarGravacao(BancoTeste& db, const QString& nome, const QString& tabela)
+{
+    if (db.ehPostgres())
+        return db.executar(QStringLiteral("DROP TRIGGER %1 ON %2").arg(nome, tabela))
+            && db.executar(QStringLiteral("DROP FUNCTION %1()").arg(nome));
+    return db.executar(QStringLiteral("DROP TRIGGER %1").arg(nome));
 }

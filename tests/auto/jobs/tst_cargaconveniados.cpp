@@ -10,6 +10,8 @@
 #include "jobs/campos.h"
 #include "jobs/cartaofidelidade.h"
 #include "jobs/desativacao.h"
+#include "jobs/diario.h"
+#include "jobs/buscaconveniado.h"
 #include "jobs/execucao.h"
 #include "jobs/importacao.h"
 #include "jobs/layoutconveniado.h"
@@ -20,6 +22,7 @@
 #include "support/sqlserversimulado.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QTest>
 #include <algorithm>
 
@@ -42,6 +45,17 @@ public:
 
 const QString CnpjA = QStringLiteral("83451276000113"); // agreement 10
 const QString CnpjB = QStringLiteral("47921358000110"); // agreement 20
+
+// The journal's statements name the file's folder and the time of the
+// run: written fixed, so that a run compares with the reference file.
+QStringList ComandosDoDiarioFixos(QStringList comandos)
+{
+    static const QRegularExpression momento(QStringLiteral("'\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d'"));
+    static const QRegularExpression caminho(QStringLiteral("'[^']*/(conv\\d+\\.txt)'"));
+    comandos.replaceInStrings(momento, QStringLiteral("'2026-12-15 10:30:00'"));
+    comandos.replaceInStrings(caminho, QStringLiteral("'/entrada/\\1'"));
+    return comandos;
+}
 
 QString cartaoRegistro(const QString& controle)
 {
@@ -601,6 +615,442 @@ private slots:
         QCOMPARE(m_db.contar(QStringLiteral("RC_CLI")), 3);
     }
 
+    // Names as the folding stores them: the member's own record is no
+    // conflict, whatever accents, "ç", apostrophes, hyphens, slashes, blanks
+    // or letter case the line writes, and the registration look-up finds
+    // it; a name that really differs is a conflict and finds nobody.
+    void nomesComparados_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<QVariant>("guardado"); // null: a record without a name
+        QTest::addColumn<QString>("daLinha");
+        QTest::addColumn<bool>("conflito");
+        QTest::addColumn<bool>("achado");
+        for (const QString& p : ProdutosTeste()) {
+            const auto caso = [&](const char* nome, const QVariant& guardado, const char* linha, bool conflito, bool achado) {
+                QTest::addRow("%s %s", qPrintable(p), nome) << p << guardado << QString::fromUtf8(linha) << conflito << achado;
+            };
+            caso("acentos e apostrofo", QStringLiteral("JOSE CARLOS D AVILA"), "JOSÉ CARLOS D'ÁVILA", false, true);
+            caso("cedilha e minusculas", QStringLiteral("MARIA DA CONCEICAO"), "Maria da Conceição", false, true);
+            caso("hifen e brancos", QStringLiteral("ANA PAULA SOUZA"), "  ANA-PAULA   SOUZA ", false, true);
+            caso("barra", QStringLiteral("JOAO PEDRO"), "JOÃO/PEDRO", false, true);
+            caso("guardado sem dobrar", QStringLiteral("JOSÉ  D'ÁVILA"), "JOSE D AVILA", false, true);
+            caso("nome abreviado", QStringLiteral("PATRICIA GOMES RIBEIRO"), "PATRICIA G RIBEIRO", true, false);
+            caso("nome por extenso", QStringLiteral("PATRICIA G RIBEIRO"), "PATRICIA GOMES RIBEIRO", true, false);
+            caso("parte do nome guardado", QStringLiteral("MARIA SILVA SANTOS"), "MARIA SILVA", true, true);
+            caso("registro sem nome", QVariant(), "MARIA", false, false);
+            caso("linha sem nome", QStringLiteral("MARIA SILVA"), " - ", false, true);
+        }
+    }
+    void nomesComparados()
+    {
+        QFETCH(QString, produto);
+        QFETCH(QVariant, guardado);
+        QFETCH(QString, daLinha);
+        QFETCH(bool, conflito);
+        QFETCH(bool, achado);
+        QVERIFY(preparar(produto));
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI (CD_EMP, CD_CLI, RZ_CLI, CGC_CPF) VALUES (1, 500, %1, '1')")
+                                  .arg(guardado.isNull() ? QStringLiteral("NULL") : TextoSql(guardado.toString()))));
+        QVERIFY(membro(500, 10, QStringLiteral("123")));
+        Registros conflitos;
+        Registros titulares;
+        bool falhou = true;
+        QCOMPARE(VerificarMatriculaExiste(10, QStringLiteral("00000123"), daLinha, conflitos, &falhou, &titulares), conflito);
+        QVERIFY(!falhou);
+        QCOMPARE(titulares.contagem(), 1);
+        QCOMPARE(BuscarCodigoCliente(false, 10, QString(), QStringLiteral("00000123"), daLinha, CpfNaoInformado, &falhou),
+                 achado ? 500 : 0);
+        QVERIFY(!falhou);
+    }
+
+    // The partner's monthly file imported twice with "Desativar": the second
+    // run finds every member the first one created, puts nobody in the grid
+    // and dismisses nobody, in both layouts and both ways of finding a
+    // member. The member the file does not list is dismissed by the first.
+    void mesmoArquivoDuasVezes_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<bool>("virgula");
+        QTest::addColumn<bool>("cartao");
+        for (const QString& p : ProdutosTeste())
+            for (const bool virgula : {false, true})
+                for (const bool cartao : {false, true})
+                    QTest::addRow("%s %s %s", qPrintable(p), virgula ? "virgula" : "cerquilha", cartao ? "cartao" : "matricula")
+                        << p << virgula << cartao;
+    }
+    void mesmoArquivoDuasVezes()
+    {
+        QFETCH(QString, produto);
+        QFETCH(bool, virgula);
+        QFETCH(bool, cartao);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        QVERIFY(cliente_(501, QStringLiteral("AUSENTE"), QStringLiteral("1")));
+        QVERIFY(membro(501, 10, QStringLiteral("501")));
+        const QStringList nomes{QStringLiteral("JOSÉ CARLOS D'ÁVILA"), QStringLiteral("Maria da Conceição"),
+                                QStringLiteral("ANA-PAULA  SOUZA "), QStringLiteral("JOÃO/PEDRO LIMA"),
+                                QStringLiteral("SEBASTIÃO GONÇALVES")};
+        QStringList linhas;
+        for (int i = 0; i < nomes.size(); ++i) {
+            // A short CPF is never looked up: only the name and number, or
+            // the card, can find the member again.
+            const QString matricula = QString::number(700 + i);
+            const QString numeroCartao = QStringLiteral("77700000000%1").arg(700 + i);
+            if (virgula) {
+                QStringList c(24, QString());
+                c[2] = numeroCartao;
+                c[3] = nomes[i];
+                c[8] = matricula;
+                c[13] = QStringLiteral("123");
+                c[14] = QStringLiteral("150.50");
+                c[23] = CnpjA;
+                linhas << c.join(u',');
+            } else {
+                linhas << QStringLiteral("%1#%2#%3#%4#150,50#123#1").arg(CnpjA, nomes[i], matricula, numeroCartao);
+            }
+        }
+        OpcoesImportacao o;
+        o.desativar = true;
+        o.importarCartaoTerceiros = virgula;
+        o.modoCartao = cartao;
+        for (int vez = 1; vez <= 2; ++vez) {
+            EstadoExecucao estado;
+            PainelGrade painel;
+            rodarArquivos({linhas}, o, estado, painel);
+            QVERIFY2(painel.grade.isEmpty(), qPrintable(QStringLiteral("vez %1: %2").arg(vez).arg(painel.grade.value(0).join(u'|'))));
+            QVERIFY2(!QFile::exists(log()), qPrintable(LinhasLog(log()).join(u'\n')));
+            QCOMPARE(m_db.contar(QStringLiteral("RC_CLI")), 3 + int(nomes.size()));
+            QCOMPARE(m_db.contar(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("CD_CONV = 10 AND STS_CRED = 0")), int(nomes.size()));
+            QCOMPARE(m_db.contar(QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI > 200 AND STS_CRED = 0")), int(nomes.size()));
+            QCOMPARE(m_db.contar(QStringLiteral("WEB_CONV_DEMITE"), QStringLiteral("CD_CONV = 10")), vez);
+        }
+        QCOMPARE(numero(QStringLiteral("SELECT STS_CRED FROM RC_CLI WHERE CD_CLI = 501")), 1.0);
+        QCOMPARE(m_db.linhas(QStringLiteral("SELECT CD_CLI FROM WEB_CONV_DEMITE_RC_CLI")), (QList<QVariantList>{{501}}));
+        QVERIFY(op.dialogos.isEmpty());
+        // Nothing of the runs is left beside the journal.
+        for (const QString& t : {EstadoImportacao::TabelaContexto, EstadoImportacao::TabelaPresenca})
+            QCOMPARE(m_db.contar(t), 0);
+    }
+
+    // A member the file lists is spared whatever then happens to its line:
+    // a conflict in the grid, an occurrence, a short line, a correction or a
+    // card request the database refuses. The line after it is good, so the
+    // deactivation runs, and the member nobody lists is dismissed.
+    void listadoNuncaDemitido_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<QString>("linha");
+        QTest::addColumn<bool>("cartao");
+        QTest::addColumn<QString>("recusa"); // table and condition of a refused write, "tabela|condição"
+        QTest::addColumn<qint64>("poupado");
+        for (const QString& p : ProdutosTeste()) {
+            const auto caso = [&](const char* nome, const char* linha, bool cartao, const char* recusa, qint64 poupado) {
+                QTest::addRow("%s %s", qPrintable(p), nome) << p << QString::fromUtf8(linha) << cartao << QString::fromUtf8(recusa)
+                                                            << poupado;
+            };
+            caso("conflito na grade", "83451276000113#OUTRA PESSOA#500#0#100,00#1#1", false, "", 500);
+            caso("conflito na grade pelo cartao", "83451276000113#OUTRA PESSOA#500#6392730000000500001#100,00#1#1", true, "", 500);
+            caso("limite que nao e numero", "83451276000113#MEMBRO 500#500#0#abc#1#1", false, "", 500);
+            caso("limite que nao e numero pelo cartao", "83451276000113#MEMBRO 500#9#6392730000000500001#abc#1#1", true, "", 500);
+            caso("linha curta", "83451276000113#MEMBRO 500#500", false, "", 500);
+            caso("correcao recusada", "83451276000113#MEMBRO 500#500#0#100,00#52998224725#1", false,
+                 "RC_CLI|NEW.ESP_CLI = 2 AND NEW.CD_CLI = 500", 500);
+            caso("pedido de cartao recusado", "83451276000113#NOVO MEMBRO#900#0#100,00#1#1", false,
+                 "RC_CLI_FIDELI_CARTAO_SOLIC|NEW.CD_CLI > 0", 511);
+        }
+    }
+    void listadoNuncaDemitido()
+    {
+        QFETCH(QString, produto);
+        QFETCH(QString, linha);
+        QFETCH(bool, cartao);
+        QFETCH(QString, recusa);
+        QFETCH(qint64, poupado);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        op.respostas = {QStringLiteral("CANCELAR"), QStringLiteral("CANCELAR")};
+        for (qint64 c : {500, 501, 510})
+            QVERIFY(cliente_(c, QStringLiteral("MEMBRO %1").arg(c), QStringLiteral("0000000%1").arg(c)));
+        for (qint64 c : {500, 501, 510})
+            QVERIFY(membro(c, 10, QString::number(c)));
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI_FIDELI_CARTAO (CD_EMP, CD_CLI, NR_CARTAO, NR_CONTROLE_CARTAO) "
+                                             "VALUES (1, 500, '6392730000000500001', 500), (1, 510, '6392730000000510001', 510)")));
+        if (!recusa.isEmpty()) {
+            const QStringList r = recusa.split(u'|');
+            QVERIFY(RecusarGravacao(m_db, QStringLiteral("recusa_teste"), r[0], r[1],
+                                    r[0] == u"RC_CLI" ? QStringLiteral("UPDATE") : QStringLiteral("INSERT")));
+        }
+        OpcoesImportacao o;
+        o.desativar = true;
+        o.corrigirVinculo = true;
+        o.modoCartao = cartao;
+        rodar({linha, QStringLiteral("83451276000113#MEMBRO 510#510#6392730000000510001#100,00#1#1")}, o);
+        QCOMPARE(numero(QStringLiteral("SELECT STS_CRED FROM RC_CLI WHERE CD_CLI = %1").arg(poupado)), 0.0);
+        QCOMPARE(numero(QStringLiteral("SELECT STS_CRED FROM RC_CLI_CONV_RC_CLI WHERE CD_CLI = %1").arg(poupado)), 0.0);
+        QCOMPARE(numero(QStringLiteral("SELECT STS_CRED FROM RC_CLI WHERE CD_CLI = 501")), 1.0);
+        QCOMPARE(m_db.contar(QStringLiteral("WEB_CONV_DEMITE_RC_CLI"), QStringLiteral("CD_CLI = 501")), 1);
+        QCOMPARE(m_db.contar(QStringLiteral("WEB_CONV_DEMITE_RC_CLI"), QStringLiteral("CD_CLI = %1").arg(poupado)), 0);
+        QCOMPARE(numero(QStringLiteral("SELECT STS_CRED FROM RC_CLI WHERE CD_CLI = 510")), 0.0);
+    }
+
+    // A blank registration field lists nobody by number: a member stored
+    // without a registration, whom nothing else lists, is dismissed.
+    void matriculaEmBrancoNaoPoupa_data() { AdicionarProdutos(); }
+    void matriculaEmBrancoNaoPoupa()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        for (qint64 c : {502, 510})
+            QVERIFY(cliente_(c, QStringLiteral("MEMBRO %1").arg(c), QStringLiteral("0000000%1").arg(c)));
+        QVERIFY(membro(502, 10, QString()));
+        QVERIFY(membro(510, 10, QStringLiteral("510")));
+        OpcoesImportacao o;
+        o.desativar = true;
+        EstadoExecucao estado;
+        PainelGrade painel;
+        rodarArquivos({{QStringLiteral("83451276000113#OUTRA PESSOA#  #0#100,00#1#1"),
+                        QStringLiteral("83451276000113#MEMBRO 510#510#0#100,00#1#1")}},
+                      o, estado, painel);
+        QVERIFY(op.dialogos.isEmpty());
+        QCOMPARE(numero(QStringLiteral("SELECT STS_CRED FROM RC_CLI WHERE CD_CLI = 502")), 1.0);
+        QCOMPARE(numero(QStringLiteral("SELECT STS_CRED FROM RC_CLI WHERE CD_CLI = 510")), 0.0);
+    }
+
+    // A presence row the database refuses stops the run on its line, and a
+    // file that stops before its end dismisses nobody.
+    void presencaRecusadaPara_data() { AdicionarProdutos(); }
+    void presencaRecusadaPara()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        for (qint64 c : {500, 501, 510})
+            QVERIFY(cliente_(c, QStringLiteral("MEMBRO %1").arg(c), QStringLiteral("0000000%1").arg(c)));
+        for (qint64 c : {500, 501, 510})
+            QVERIFY(membro(c, 10, QString::number(c)));
+        QVERIFY(EstadoImportacao::preparar());
+        QVERIFY(RecusarGravacao(m_db, QStringLiteral("recusa_presenca"), EstadoImportacao::TabelaPresenca, QStringLiteral("NEW.CD_CLI = 500")));
+        OpcoesImportacao o;
+        o.desativar = true;
+        EstadoExecucao estado;
+        PainelGrade painel;
+        rodarArquivos({{QStringLiteral("83451276000113#MEMBRO 510#510#0#100,00#1#1"),
+                        QStringLiteral("83451276000113#MEMBRO 500#500#0#100,00#1#1"),
+                        QStringLiteral("83451276000113#MEMBRO 510#510#0#100,00#1#1")}},
+                      o, estado, painel);
+        QCOMPARE(op.dialogos.size(), 1);
+        QVERIFY(!painel.infos.contains(TextoProcessoConcluido()));
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI"), QStringLiteral("STS_CRED = 1")), 0);
+        QCOMPARE(m_db.contar(QStringLiteral("WEB_CONV_DEMITE")), 0);
+    }
+
+    // A correction writes what the line gives and keeps what it does not:
+    // an empty or short CPF (the placeholder), an empty or wordy sale plan,
+    // an empty registration (the member found by CPF), an empty card in the
+    // comma layout.
+    void correcaoGuardaOQueFalta_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<bool>("virgula");
+        QTest::addColumn<QString>("matricula");
+        QTest::addColumn<QString>("cpf");
+        QTest::addColumn<QString>("plano");
+        QTest::addColumn<QString>("cartao");
+        // What the records hold after the correction.
+        QTest::addColumn<QString>("cpfFinal");
+        QTest::addColumn<qint64>("planoFinal");
+        QTest::addColumn<QString>("matriculaFinal");
+        QTest::addColumn<QString>("cartaoFinal");
+        const QString cpf = QStringLiteral("52998224725");
+        const QString outro = QStringLiteral("11144477735");
+        const QString cartao = QStringLiteral("1111222233334444");
+        for (const QString& p : ProdutosTeste()) {
+            const auto caso = [&](const char* nome, bool v, const char* mat, const QString& c, const char* plano, const char* car,
+                                  const QString& cpfFinal, qint64 planoFinal, const char* matFinal, const QString& cartaoFinal) {
+                QTest::addRow("%s %s", qPrintable(p), nome) << p << v << QString::fromUtf8(mat) << c << QString::fromUtf8(plano)
+                                                            << QString::fromUtf8(car) << cpfFinal << planoFinal
+                                                            << QString::fromUtf8(matFinal) << cartaoFinal;
+            };
+            caso("tudo informado", false, "123", outro, "6", "", outro, 6, "00000123", cartao);
+            caso("cpf vazio", false, "123", QString(), "6", "", cpf, 6, "00000123", cartao);
+            caso("cpf curto", false, "123", QStringLiteral("123.456"), "6", "", cpf, 6, "00000123", cartao);
+            caso("plano vazio", false, "123", outro, "", "", outro, 4, "00000123", cartao);
+            caso("plano sem numero", false, "123", outro, "abc", "", outro, 4, "00000123", cartao);
+            caso("matricula vazia", false, "", cpf, "6", "", cpf, 6, "123", cartao);
+            caso("nome vazio", false, "123", QString(), "6", "", cpf, 6, "00000123", cartao);
+            caso("virgula cartao vazio", true, "123", outro, "", "", outro, 1, "00000123", cartao);
+            caso("virgula cartao informado", true, "123", outro, "", "5555666677778888", outro, 1, "00000123",
+                 QStringLiteral("5555666677778888"));
+        }
+    }
+    void correcaoGuardaOQueFalta()
+    {
+        QFETCH(QString, produto);
+        QFETCH(bool, virgula);
+        QFETCH(QString, matricula);
+        QFETCH(QString, cpf);
+        QFETCH(QString, plano);
+        QFETCH(QString, cartao);
+        QFETCH(QString, cpfFinal);
+        QFETCH(qint64, planoFinal);
+        QFETCH(QString, matriculaFinal);
+        QFETCH(QString, cartaoFinal);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI (CD_EMP, CD_CLI, RZ_CLI, NM_FANT, CGC_CPF, ESP_CLI, CD_PLANO_VENDA, NR_CARTAO_ANTIGO) "
+                                             "VALUES (1, 500, 'MARIA SILVA', 'MARIA SILVA', '52998224725', 0, 4, '1111222233334444')")));
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI_CONV_RC_CLI (CD_EMP, CD_CONV, CD_CLI, VLR_CRED, MATRICULA, STS_CRED, CD_PLANO_VENDA) "
+                                             "VALUES (1, 10, 500, 300, '123', 0, 4)")));
+        QString linha;
+        if (virgula) {
+            QStringList c(24, QString());
+            c[2] = cartao;
+            c[3] = QStringLiteral("MARIA SILVA");
+            c[8] = matricula;
+            c[13] = cpf;
+            c[14] = QStringLiteral("800.00");
+            c[23] = CnpjA;
+            linha = c.join(u',');
+        } else {
+            // The name the line gives, or none: the correction never
+            // writes the name, and an empty one finds the member all the same.
+            const QString nome = QString::fromLatin1(QTest::currentDataTag()).endsWith(u"nome vazio") ? QString() : QStringLiteral("MARIA SILVA");
+            linha = QStringLiteral("%1#%2#%3#%4#800,00#%5#%6").arg(CnpjA, nome, matricula, cartao, cpf, plano);
+        }
+        OpcoesImportacao o;
+        o.corrigirVinculo = true;
+        o.importarCartaoTerceiros = virgula;
+        rodar({linha}, o);
+        QVERIFY2(!QFile::exists(log()), qPrintable(LinhasLog(log()).join(u'\n')));
+        QVERIFY(op.dialogos.isEmpty());
+        const QList<QVariantList> c = m_db.linhas(QStringLiteral("SELECT CGC_CPF, CD_PLANO_VENDA, NR_CARTAO_ANTIGO, ESP_CLI, RZ_CLI, NM_FANT FROM RC_CLI WHERE CD_CLI = 500"));
+        QCOMPARE(c[0][0].toString(), cpfFinal);
+        QCOMPARE(c[0][1].toLongLong(), planoFinal);
+        QCOMPARE(c[0][2].toString(), cartaoFinal);
+        QCOMPARE(c[0][3].toLongLong(), 2); // the correction ran
+        QCOMPARE(c[0][4].toString(), QStringLiteral("MARIA SILVA"));
+        QCOMPARE(c[0][5].toString(), QStringLiteral("MARIA SILVA"));
+        const QList<QVariantList> v = m_db.linhas(QStringLiteral("SELECT MATRICULA, CD_PLANO_VENDA, VLR_CRED FROM RC_CLI_CONV_RC_CLI WHERE CD_CLI = 500"));
+        QCOMPARE(v.size(), 1);
+        QCOMPARE(v[0][0].toString(), matriculaFinal);
+        QCOMPARE(v[0][1].toLongLong(), planoFinal);
+        QCOMPARE(ValorNumerico(v[0][2]), 800.0);
+    }
+
+    // An import resumed after it stopped ends as one that never stopped:
+    // the members listed before the stop are spared, the one nobody lists
+    // is dismissed in one batch, and the occurrence of the first line read
+    // after the stop names the CNPJ read before it. Stops on the short
+    // line itself (its presence row refused) and at the end of the file
+    // (the dismissal batch refused).
+    void retomadaTerminaIgual_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<QString>("parada"); // "", "linha", "fim"
+        for (const QString& p : ProdutosTeste())
+            for (const char* parada : {"", "linha", "fim"})
+                QTest::addRow("%s %s", qPrintable(p), *parada ? parada : "sem parada") << p << QString::fromLatin1(parada);
+    }
+    void retomadaTerminaIgual()
+    {
+        QFETCH(QString, produto);
+        QFETCH(QString, parada);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        for (qint64 c : {500, 501, 502, 510})
+            QVERIFY(cliente_(c, QStringLiteral("MEMBRO %1").arg(c), QStringLiteral("0000000%1").arg(c)));
+        for (qint64 c : {500, 501, 502, 510})
+            QVERIFY(membro(c, 10, QString::number(c)));
+        DiarioImportacao diario;
+        QVERIFY(diario.preparar());
+        if (parada == u"linha")
+            QVERIFY(RecusarGravacao(m_db, QStringLiteral("recusa_parada"), EstadoImportacao::TabelaPresenca, QStringLiteral("NEW.LINHA = 2")));
+        else if (parada == u"fim")
+            QVERIFY(RecusarGravacao(m_db, QStringLiteral("recusa_parada"), QStringLiteral("WEB_CONV_DEMITE"), QStringLiteral("NEW.CD_CONV = 10")));
+        OpcoesImportacao o;
+        o.desativar = true;
+        o.diario = true;
+        o.decidirRepeticao = [](const QString&, const SituacaoDiario&) { return DecisaoRepeticao::Retomar; };
+        const QList<QStringList> arquivo{{QStringLiteral("83451276000113#MEMBRO 500#500#0#100,00#1#1"),
+                                          QStringLiteral("83451276000113#MEMBRO 502#502"),
+                                          QStringLiteral("83451276000113#NOVO#900#0#100,00#1#1"),
+                                          QStringLiteral("83451276000113#MEMBRO 510#510#0#100,00#1#1")}};
+        {
+            EstadoExecucao estado;
+            PainelGrade painel;
+            rodarArquivos(arquivo, o, estado, painel);
+        }
+        if (!parada.isEmpty()) {
+            QCOMPARE(op.dialogos.size(), 1);
+            QCOMPARE(m_db.contar(QStringLiteral("RC_CLI"), QStringLiteral("STS_CRED = 1")), 0);
+            QVERIFY(AceitarGravacao(m_db, QStringLiteral("recusa_parada"),
+                                    parada == u"linha" ? EstadoImportacao::TabelaPresenca : QStringLiteral("WEB_CONV_DEMITE")));
+            EstadoExecucao estado;
+            PainelGrade painel;
+            rodarArquivos(arquivo, o, estado, painel);
+            QCOMPARE(op.dialogos.size(), 1);
+        }
+        QCOMPARE(op.dialogos.size(), parada.isEmpty() ? 0 : 1);
+        QCOMPARE(m_db.linhas(QStringLiteral("SELECT CD_CLI FROM RC_CLI WHERE STS_CRED = 1")), (QList<QVariantList>{{501}}));
+        QCOMPARE(m_db.linhas(QStringLiteral("SELECT CD_CLI FROM RC_CLI_CONV_RC_CLI WHERE STS_CRED = 1")), (QList<QVariantList>{{501}}));
+        QCOMPARE(m_db.linhas(QStringLiteral("SELECT CD_CLI FROM WEB_CONV_DEMITE_RC_CLI")), (QList<QVariantList>{{501}}));
+        QCOMPARE(m_db.contar(QStringLiteral("WEB_CONV_DEMITE")), 1);
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI"), QStringLiteral("RZ_CLI = 'NOVO'")), 1);
+        QCOMPARE(LinhasLog(log()), QStringList{CnpjA + QStringLiteral("\t2\t") + OcorrenciaLayout::DadosInsuficientes
+                                               + QStringLiteral("\tconv1.txt")});
+        QCOMPARE(m_db.valor(QStringLiteral("SELECT SITUACAO FROM KIVO_IMPORTACAO")).toString(), Diario::Concluido);
+        for (const QString& t : {EstadoImportacao::TabelaContexto, EstadoImportacao::TabelaPresenca})
+            QCOMPARE(m_db.contar(t), 0);
+    }
+
+    // Lines share a transaction. When one fails, the database undoes the
+    // lines of its group and the frame runs them again: the grid shows the
+    // conflict of a line run twice once, and what the lines carry is where
+    // they left it, so the resume's first line (a short one) names the
+    // CNPJ of the line before it.
+    void grupoRefeito_data() { AdicionarProdutos(); }
+    void grupoRefeito()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        for (qint64 c : {500, 600})
+            QVERIFY(cliente_(c, QStringLiteral("MEMBRO %1").arg(c), QStringLiteral("0000000%1").arg(c)));
+        QVERIFY(membro(500, 10, QStringLiteral("500")));
+        QVERIFY(membro(600, 20, QStringLiteral("600")));
+        DiarioImportacao diario;
+        QVERIFY(diario.preparar());
+        QVERIFY(RecusarGravacao(m_db, QStringLiteral("recusa_linha"), EstadoImportacao::TabelaPresenca, QStringLiteral("NEW.LINHA = 3")));
+        OpcoesImportacao o;
+        o.desativar = true;
+        o.diario = true;
+        o.decidirRepeticao = [](const QString&, const SituacaoDiario&) { return DecisaoRepeticao::Retomar; };
+        const QList<QStringList> arquivo{{QStringLiteral("83451276000113#OUTRA PESSOA#500#0#100,00#1#1"),
+                                          QStringLiteral("47921358000110#MEMBRO 600#600#0#100,00#1#1"),
+                                          QStringLiteral("47921358000110#MEMBRO 600#600"),
+                                          QStringLiteral("47921358000110#MEMBRO 600#600#0#100,00#1#1")}};
+        {
+            EstadoExecucao estado;
+            PainelGrade painel;
+            rodarArquivos(arquivo, o, estado, painel);
+            QCOMPARE(op.dialogos.size(), 1);
+            QCOMPARE(painel.grade.size(), 2);
+            QCOMPARE(painel.grade[1].value(1), QStringLiteral("Tentativa de importação"));
+        }
+        QCOMPARE(m_db.valor(QStringLiteral("SELECT ULTIMA_LINHA FROM KIVO_IMPORTACAO")).toInt(), 2);
+        QVERIFY(AceitarGravacao(m_db, QStringLiteral("recusa_linha"), EstadoImportacao::TabelaPresenca));
+        EstadoExecucao estado;
+        PainelGrade painel;
+        rodarArquivos(arquivo, o, estado, painel);
+        QCOMPARE(op.dialogos.size(), 1);
+        QVERIFY(painel.grade.isEmpty());
+        QCOMPARE(LinhasLog(log()), QStringList{CnpjB + QStringLiteral("\t3\t") + OcorrenciaLayout::DadosInsuficientes
+                                               + QStringLiteral("\tconv1.txt")});
+        QCOMPARE(m_db.valor(QStringLiteral("SELECT SITUACAO FROM KIVO_IMPORTACAO")).toString(), Diario::Concluido);
+    }
+
     // The dismissal of the last agreement's absent members.
     void desativacao_data() { AdicionarProdutos(); }
     void desativacao()
@@ -758,8 +1208,9 @@ private slots:
         QVERIFY(op.dialogos.isEmpty());
     }
 
-    // The whole job under the SQL Server dialect: a new member of an
-    // agreement that produces cards, then the dismissal of the absent ones.
+    // The whole job under the SQL Server dialect, with the import journal:
+    // a new member of an agreement that produces cards, then the dismissal
+    // of the absent ones, read from the presence the journal's entry keeps.
     void sqlServer()
     {
         QVERIFY(preparar(QStringLiteral("SQLITE")));
@@ -773,12 +1224,20 @@ private slots:
                           {QStringLiteral("CD_CONV"), QStringLiteral("CD_CID"), QStringLiteral("CD_PRECO_CLAS_CLIENTE"),
                            QStringLiteral("CD_REGI"), QStringLiteral("FLAG_PRODUZIR_CARTAO")},
                           {{10, 5, QVariant(), 4, 1}});
+            sim.responderValor(QStringLiteral("Max\\(ID\\) as UltCod FROM KIVO_IMPORTACAO$"), 11);
             sim.responderValor(QStringLiteral("MAX\\(CD_CLI\\)"), 200);
             sim.responderValor(QStringLiteral("MAX\\(NR_CONTROLE_CARTAO\\)"), 6);
             sim.responderValor(QStringLiteral("MAX\\(CD_CONV_DEMITE\\)"), 31);
+            // The first line's registration is held by someone else.
+            sim.responder(QStringLiteral("^Select A.CD_CLI, B.RZ_CLI, .* IN \\('00000077'"),
+                          {QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI"), QStringLiteral("MATRICULA")},
+                          {{150, QStringLiteral("OUTRA PESSOA"), QStringLiteral("00000077")}});
             OpcoesImportacao o;
             o.desativar = true;
-            rodar({QStringLiteral("83.451.276/0001-13#Zé D'Ávila#123#0#500,50#529.982.247-25#3")}, o);
+            o.diario = true;
+            rodar({QStringLiteral("83451276000113#ANA#77#0#10,00#1#1"),
+                   QStringLiteral("83.451.276/0001-13#Zé D'Ávila#123#0#500,50#529.982.247-25#3")},
+                  o);
             comandos = sim.comandos;
         }
         {
@@ -789,35 +1248,7 @@ private slots:
         QVERIFY(op.dialogos.isEmpty());
         // The next control part is 7.
         QCOMPARE(cartaoRegistro(QStringLiteral("0000000007")), QStringLiteral("6392730000000007007"));
-        const QString esperado = QString::fromUtf8(R"(
-SELECT GETDATE()
-IF OBJECT_ID('tempdb..#RC_CONV_TMP') IS NOT NULL DROP TABLE #RC_CONV_TMP
-CREATE TABLE #RC_CONV_TMP (CD_EMP INT, CD_CONV INT, CD_CLI INT)
-CREATE INDEX IX_RC_CONV_TMP ON #RC_CONV_TMP (CD_CLI, CD_EMP, CD_CONV)
-BEGIN TRANSACTION
- Select RC_CLI_CONV.CD_CONV, RC_CLI.CD_CID, RC_CLI.CD_PRECO_CLAS_CLIENTE, RC_CLI.CD_REGI, RC_CLI_CONV.FLAG_PRODUZIR_CARTAO From RC_CLI_CONV INNER JOIN RC_CLI_CONV_VINC_RC_CLI ON RC_CLI_CONV.CD_EMP = RC_CLI_CONV_VINC_RC_CLI.CD_EMP AND RC_CLI_CONV.CD_CONV = RC_CLI_CONV_VINC_RC_CLI.CD_CONV INNER JOIN RC_CLI ON RC_CLI_CONV_VINC_RC_CLI.CD_EMP = RC_CLI.CD_EMP AND RC_CLI_CONV_VINC_RC_CLI.CD_CLI = RC_CLI.CD_CLI Where RC_CLI.CGC_CPF LIKE '%83451276000113'
-Select A.CD_CLI, B.RZ_CLI, CONCAT(REPLICATE('0',8-LEN(A.MATRICULA)),A.MATRICULA) AS MATRICULA From RC_CLI_CONV_RC_CLI A INNER JOIN RC_CLI B ON B.CD_EMP = A.CD_EMP AND B.CD_CLI = A.CD_CLI Where A.CD_EMP = 1 AND A.CD_CONV = 10 AND A.MATRICULA IN ('00000123','0000123','000123','00123','0123','123') AND B.RZ_CLI <> 'Zé D''Ávila'
-Select MIN(A.CD_CLI) From RC_CLI_CONV_RC_CLI A INNER JOIN RC_CLI B ON B.CD_EMP = A.CD_EMP AND B.CD_CLI = A.CD_CLI Where A.CD_EMP = 1 AND A.CD_CONV = 10 AND A.MATRICULA IN ('00000123','0000123','000123','00123','0123','123') AND B.RZ_CLI LIKE '%Zé D''Ávila%'
-Select CD_CLI From RC_CLI Where CGC_CPF = '52998224725'
-SELECT Max(CD_CLI) as UltCod FROM RC_CLI WHERE CD_EMP = 1
-SELECT Max(NR_CONTROLE_CARTAO) as UltCod FROM RC_CLI_FIDELI_CARTAO
-SAVE TRANSACTION kivo_sp1
-Insert Into RC_CLI(CD_EMP,CD_FILIAL,CD_CLI,RZ_CLI,NM_FANT,CGC_CPF,PESSOA,INSC_MUNI,CD_FUN,CD_CID,CARGO,DT_CAD,CD_CID_COB,STS_CRED,STS_MSG,CD_TP_CLI,STS_CLI,CD_REGI,CD_USU,VLR_CRED,COMODATO,MICRO_EMP,DIA_PGTO,CD_COND_PGTO,OBD_DIA_PGTO,CTR_CRED,FIXAR_COND_PGTO,MATRICULA,ESP_CLI,ROT_CONV_EXT,CD_PRECO_CLAS_CLIENTE,CD_PLANO_VENDA) Values (1,1,201,'Ze D Avila','Ze D Avila','52998224725',0,'ISENTO',0,5,0,'12/15/2026',5,0,0,2,0,4,1,500.5,0,0,0,0,0,0,0,'00000123',2,0,2,3)
-Insert Into RC_CLI_CONV_RC_CLI(CD_EMP,CD_CONV,CD_CLI,VLR_DEB,VLR_CRED,MATRICULA,STS_CRED,STS_ATIVO,FLAG_CONVENIADO_DEMISSAO,CD_USU_ALT,CD_PLANO_VENDA) Values (1,10,201,0,500.5,'00000123',0,0,0,1,3)
-Insert Into RC_CLI_FIDELI_CARTAO(CD_EMP,CD_CLI,DT_CAD,CD_USU,NR_CARTAO,NR_CONTROLE_CARTAO) Values (1,201,'12/15/2026',1,'6392730000000007007',0000000007)
-Insert Into RC_CLI_FIDELI_CARTAO_SOLIC(CD_EMP,CD_CLI,CD_MOT,DAT_SOLIC,DAT_PREV,CD_USU,NR_CARTAO,STS_SOLIC) Values (1,201,0,'12/15/2026','12/15/2026',1,'6392730000000007007',0)
-UPDATE RC_CLI_CONV_RC_CLI SET VLR_CRED = 500.5,CD_USU_ALT = 1 Where CD_EMP = 1 AND CD_CLI = 201 AND CD_CONV = 10
-Insert Into #RC_CONV_TMP(CD_EMP,CD_CONV,CD_CLI) Values (1,10,201)
-COMMIT TRANSACTION
-UPDATE RC_CLI SET STS_CRED = 1, CD_PRECO_CLAS_CLIENTE = 2 FROM RC_CLI INNER JOIN RC_CLI_CONV_RC_CLI ON RC_CLI.CD_EMP = RC_CLI_CONV_RC_CLI.CD_EMP AND RC_CLI.CD_CLI = RC_CLI_CONV_RC_CLI.CD_CLI Where RC_CLI_CONV_RC_CLI.CD_CONV = 10 AND NOT EXISTS (SELECT 1 FROM #RC_CONV_TMP T WHERE T.CD_EMP = RC_CLI.CD_EMP AND T.CD_CLI = RC_CLI.CD_CLI)
-UPDATE RC_CLI_CONV_RC_CLI SET STS_CRED = 1 WHERE CD_CONV = 10 AND NOT EXISTS (SELECT 1 FROM #RC_CONV_TMP T WHERE T.CD_EMP = RC_CLI_CONV_RC_CLI.CD_EMP AND T.CD_CLI = RC_CLI_CONV_RC_CLI.CD_CLI AND T.CD_CONV = RC_CLI_CONV_RC_CLI.CD_CONV)
-INSERT INTO WEB_CONV_DEMITE (CD_EMP, CD_CONV, DT_CAD, DT_DISP) VALUES (1, 10, GETDATE(), GETDATE())
-Select MAX(CD_CONV_DEMITE) From WEB_CONV_DEMITE Where CD_CONV = 10
-INSERT INTO WEB_CONV_DEMITE_RC_CLI (CD_CONV_DEMITE, CD_EMP, CD_CLI) SELECT DISTINCT 31, A.CD_EMP, A.CD_CLI FROM RC_CLI_CONV_RC_CLI A WHERE A.CD_CONV = 10 AND NOT EXISTS (SELECT 1 FROM #RC_CONV_TMP T WHERE T.CD_EMP = A.CD_EMP AND T.CD_CLI = A.CD_CLI) AND NOT EXISTS (SELECT 1 FROM WEB_CONV_DEMITE_RC_CLI W WHERE W.CD_EMP = A.CD_EMP AND W.CD_CLI = A.CD_CLI)
-Insert Into WEB_CONV_DEMITE_WEB_CONV_USU_GLB_USU(CD_CONV_DEMITE,CD_USU_CONV) Values (31,1)
-DROP TABLE #RC_CONV_TMP
-IF OBJECT_ID('tempdb..#RC_CONV_TMP') IS NOT NULL DROP TABLE #RC_CONV_TMP)");
-        QCOMPARE(comandos, esperado.trimmed().split(u'\n'));
+        QVERIFY(CompararOuro(QStringLiteral("conveniados"), ComandosDoDiarioFixos(comandos)));
     }
 
 private:

@@ -6,6 +6,7 @@
 
 #include "db/estado.h"
 #include "db/sql.h"
+#include "jobs/diario.h"
 #include "jobs/execucao.h"
 #include "jobs/importacao.h"
 #include "jobs/matricula.h"
@@ -14,6 +15,7 @@
 #include "support/ourosql.h"
 #include "support/sqlserversimulado.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -125,12 +127,11 @@ private:
         rodarArquivos({Arquivo}, estado, painel);
     }
 
-    // Whether the run's temporary table is still on the connection.
-    static bool tabelaTemporariaExiste()
+    // How many rows the runs left beside the journal (members messaged and
+    // carried values).
+    int estadoDeixado()
     {
-        return SelecionaValor(Global().Conexao.dialeto().tabelaTemporaria(QStringLiteral("RC_CLI_MSG_TMP")),
-                              QStringLiteral("COUNT(*)"), QString())
-            .isValid();
+        return m_db.contar(EstadoImportacao::TabelaMensagem) + m_db.contar(EstadoImportacao::TabelaContexto);
     }
 
 private slots:
@@ -154,8 +155,8 @@ private slots:
             QCOMPARE(painel.maximo, 1);
             QVERIFY(!QFile::exists(log()));
             QVERIFY(!estado.GerouLog);
-            // The table goes at the end of each run, so the next one can make it again.
-            QVERIFY(!tabelaTemporariaExiste());
+            // Nothing of a run that ended is left for the next one.
+            QCOMPARE(estadoDeixado(), 0);
         }
         QVERIFY(op.dialogos.isEmpty());
         // Only the member's notes changed.
@@ -448,7 +449,8 @@ private slots:
     }
 
     // A run that stops on a failure (its second file cannot be opened)
-    // drops the table too, and the next run in the same session works.
+    // keeps the members it messaged; a new run without the journal starts
+    // afresh, so its first message replaces the notes.
     void paradaNaFalha_data() { AdicionarProdutos(); }
     void paradaNaFalha()
     {
@@ -461,8 +463,8 @@ private slots:
         rodarArquivos({QStringLiteral("a.txt"), QStringLiteral("nao-existe.txt")}, estado, painel);
         QCOMPARE(op.dialogos.size(), 1);
         QVERIFY(!painel.infos.contains(QStringLiteral("Processo concluído.")));
-        QVERIFY(!tabelaTemporariaExiste());
         QCOMPARE(obs(900).toString(), QStringLiteral("Um"));
+        QCOMPARE(m_db.contar(EstadoImportacao::TabelaMensagem), 1);
 
         PainelTeste painel2;
         EstadoExecucao estado2;
@@ -470,27 +472,82 @@ private slots:
         QCOMPARE(op.dialogos.size(), 1);
         QCOMPARE(painel2.infos.last(), QStringLiteral("Processo concluído."));
         QCOMPARE(obs(900).toString(), QStringLiteral("Dois\r\nTres"));
-        QVERIFY(!tabelaTemporariaExiste());
+        QCOMPARE(estadoDeixado(), 0);
     }
 
-    // A table left on the connection by some earlier run does not stop the
-    // next one.
-    void tabelaQueSobrou_data() { AdicionarProdutos(); }
-    void tabelaQueSobrou()
+    // Rows left under entry 0 by some earlier run without the journal do
+    // not make the next one append.
+    void estadoQueSobrou_data() { AdicionarProdutos(); }
+    void estadoQueSobrou()
     {
         QFETCH(QString, produto);
         QVERIFY(preparar(produto));
         OperadorTeste op;
-        const Dialeto& d = Global().Conexao.dialeto();
-        QVERIFY(ExecutarSql(d.criarTabelaTemporaria(QStringLiteral("RC_CLI_MSG_TMP"), QStringLiteral("CD_EMP INT, CD_CLI INT"))));
-        QVERIFY(ExecutarSql(ComandoSql(QStringLiteral("INSERT INTO ") + d.tabelaTemporaria(QStringLiteral("RC_CLI_MSG_TMP"))
-                                       + QStringLiteral(" VALUES (1, 900)"))));
+        QVERIFY(EstadoImportacao::preparar());
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO %1 (ID, CD_EMP, CD_CLI) VALUES (0, 1, 900)").arg(EstadoImportacao::TabelaMensagem)));
         PainelTeste painel;
         EstadoExecucao estado;
         rodar({QStringLiteral("555#123#Oi")}, estado, painel);
         QVERIFY(op.dialogos.isEmpty());
-        // A fresh table: the member had no message in this run yet.
         QCOMPARE(obs(900).toString(), QStringLiteral("Oi"));
+    }
+
+    // An import that stopped and was resumed appends each member's later
+    // messages as the uninterrupted one does, also when the stop came in
+    // the run's second file and the first message was in the first. The
+    // stop: the row that counts member 901 as messaged is refused once.
+    void retomadaAcrescenta_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<bool>("doisArquivos");
+        for (const QString& p : ProdutosTeste()) {
+            QTest::addRow("%s um arquivo", qPrintable(p)) << p << false;
+            QTest::addRow("%s dois arquivos", qPrintable(p)) << p << true;
+        }
+    }
+    void retomadaAcrescenta()
+    {
+        QFETCH(QString, produto);
+        QFETCH(bool, doisArquivos);
+        QVERIFY(preparar(produto));
+        QVERIFY(cliente(901) && membro(7, 901, QStringLiteral("'00000124'")));
+        OperadorTeste op;
+        DiarioImportacao diario;
+        QVERIFY(diario.preparar());
+        QVERIFY(RecusarGravacao(m_db, QStringLiteral("recusa_mensagem"), EstadoImportacao::TabelaMensagem, QStringLiteral("NEW.CD_CLI = 901")));
+        const QStringList a{QStringLiteral("555#123#Um"), QStringLiteral("555#123#Dois")};
+        const QStringList b{QStringLiteral("555#124#A"), QStringLiteral("555#123#Tres"), QStringLiteral("#x"), QStringLiteral("555#124#B")};
+        QStringList arquivos;
+        if (doisArquivos) {
+            GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"), a);
+            GravarEntrada(pastaEntrada(), QStringLiteral("b.txt"), b);
+            arquivos = {QStringLiteral("a.txt"), QStringLiteral("b.txt")};
+        } else {
+            GravarEntrada(pastaEntrada(), QStringLiteral("b.txt"), a + b);
+            arquivos = {QStringLiteral("b.txt")};
+        }
+        OpcoesImportacao opcoes;
+        opcoes.pasta = pastaEntrada();
+        opcoes.arquivos = arquivos;
+        opcoes.diario = true;
+        opcoes.decidirRepeticao = [](const QString&, const SituacaoDiario&) { return DecisaoRepeticao::Retomar; };
+        for (int vez = 1; vez <= 2; ++vez) {
+            PainelTeste painel;
+            EstadoExecucao estado;
+            CriarTrabalho(TipoImportacao::Mensagens)->executar(opcoes, estado, painel);
+            QCOMPARE(op.dialogos.size(), 1);
+            if (vez == 1) {
+                QCOMPARE(obs(900).toString(), QStringLiteral("Um\r\nDois"));
+                QVERIFY(AceitarGravacao(m_db, QStringLiteral("recusa_mensagem"), EstadoImportacao::TabelaMensagem));
+            }
+        }
+        QCOMPARE(obs(900).toString(), QStringLiteral("Um\r\nDois\r\nTres"));
+        QCOMPARE(obs(901).toString(), QStringLiteral("A\r\nB"));
+        // The short line names the CNPJ read before it.
+        QCOMPARE(LinhasLog(log()), QStringList{QStringLiteral("555\t%1\tQuantidade de dados insuficiênte para importação.\tb.txt")
+                                                   .arg(doisArquivos ? 3 : 5)});
+        QCOMPARE(m_db.contar(QStringLiteral("KIVO_IMPORTACAO"), QStringLiteral("SITUACAO = 'CONCLUIDO'")), arquivos.size());
+        QCOMPARE(estadoDeixado(), 0);
     }
 
     // The database refuses the notes: the operator is asked, the line is
@@ -560,54 +617,50 @@ private slots:
         QCOMPARE(estado.ArquivoLog, log());
     }
 
-    // The whole job under the SQL Server dialect: the statements it sends,
-    // in order. The agreement is looked up once for its two lines and once
-    // for each line of a CNPJ without one; the first message of a member
-    // replaces the notes, a later one is joined to them.
+    // The whole job under the SQL Server dialect, with the import journal:
+    // the statements it sends, in order, compared with the reference file.
+    // The agreement is looked up once for its two lines and once for each
+    // line of a CNPJ without one; the first message of a member replaces
+    // the notes, a later one is joined to them, also in the run's next file,
+    // which takes over the members messaged under the first file's entry.
     void sqlServer()
     {
         QVERIFY(m_db.criar(QStringLiteral("SQLITE")));
+        Global().CodigoUsuario = 7;
         OperadorTeste op;
         QStringList comandos;
         {
             SqlServerSimulado sim;
             sim.responder(QStringLiteral("From RC_CLI_CONV INNER JOIN RC_CLI .* Where RC_CLI.CGC_CPF = '555'$"),
                           {QStringLiteral("CD_CONV")}, {{7}});
+            sim.responderValorUmaVez(QStringLiteral("Max\\(ID\\) as UltCod FROM KIVO_IMPORTACAO$"), 11);
+            sim.responderValor(QStringLiteral("Max\\(ID\\) as UltCod FROM KIVO_IMPORTACAO$"), 12);
             sim.responderValor(QStringLiteral("From RC_CLI_CONV_RC_CLI .*IN \\('00000123'"), 900);
             sim.responderValor(QStringLiteral("From RC_CLI_CONV_RC_CLI .*IN \\('0000A1''2'"), 901);
-            sim.responderValor(QStringLiteral("From #RC_CLI_MSG_TMP Where CD_EMP = 1 AND CD_CLI = 901$"), 901);
+            sim.responderValor(QStringLiteral("From KIVO_IMPORTACAO_MENSAGEM Where ID = 12 AND CD_EMP = 1 AND CD_CLI = 901$"), 901);
+            sim.responderValor(QStringLiteral("From KIVO_IMPORTACAO_MENSAGEM Where ID = 13 AND CD_EMP = 1 AND CD_CLI = 900$"), 900);
+            GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"),
+                          {QStringLiteral("555#123#Bom dia"), QStringLiteral("55.5#0000a1'2#Ligar já"), QStringLiteral("777#1#x"),
+                           QStringLiteral("777#1#x")});
+            GravarEntrada(pastaEntrada(), QStringLiteral("b.txt"), {QStringLiteral("555#123#Boa tarde")});
+            OpcoesImportacao opcoes;
+            opcoes.pasta = pastaEntrada();
+            opcoes.arquivos = {QStringLiteral("a.txt"), QStringLiteral("b.txt")};
+            opcoes.diario = true;
             PainelTeste painel;
             EstadoExecucao estado;
-            rodar({QStringLiteral("555#123#Bom dia"), QStringLiteral("55.5#0000a1'2#Ligar já"), QStringLiteral("777#1#x"),
-                   QStringLiteral("777#1#x")},
-                  estado, painel);
-            comandos = ComandosSemTransacao(sim.comandos);
+            CriarTrabalho(TipoImportacao::Mensagens)->executar(opcoes, estado, painel);
+            comandos = sim.comandos;
             QCOMPARE(painel.infos.last(), QStringLiteral("Processo concluído."));
-            const QStringList falhas = VerificarTsql(comandos);
+            const QStringList falhas = VerificarTsql(ComandosSemTransacao(comandos));
             QVERIFY2(falhas.isEmpty(), qPrintable(falhas.join(u'\n')));
         }
-        const QString agreement = QStringLiteral(
-            " Select RC_CLI_CONV.CD_CONV From RC_CLI_CONV INNER JOIN RC_CLI ON RC_CLI_CONV.CD_EMP = RC_CLI.CD_EMP"
-            " AND RC_CLI_CONV.CD_CLI = RC_CLI.CD_CLI Where RC_CLI.CGC_CPF = '%1'");
-        const QStringList esperado{
-            QStringLiteral("IF OBJECT_ID('tempdb..#RC_CLI_MSG_TMP') IS NOT NULL DROP TABLE #RC_CLI_MSG_TMP"),
-            QStringLiteral("CREATE TABLE #RC_CLI_MSG_TMP (CD_EMP INT, CD_CLI INT, PRIMARY KEY (CD_EMP, CD_CLI))"),
-            agreement.arg(QStringLiteral("555")),
-            QStringLiteral("Select MIN(CD_CLI) From RC_CLI_CONV_RC_CLI Where RC_CLI_CONV_RC_CLI.CD_EMP = 1 AND RC_CLI_CONV_RC_CLI.CD_CONV = 7"
-                           " AND RC_CLI_CONV_RC_CLI.MATRICULA IN ('00000123','0000123','000123','00123','0123','123')"),
-            QStringLiteral("Select CD_CLI From #RC_CLI_MSG_TMP Where CD_EMP = 1 AND CD_CLI = 900"),
-            QStringLiteral("Insert Into #RC_CLI_MSG_TMP(CD_EMP,CD_CLI) Values (1,900)"),
-            QStringLiteral("UPDATE RC_CLI SET OBS = 'Bom dia' Where CD_EMP = 1 AND CD_CLI = 900"),
-            QStringLiteral("Select MIN(CD_CLI) From RC_CLI_CONV_RC_CLI Where RC_CLI_CONV_RC_CLI.CD_EMP = 1 AND RC_CLI_CONV_RC_CLI.CD_CONV = 7"
-                           " AND RC_CLI_CONV_RC_CLI.MATRICULA IN ('0000a1''2','000a1''2','00a1''2','0a1''2','a1''2')"),
-            QStringLiteral("Select CD_CLI From #RC_CLI_MSG_TMP Where CD_EMP = 1 AND CD_CLI = 901"),
-            QStringLiteral("UPDATE RC_CLI SET OBS = ISNULL(OBS,'') + '\r\nLigar ja' Where CD_EMP = 1 AND CD_CLI = 901"),
-            agreement.arg(QStringLiteral("777")),
-            agreement.arg(QStringLiteral("777")),
-            QStringLiteral("DROP TABLE #RC_CLI_MSG_TMP"),
-        };
-        for (qsizetype i = 0; i < qMax(comandos.size(), esperado.size()); ++i)
-            QCOMPARE(comandos.value(i), esperado.value(i));
+        // The journal's statements name the files' folder and the time of the run.
+        static const QRegularExpression momento(QStringLiteral("'\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d'"));
+        static const QRegularExpression caminho(QStringLiteral("'[^']*/([ab]\\.txt)'"));
+        comandos.replaceInStrings(momento, QStringLiteral("'2026-12-15 10:30:00'"));
+        comandos.replaceInStrings(caminho, QStringLiteral("'/entrada/\\1'"));
+        QVERIFY(CompararOuro(QStringLiteral("mensagens"), comandos));
         QVERIFY(op.dialogos.isEmpty());
     }
 

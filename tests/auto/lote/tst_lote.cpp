@@ -6,18 +6,23 @@
 
 #include "db/codificador.h"
 #include "db/estado.h"
+#include "db/sql.h"
+#include "jobs/campos.h"
+#include "jobs/diario.h"
 #include "jobs/importacao.h"
 #include "app/lote/lote.h"
 #include "support/bancoteste.h"
 #include "support/operadorteste.h"
 
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <unistd.h>
 
@@ -414,6 +419,154 @@ private slots:
         r = executar(base + QStringList{QStringLiteral("--retomar"), arquivo}, Senha1234);
         QCOMPARE(r.codigo, SaidaLote::Falha);
         QCOMPARE(creditos(), Linhas);
+    }
+
+    // Killed at any instant, then resumed: the member import with
+    // "Desativar" and the messages end with exactly the rows and the log of
+    // a run that was never interrupted. Members: the listed ones (names
+    // with accents, "ç", apostrophes, hyphens, and new ones) stay active,
+    // the ones the file does not list are dismissed in one batch, the short
+    // lines' occurrences name the CNPJ read before them. Messages: each
+    // member's notes end with all its messages, in file order.
+    void interrompidaERetomadaConveniadosEMensagens_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<QString>("tipo");
+        // Each run is killed once the journal's last committed line reaches
+        // the number given (0: as soon as it has started).
+        QTest::addColumn<QList<int>>("mortes");
+        for (const QString& p : ProdutosTeste())
+            for (const char* tipo : {"conveniados", "mensagens"}) {
+                QTest::addRow("%s %s tres mortes", qPrintable(p), tipo) << p << QString::fromLatin1(tipo) << QList<int>{0, 150, 620};
+                QTest::addRow("%s %s no fim", qPrintable(p), tipo) << p << QString::fromLatin1(tipo) << QList<int>{400, 900};
+            }
+    }
+    void interrompidaERetomadaConveniadosEMensagens()
+    {
+        QFETCH(QString, produto);
+        QFETCH(QString, tipo);
+        QFETCH(QList<int>, mortes);
+        QVERIFY(preparar(produto));
+        const bool conveniados = tipo == u"conveniados";
+        constexpr int Linhas = 900;
+        constexpr int Membros = 150;
+        const QString cnpj = QStringLiteral("83451276000113");
+        // The administrator may dismiss; agreement 10 of company 100.
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO GLB_USU (CD_USU, NM_USU, SENHA) VALUES (1, 'ADMIN', %1)")
+                                  .arg(TextoSql(Codifica(QStringLiteral("ADMIN"))))));
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI (CD_EMP, CD_CLI, RZ_CLI, CGC_CPF, CD_CID) VALUES (1, 100, 'EMPRESA', '%1', 5)").arg(cnpj)));
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI_CONV (CD_EMP, CD_CONV, CD_CLI, FLAG_PRODUZIR_CARTAO) VALUES (1, 10, 100, 0)")));
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI_CONV_VINC_RC_CLI (CD_EMP, CD_CONV, CD_CLI) VALUES (1, 10, 100)")));
+        const auto nome = [](int i) { return QStringLiteral("JOSÉ D'ÁVILA-CONCEIÇÃO %1").arg(i); };
+        // Members 1000.. with registrations 1..; 5000.. are in no line.
+        QStringList valores;
+        QStringList vinculos;
+        for (int i = 1; i <= Membros; ++i) {
+            valores << QStringLiteral("(1, %1, %2, '1', 'antes')").arg(1000 + i).arg(TextoSql(RetiraCaracteresEspeciais(nome(i))));
+            vinculos << QStringLiteral("(1, 10, %1, '%2', 0)").arg(1000 + i).arg(i);
+        }
+        for (int i = 0; i < 3; ++i) {
+            valores << QStringLiteral("(1, %1, 'AUSENTE', '1', 'antes')").arg(5000 + i);
+            vinculos << QStringLiteral("(1, 10, %1, '%2', 0)").arg(5000 + i).arg(9000 + i);
+        }
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI (CD_EMP, CD_CLI, RZ_CLI, CGC_CPF, OBS) VALUES ") + valores.join(u',')));
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI_CONV_RC_CLI (CD_EMP, CD_CONV, CD_CLI, MATRICULA, STS_CRED) VALUES ")
+                              + vinculos.join(u',')));
+
+        // Every 97th line is short: its occurrence names the CNPJ before it,
+        // and the member whose number it has is listed all the same.
+        QStringList linhas;
+        QStringList log;
+        QMap<int, QStringList> mensagens;
+        int novos = 0;
+        for (int i = 1; i <= Linhas; ++i) {
+            if (i % 97 == 0) {
+                linhas << (conveniados ? QStringLiteral("%1#%2#%3").arg(cnpj, nome(i)).arg(i) : QStringLiteral("#curta"));
+                log << cnpj + u'\t' + QString::number(i) + u'\t'
+                        + (conveniados ? QStringLiteral("       ") : QString())
+                        + QStringLiteral("Quantidade de dados insuficiênte para importação.\tentrada.txt");
+                continue;
+            }
+            const int membro = (i - 1) % (conveniados ? Linhas : Membros) + 1;
+            if (conveniados) {
+                // The listed members, then new ones.
+                novos += membro > Membros ? 1 : 0;
+                linhas << QStringLiteral("%1#%2#%3#0#100,00#1#1").arg(cnpj, nome(membro)).arg(membro);
+            } else {
+                const QString texto = QStringLiteral("Mensagem %1").arg(i);
+                linhas << QStringLiteral("%1#%2#%3").arg(cnpj).arg(membro).arg(texto);
+                mensagens[1000 + membro] << texto;
+            }
+        }
+        const QString arquivo = GravarEntrada(pastaEntrada(), QStringLiteral("entrada.txt"), linhas);
+        const QStringList base = conveniados
+            ? QStringList{"--usuario", "1", "--tipo", "conveniados", "--desativar", "--retomar", arquivo}
+            : QStringList{"--usuario", "1", "--tipo", "mensagens", "--retomar", arquivo};
+        const QMap<QString, QString> senha{{QStringLiteral("KIVO_SENHA"), QStringLiteral("ADMIN")}};
+        const auto ultimaLinha = [&] {
+            return m_db.contar(QStringLiteral("KIVO_IMPORTACAO")) == 0
+                ? 0
+                : m_db.valor(QStringLiteral("SELECT MAX(ULTIMA_LINHA) FROM KIVO_IMPORTACAO")).toInt();
+        };
+        int mortas = 0;
+        for (const int limite : mortes) {
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("KIVO_SENHA"), QStringLiteral("ADMIN"));
+            p.setProcessEnvironment(env);
+            p.setChildProcessModifier([] { ::setsid(); });
+            p.start(programa(), base);
+            QVERIFY(p.waitForStarted(30000));
+            while (limite > 0 && p.state() == QProcess::Running && ultimaLinha() < limite)
+                QThread::msleep(2);
+            if (p.state() == QProcess::Running) {
+                ::kill(pid_t(p.processId()), SIGKILL);
+                ++mortas;
+            }
+            p.waitForFinished(60000);
+        }
+        QVERIFY2(mortas > 0, "nenhuma execução chegou a ser interrompida");
+        if (m_db.ehPostgres()) {
+            for (int i = 0; i < 500; ++i) {
+                if (m_db.valor(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                              "AND pid <> pg_backend_pid()"))
+                        .toInt()
+                    == 0)
+                    break;
+                QThread::msleep(20);
+            }
+        }
+        // A run killed after its last line but before its end is resumed
+        // with no line left to read; one killed after its end is done.
+        if (m_db.valor(QStringLiteral("SELECT SITUACAO FROM KIVO_IMPORTACAO")).toString() != Diario::Concluido) {
+            const Resultado r = executar(base, senha);
+            QVERIFY2(r.codigo == SaidaLote::Ocorrencias || r.codigo == SaidaLote::Sucesso, qPrintable(r.saida + r.erro));
+        }
+        QCOMPARE(m_db.valor(QStringLiteral("SELECT SITUACAO FROM KIVO_IMPORTACAO")).toString(), Diario::Concluido);
+
+        if (conveniados) {
+            QCOMPARE(m_db.contar(QStringLiteral("RC_CLI")), 2 + Membros + 3 + novos);
+            QCOMPARE(m_db.contar(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("CD_CONV = 10")), Membros + 3 + novos);
+            QCOMPARE(m_db.linhas(QStringLiteral("SELECT CD_CLI FROM RC_CLI WHERE STS_CRED = 1 ORDER BY CD_CLI")),
+                     (QList<QVariantList>{{5000}, {5001}, {5002}}));
+            QCOMPARE(m_db.linhas(QStringLiteral("SELECT CD_CLI FROM RC_CLI_CONV_RC_CLI WHERE STS_CRED = 1 ORDER BY CD_CLI")),
+                     (QList<QVariantList>{{5000}, {5001}, {5002}}));
+            QCOMPARE(m_db.contar(QStringLiteral("WEB_CONV_DEMITE")), 1);
+            QCOMPARE(m_db.linhas(QStringLiteral("SELECT CD_CLI FROM WEB_CONV_DEMITE_RC_CLI ORDER BY CD_CLI")),
+                     (QList<QVariantList>{{5000}, {5001}, {5002}}));
+        } else {
+            for (auto it = mensagens.cbegin(); it != mensagens.cend(); ++it)
+                QCOMPARE(m_db.valor(QStringLiteral("SELECT OBS FROM RC_CLI WHERE CD_CLI = %1").arg(it.key())).toString(),
+                         it.value().join(QStringLiteral("\r\n")));
+        }
+        // A line logged just before a kill is logged again by the resume,
+        // right after (the log is not undone with the line): such doubles
+        // are left out, what is compared is what each line logged.
+        QStringList lidas = LinhasLog(m_db.pastaAplicacao() + (conveniados ? QStringLiteral("/LogConvenio.txt") : QStringLiteral("/LogMensagem.txt")));
+        lidas.erase(std::unique(lidas.begin(), lidas.end()), lidas.end());
+        QCOMPARE(lidas, log);
+        for (const char* t : {"KIVO_IMPORTACAO_CONTEXTO", "KIVO_IMPORTACAO_PRESENCA", "KIVO_IMPORTACAO_MENSAGEM"})
+            QCOMPARE(m_db.contar(QString::fromLatin1(t)), 0);
     }
 
     // The messages kind: the notes written, the log named in the summary,

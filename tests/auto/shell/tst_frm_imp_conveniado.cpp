@@ -623,6 +623,16 @@ private slots:
         QCOMPARE(grade->item(0, 4)->background().color(), QColor(255, 255, 192));
         QCOMPARE(grade->item(1, 2)->background().color(), QColor(192, 255, 192));
 
+        // The attempt's row shows its situation whole, whatever the font.
+        p.adicionarLinhaGrade({QString(), QStringLiteral("Tentativa de importação"), QStringLiteral("00001234"), QString(),
+                               QStringLiteral("JOSE DA SILVA")},
+                              CorLinhaGrade::Tentativa);
+        p.mostrarPainelInconsistencia();
+        const int necessario = static_cast<const QAbstractItemView*>(grade)->sizeHintForColumn(1);
+        QVERIFY2(grade->columnWidth(1) >= necessario, qPrintable(QStringLiteral("%1 < %2").arg(grade->columnWidth(1)).arg(necessario)));
+        QVERIFY(grade->columnWidth(1) >= grade->fontMetrics().horizontalAdvance(QStringLiteral("Tentativa de importação")));
+        QCOMPARE(grade->columnWidth(4), grade->width() - 4 - grade->columnWidth(1) - 220);
+
         clicar(QStringLiteral("Command3"));
         QVERIFY(painel->isHidden());
     }

@@ -17,3 +17,9 @@ VersaoAplicacao Versao()
 {
     return {KIVO_VERSAO_MAIOR, KIVO_VERSAO_MENOR, KIVO_VERSAO_REVISAO};
 }
+
+QString TextoVersao()
+{
+    const VersaoAplicacao v = Versao();
+    return QStringLiteral("%1.%2.%3").arg(v.maior).arg(v.menor).arg(v.revisao);
+}

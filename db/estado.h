@@ -53,3 +53,5 @@ struct VersaoAplicacao {
     int revisao;
 };
 VersaoAplicacao Versao();
+// The same as the package and --version give it: "2.0.7".
+QString TextoVersao();

@@ -112,6 +112,12 @@ QDateTime AgoraLogSistema()
     return g_relogio ? g_relogio() : QDateTime::currentDateTime();
 }
 
+bool PastaDeProgramasInstalados(const QString& pasta)
+{
+    const QString p = QDir::cleanPath(pasta);
+    return p == u"/bin" || p == u"/sbin" || p.startsWith(QStringLiteral("/usr/"));
+}
+
 QString PastaAplicacao()
 {
     const QString env = qEnvironmentVariable("KIVO_APP_DIR");
@@ -120,7 +126,7 @@ QString PastaAplicacao()
         return QDir(env).absolutePath();
     }
     const QString exe = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
-    if (pastaGravavel(exe))
+    if (!PastaDeProgramasInstalados(exe) && pastaGravavel(exe))
         return exe;
     QString dados = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (dados.isEmpty())

@@ -6,9 +6,13 @@
 #include <functional>
 
 // The application's folder: $KIVO_APP_DIR when set; else the executable's
-// folder when it can be written; else the user's application-data folder.
-// Occurrence logs and the query log live here.
+// folder when it can be written and is not where installed programs live;
+// else the user's application-data folder. Occurrence logs and the query
+// log live here.
 QString PastaAplicacao();
+// /usr/bin and the like: a program installed there keeps no files beside
+// itself, even when root, who may write there, runs it.
+bool PastaDeProgramasInstalados(const QString& pasta);
 
 // Short title of the application in the query log's file name.
 inline QString TituloLogSistema() { return QStringLiteral("ImportaConveniado"); }

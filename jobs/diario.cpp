@@ -98,15 +98,15 @@ bool DiarioImportacao::preparar()
     return EstadoImportacao::preparar() && transacao.confirmar();
 }
 
-std::optional<SituacaoDiario> DiarioImportacao::ultimo(const QString& tipo, const QString& hash, qint64 tamanho, bool* falhou)
+std::optional<SituacaoDiario> DiarioImportacao::ultimo(const QString& tipo, const QString& hash, qint64 tamanho, bool* ok)
 {
     Registros rs;
     const ComandoSql sql(QStringLiteral("SELECT ID, SITUACAO, ULTIMA_LINHA, INICIO, FIM, CD_USU, TAMANHO_LOG FROM ") + Diario::Tabela
                              + QStringLiteral(" WHERE TIPO = ? AND HASH_ARQUIVO = ? AND TAMANHO = ? ORDER BY ID DESC"),
                          {ValorSql::texto(tipo), ValorSql::texto(hash), ValorSql::inteiro(tamanho)});
     const bool consultou = ConsultarSql(sql, rs);
-    if (falhou)
-        *falhou = !consultou;
+    if (ok)
+        *ok = consultou;
     if (!consultou || rs.eof())
         return std::nullopt;
     SituacaoDiario s;
@@ -136,14 +136,30 @@ qint64 DiarioImportacao::ultimaEntrada(const QString& tipo, bool* falhou)
 }
 
 bool DiarioImportacao::abrir(const QString& tipo, const QString& hash, qint64 tamanho, const QString& arquivo,
-                             qint64 tamanhoLog)
+                             qint64 tamanhoLog, qint64 idVisto, bool* outroImportador)
 {
+    if (outroImportador)
+        *outroImportador = false;
     Transacao transacao(Global().Conexao);
     if (!transacao.iniciada())
         return false;
     bool ok = false;
     const qint64 id = ProximaChave(Diario::Tabela, QStringLiteral("ID"), QString(), &ok).toLongLong();
-    if (!ok || !EstadoImportacao::excluir(id))
+    if (!ok)
+        return false;
+    // Asked again under the entries' lock: between the decision and here
+    // another importer may have started the same file, and both would
+    // credit it.
+    const std::optional<SituacaoDiario> maisNova = ultimo(tipo, hash, tamanho, &ok);
+    if (!ok)
+        return false;
+    if (maisNova && maisNova->id > idVisto) {
+        Err().limpar();
+        if (outroImportador)
+            *outroImportador = true;
+        return false;
+    }
+    if (!EstadoImportacao::excluir(id))
         return false;
     RegistroSql r;
     r.inteiro(QStringLiteral("ID"), id)

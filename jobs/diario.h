@@ -63,12 +63,17 @@ public:
     // Makes the table when it does not exist. False with Err() set.
     bool preparar();
     // The latest row for this content and kind, if any. A look-up that
-    // failed sets *falhou, with the failure in Err(): not the same as none.
-    std::optional<SituacaoDiario> ultimo(const QString& tipo, const QString& hash, qint64 tamanho, bool* falhou = nullptr);
+    // failed is not "never imported": *ok false, with Err() set.
+    std::optional<SituacaoDiario> ultimo(const QString& tipo, const QString& hash, qint64 tamanho, bool* ok = nullptr);
     // A new row "ANDAMENTO" at line 0, the log at `tamanhoLog` bytes. Its ID
     // is reserved (chaves.h), so two importers starting together get two
-    // rows. False with Err() set.
-    bool abrir(const QString& tipo, const QString& hash, qint64 tamanho, const QString& arquivo, qint64 tamanhoLog);
+    // rows. `idVisto` is the newest row of this content that the decision
+    // to import was taken on (0: none): when another importer has opened
+    // a newer one since (two operators given the same file at once), no
+    // row is made, *outroImportador is set and the result is false without
+    // a failure in Err(). False with Err() set on a failure.
+    bool abrir(const QString& tipo, const QString& hash, qint64 tamanho, const QString& arquivo, qint64 tamanhoLog,
+               qint64 idVisto = 0, bool* outroImportador = nullptr);
     // Goes on with an existing row.
     bool continuar(qint64 id);
     // The last line committed and the log's length with its occurrences;

@@ -401,6 +401,12 @@ QString TextoLinha(qint64 numero)
     return QStringLiteral("Linha: ") + QString::number(numero).rightJustified(2, u'0');
 }
 
+QString TextoImportadoPorOutraEstacao(const QString& arquivo)
+{
+    return QStringLiteral("O arquivo %1 começou a ser importado por outra estação neste momento; não foi importado outra vez.")
+        .arg(arquivo);
+}
+
 QString TextoLinhaLonga()
 {
     return QStringLiteral("Linha com mais de %1 caracteres: não importada").arg(LeitorLinhas::LimiteLinha);
@@ -549,6 +555,7 @@ bool ExecucaoImportacao::executar(const AoLerLinha& aoLerLinha)
         falhar();
         return false;
     }
+    notificar(PontoExecucao::Decididos, 0);
     if (!iniciar() || (m_aoIniciarExecucao && !m_aoIniciarExecucao())) {
         falhar();
         return false;
@@ -623,20 +630,18 @@ bool ExecucaoImportacao::decidirArquivos()
             s.situacao = Diario::Concluido;
             situacao = s;
         } else {
-            bool falhou = false;
-            situacao = m_diario.ultimo(tipo, plano.hash, plano.tamanho, &falhou);
-            if (Global().Conexao.falhaGrave()) {
-                Err() = Global().Conexao.ultimaFalhaGrave();
+            bool ok = false;
+            situacao = m_diario.ultimo(tipo, plano.hash, plano.tamanho, &ok);
+            if (!ok) {
+                if (Global().Conexao.falhaGrave())
+                    Err() = Global().Conexao.ultimaFalhaGrave();
                 return false;
             }
-            // Unread, the file is not "never imported": it would be loaded
-            // (and credited) again.
-            if (falhou)
-                return false;
         }
         vistosNaExecucao << chave;
         if (!situacao)
             continue;
+        plano.idVisto = situacao->id;
         DecisaoRepeticao d = m_opcoes.decidirRepeticao ? m_opcoes.decidirRepeticao(m_opcoes.arquivos[i], *situacao)
                                                         : DecisaoRepeticao::Recusar;
         // Only an import that did not finish can be resumed.
@@ -1076,9 +1081,19 @@ bool ExecucaoImportacao::processarArquivo(int indice, const AoLerLinha& aoLerLin
             m_painel.definirProgressoValor(m_cfg.progresso == ProgressoExecucao::PorArquivo ? ++m_valor : m_valor);
             return true;
         }
+        bool outroImportador = false;
         const bool ok = plano.decisao == DecisaoRepeticao::Retomar
             ? m_diario.continuar(plano.idDiario)
-            : m_diario.abrir(m_cfg.arquivoLog, plano.hash, plano.tamanho, QFileInfo(caminho).absoluteFilePath(), tamanhoLog());
+            : m_diario.abrir(m_cfg.arquivoLog, plano.hash, plano.tamanho, QFileInfo(caminho).absoluteFilePath(), tamanhoLog(),
+                             plano.idVisto, &outroImportador);
+        if (outroImportador) {
+            // Another workstation took the same file meanwhile: it is
+            // imported once, by that one.
+            MsgAdvertencia(TextoImportadoPorOutraEstacao(QFileInfo(caminho).fileName()));
+            m_resumo.recusados << caminho;
+            m_painel.definirProgressoValor(m_cfg.progresso == ProgressoExecucao::PorArquivo ? ++m_valor : m_valor);
+            return true;
+        }
         if (!ok)
             return false;
         if (plano.decisao == DecisaoRepeticao::Retomar)

@@ -281,6 +281,7 @@ private:
     struct PlanoArquivo {
         DecisaoRepeticao decisao = DecisaoRepeticao::Repetir; // Repetir: a fresh import
         qint64 idDiario = 0;    // the row to go on with (Retomar)
+        qint64 idVisto = 0;     // the newest row of this content when the decision was taken
         qint64 linhaInicial = 0; // lines up to here are already in the database
         QString hash;
         qint64 tamanho = 0;
@@ -311,7 +312,8 @@ private:
 enum class PontoExecucao {
     AntesDaLinha, // the line is about to run: nothing of it is written
     LogGravado,   // its occurrences (a group's: the group's last line) are in the log, the commit not sent
-    Confirmada    // committed, with the journal's mark
+    Confirmada,   // committed, with the journal's mark
+    Decididos     // every file looked up in the journal, no entry opened yet (line 0)
 };
 using ObservadorExecucao = void (*)(PontoExecucao ponto, qint64 linha);
 void DefinirObservadorExecucao(ObservadorExecucao observador);
@@ -321,6 +323,9 @@ QString TextoLinha(qint64 numero);
 // "Arquivo d de n Arq:name".
 QString TextoArquivo(int concluidos, int total, const QString& nome);
 inline QString TextoProcessoConcluido() { return QStringLiteral("Processo concluído."); }
+// A file another importer started between this run's decision and its
+// journal entry.
+QString TextoImportadoPorOutraEstacao(const QString& arquivo);
 // The occurrence of a line past the length limit.
 QString TextoLinhaLonga();
 // The occurrence of a line with a control character in field `campo`

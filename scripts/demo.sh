@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The demonstration from a clean clone: installs the dependencies, builds,
-# creates the demo database in demo/ and runs the loose points, the
+# The demonstration from a clean clone: installs the dependencies, builds the
+# programs, creates the demo database in demo/ and runs the loose points, the
 # points-from-sales, the member messages and the two loyalty customer example
 # files and a member file (with a conflicting registration number, an unknown
 # agreement and the dismissal of absent members) through the command-line
@@ -13,8 +13,9 @@ raiz=$(cd "$(dirname "$0")/.." && pwd)
 build=${KIVO_BUILD_DIR:-$raiz/build}
 demo=$raiz/demo
 
-"$raiz/scripts/instalar-dependencias.sh"
-"$raiz/scripts/compilar.sh"
+# Only what the demonstration runs: the three programs, not the tests.
+"$raiz/scripts/instalar-dependencias.sh" --demo
+"$raiz/scripts/compilar.sh" --target importa-conveniado importa-conveniado-lote kivo-criar-demo
 
 echo
 echo "== Banco de demonstração em $demo"

@@ -438,7 +438,7 @@ QString PastaEsquemaDemo()
     if (!v.isEmpty())
         return v;
     if (QCoreApplication::instance()) {
-        const QString instalada = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../share/kivo/schema"));
+        const QString instalada = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../share/importa-conveniado/schema"));
         if (QFileInfo::exists(instalada + QStringLiteral("/sqlite.sql")))
             return QDir::cleanPath(instalada);
     }
@@ -513,6 +513,7 @@ bool CriarBancoDemo(const QString& pasta, QString* erro, bool substituir, Result
     if (resultado) {
         resultado->arquivoBanco = banco;
         resultado->arquivoIni = ini;
+        resultado->pastaEsquema = esquemas;
         resultado->cidades = int(cidades.linhas.size());
         resultado->milissegundos = relogio.elapsed();
     }

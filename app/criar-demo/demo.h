@@ -23,6 +23,7 @@ inline const QString ArquivoIni = QStringLiteral("KIVO2.INI");
 struct ResultadoDemo {
     QString arquivoBanco; // full path
     QString arquivoIni;   // full path
+    QString pastaEsquema; // where the schema and the cities were read
     int cidades = 0;
     qint64 milissegundos = 0;
 };
@@ -38,5 +39,6 @@ struct ResultadoDemo {
 bool CriarBancoDemo(const QString& pasta, QString* erro, bool substituir = false, ResultadoDemo* resultado = nullptr);
 
 // Where the schema files are looked for: $KIVO_SCHEMA_DIR, else the share
-// folder of an installation (<bin>/../share/kivo/schema), else the sources.
+// folder of an installation (<bin>/../share/importa-conveniado/schema, so
+// /usr/share/importa-conveniado/schema for the package), else the sources.
 QString PastaEsquemaDemo();

@@ -1,6 +1,7 @@
 // kivo-criar-demo: creates the demonstration database (KIVO2.INI and an
 // SQLite database) in a folder.
 #include "app/criar-demo/demo.h"
+#include "db/estado.h"
 #include "services/trataerro.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,7 @@ const char* const Ajuda =
     "Opções:\n"
     "  --pasta PASTA   pasta onde criar o banco (criada se não existir)\n"
     "  --substituir    apaga e recria um banco de demonstração já existente\n"
+    "  --version       mostra a versão\n"
     "  -h, --help      mostra esta ajuda\n"
     "\n"
     "Usuários: 001 ADMINISTRADOR DO SISTEMA (senha ADMIN), 007 JOAO DA SILVA\n"
@@ -43,6 +45,10 @@ int main(int argc, char** argv)
         const QString& a = args[i];
         if (a == u"-h" || a == u"--help" || a == u"-?" || a == u"--ajuda") {
             saida << QString::fromUtf8(Ajuda);
+            return 0;
+        }
+        if (a == u"--version") {
+            saida << "kivo-criar-demo " << TextoVersao() << "\n";
             return 0;
         }
         if (a == u"--substituir") {
@@ -73,6 +79,7 @@ int main(int argc, char** argv)
     }
     saida << "Banco de demonstração criado: " << r.arquivoBanco << "\n"
           << "Configuração: " << r.arquivoIni << "\n"
+          << "Esquema: " << r.pastaEsquema << "\n"
           << "Municípios: " << r.cidades << "\n"
           << "Tempo: " << r.milissegundos << " ms\n"
           << "Usuários: 001 ADMINISTRADOR DO SISTEMA (senha " << Demo::SenhaAdministrador

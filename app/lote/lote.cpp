@@ -1,4 +1,6 @@
 #include "app/lote/lote.h"
+#include "app/lote/pastaentrada.h"
+#include "app/lote/senha.h"
 
 #include "db/configuracao.h"
 #include "db/estado.h"
@@ -10,6 +12,7 @@
 #include "services/trataerro.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -270,12 +273,68 @@ struct OperadorInstalado {
     InterfaceOperador* anterior;
 };
 
+// One run over the files of `opcoes`: the job, the summary on `out`, and the
+// exit status.
+int importarArquivos(TipoImportacao tipo, TrabalhoImportacao& trabalho, const OpcoesImportacao& opcoes, SessaoLote& sessao,
+                     QTextStream& out, QTextStream& err, bool terminal);
+
+// One file of the input folder, in a run of its own.
+ResultadoArquivoPasta importarArquivoDaPasta(TipoImportacao tipo, const OpcoesImportacao& base, const QString& caminho,
+                                             QTextStream& out, QTextStream& err, bool terminal, bool repetir, bool retomar);
+
+// What the command line's flags answer when the journal already knows a
+// file; the refusals are told on `err`.
+std::function<DecisaoRepeticao(const QString&, const SituacaoDiario&)> decisaoRepeticaoLote(QTextStream& err, bool repetir,
+                                                                                             bool retomar)
+{
+    return [&err, repetir, retomar](const QString& arquivo, const SituacaoDiario& s) {
+        const QString nome = TextoSeguroTerminal(arquivo);
+        if (s.situacao == Diario::Concluido) {
+            if (repetir)
+                return DecisaoRepeticao::Repetir;
+            err << "Arquivo já importado" << (s.fim.isEmpty() ? QString() : QStringLiteral(" em ") + TextoSeguroTerminal(s.fim))
+                << ", não foi importado de novo: " << nome << Qt::endl
+                << "  Para importá-lo outra vez, use --repetir (importar de novo " << EfeitoNovaImportacao(s.tipo)
+                << " das suas linhas)." << Qt::endl;
+            return DecisaoRepeticao::Recusar;
+        }
+        if (retomar)
+            return DecisaoRepeticao::Retomar;
+        if (repetir)
+            return DecisaoRepeticao::Repetir;
+        err << "Importação interrompida deste arquivo (linhas 1 a " << s.ultimaLinha << " já gravadas): " << nome << Qt::endl
+            << "  Use --retomar para continuar da linha " << (s.ultimaLinha + 1)
+            << ", ou --repetir para importá-lo desde o início." << Qt::endl;
+        return DecisaoRepeticao::Recusar;
+    };
+}
+
+// The occurrence log a kind writes, in the application's folder.
+QString logDoTipo(TipoImportacao tipo)
+{
+    switch (tipo) {
+    case TipoImportacao::Conveniados:
+        return ArquivosLog::Convenio;
+    case TipoImportacao::Fidelidade:
+    case TipoImportacao::FidelidadeParcial:
+        return ArquivosLog::Fidelidade;
+    case TipoImportacao::Pontos:
+        return ArquivosLog::Pontos;
+    case TipoImportacao::PontosAvulso:
+        return ArquivosLog::PontosAvulso;
+    case TipoImportacao::Mensagens:
+        return ArquivosLog::Mensagem;
+    }
+    return {};
+}
+
 } // namespace
 
 QString TextoAjudaLote()
 {
     return QStringLiteral(
         "Uso: importa-conveniado-lote --usuario CODIGO --tipo TIPO [opções] ARQUIVO...\n"
+        "     importa-conveniado-lote --usuario CODIGO --tipo TIPO [opções] --pasta-entrada PASTA\n"
         "\n"
         "Executa, sem janela, as mesmas importações do \"Importa conveniado\": entra com\n"
         "um usuário da gestão, processa os arquivos na ordem dada (cada um na sua\n"
@@ -296,6 +355,12 @@ QString TextoAjudaLote()
         "                       variável de ambiente KIVO_SENHA (vazia é senha vazia);\n"
         "                       sem ela, é pedida no terminal, sem eco. A senha nunca\n"
         "                       é passada como argumento.\n"
+        "  --arquivo-senha ARQUIVO\n"
+        "                       lê a senha da primeira linha de ARQUIVO, que não pode\n"
+        "                       ser legível por outros além do dono e do grupo (chmod\n"
+        "                       600 ou 640). Sem esta opção, num serviço do systemd a\n"
+        "                       senha vem da credencial kivo-senha (LoadCredential=),\n"
+        "                       antes de KIVO_SENHA.\n"
         "  --tipo TIPO          o tipo de importação (acima).\n"
         "  --cartao-fidelidade  valida o conveniado pelo cartão fidelidade (\"Cartão\n"
         "                       Fidelidade\"); sem ela, pela matrícula (\"Nr. Matricula\").\n"
@@ -310,6 +375,18 @@ QString TextoAjudaLote()
         "                       outra vez).\n"
         "  --retomar            continua uma importação interrompida logo após a última\n"
         "                       linha gravada (nenhuma linha é lançada duas vezes).\n"
+        "  --pasta-entrada PASTA\n"
+        "                       importa cada arquivo *.txt de PASTA, o mais antigo\n"
+        "                       primeiro, cada um numa execução própria, e depois o\n"
+        "                       move para PASTA/importados/, PASTA/com-ocorrencias/\n"
+        "                       (com o log ao lado, NOME.log) ou PASTA/falhou/ (com\n"
+        "                       NOME.motivo.txt). Um arquivo ainda sendo gravado fica\n"
+        "                       para a próxima execução; uma execução por pasta de\n"
+        "                       cada vez. A situação de saída é a pior dos arquivos.\n"
+        "  --tempo-estavel SEGUNDOS\n"
+        "                       com --pasta-entrada: um arquivo modificado há menos de\n"
+        "                       SEGUNDOS (padrão 30) ainda está sendo gravado.\n"
+        "  --version            mostra a versão.\n"
         "  -h, --help           mostra esta ajuda.\n"
         "\n"
         "Configuração: KIVO2.INI na pasta de $KIVO_DIR (padrão /etc/kivo). Os logs de\n"
@@ -325,8 +402,12 @@ QString TextoAjudaLote()
         "  2  a importação parou numa falha, ou o tipo ainda não está disponível\n"
         "  3  falha de argumentos, de configuração, de conexão ou de login\n"
         "\n"
-        "Exemplo:\n"
-        "  KIVO_SENHA=1234 importa-conveniado-lote --usuario 7 --tipo pontos-avulso pontos.txt\n");
+        "Exemplos:\n"
+        "  KIVO_SENHA=1234 importa-conveniado-lote --usuario 7 --tipo pontos-avulso pontos.txt\n"
+        "  importa-conveniado-lote --usuario 7 --tipo pontos-avulso --arquivo-senha /etc/kivo/senha-lote \\\n"
+        "      --retomar --pasta-entrada /srv/importa-conveniado/pontos-avulso\n"
+        "\n"
+        "Página de manual: man importa-conveniado-lote\n");
 }
 
 namespace {
@@ -410,8 +491,14 @@ int ExecutarLote(const QStringList& argumentos, AmbienteLote& amb)
     const QCommandLineOption optValidar(QStringLiteral("validar-cartao"), QStringLiteral("Validar se cartão existe."));
     const QCommandLineOption optRepetir(QStringLiteral("repetir"), QStringLiteral("Importa de novo um arquivo já importado."));
     const QCommandLineOption optRetomar(QStringLiteral("retomar"), QStringLiteral("Continua uma importação interrompida."));
+    const QCommandLineOption optVersao(QStringLiteral("version"), QStringLiteral("Mostra a versão."));
+    const QCommandLineOption optPasta(QStringLiteral("pasta-entrada"), QStringLiteral("Pasta de entrada."), QStringLiteral("pasta"));
+    const QCommandLineOption optTempoEstavel(QStringLiteral("tempo-estavel"), QStringLiteral("Segundos sem mudança."),
+                                             QStringLiteral("segundos"));
+    const QCommandLineOption optArquivoSenha(QStringLiteral("arquivo-senha"), QStringLiteral("Arquivo da senha."),
+                                             QStringLiteral("arquivo"));
     parser.addOptions({optAjuda, optUsuario, optTipo, optCartao, optCorrigir, optDesativar, optTerceiros, optValidar,
-                       optRepetir, optRetomar});
+                       optRepetir, optRetomar, optVersao, optPasta, optTempoEstavel, optArquivoSenha});
     parser.addPositionalArgument(QStringLiteral("arquivos"), QStringLiteral("Arquivos a importar."));
 
     const auto uso = [&](const QString& problema) {
@@ -432,11 +519,15 @@ int ExecutarLote(const QStringList& argumentos, AmbienteLote& amb)
         }
         QString texto = QStringLiteral("Opção desconhecida: --%1").arg(desconhecidas.join(QStringLiteral(", --")));
         if (desconhecidas.contains(QStringLiteral("senha")))
-            texto += QStringLiteral(" (a senha vem da variável KIVO_SENHA ou é pedida no terminal)");
+            texto += QStringLiteral(" (a senha vem de --arquivo-senha, da variável KIVO_SENHA ou é pedida no terminal)");
         return uso(texto + u'.');
     }
     if (parser.isSet(optAjuda)) {
         out << TextoAjudaLote() << Qt::flush;
+        return SaidaLote::Sucesso;
+    }
+    if (parser.isSet(optVersao)) {
+        out << "importa-conveniado-lote " << TextoVersao() << Qt::endl;
         return SaidaLote::Sucesso;
     }
     if (!parser.isSet(optTipo))
@@ -464,26 +555,24 @@ int ExecutarLote(const QStringList& argumentos, AmbienteLote& amb)
     opcoes.diario = true;
     const bool repetir = parser.isSet(optRepetir);
     const bool retomar = parser.isSet(optRetomar);
-    opcoes.decidirRepeticao = [&err, repetir, retomar](const QString& arquivo, const SituacaoDiario& s) {
-        const QString nome = TextoSeguroTerminal(arquivo);
-        if (s.situacao == Diario::Concluido) {
-            if (repetir)
-                return DecisaoRepeticao::Repetir;
-            err << "Arquivo já importado" << (s.fim.isEmpty() ? QString() : QStringLiteral(" em ") + TextoSeguroTerminal(s.fim))
-                << ", não foi importado de novo: " << nome << Qt::endl
-                << "  Para importá-lo outra vez, use --repetir (importar de novo " << EfeitoNovaImportacao(s.tipo)
-                << " das suas linhas)." << Qt::endl;
-            return DecisaoRepeticao::Recusar;
-        }
-        if (retomar)
-            return DecisaoRepeticao::Retomar;
-        if (repetir)
-            return DecisaoRepeticao::Repetir;
-        err << "Importação interrompida deste arquivo (linhas 1 a " << s.ultimaLinha << " já gravadas): " << nome << Qt::endl
-            << "  Use --retomar para continuar da linha " << (s.ultimaLinha + 1)
-            << ", ou --repetir para importá-lo desde o início." << Qt::endl;
-        return DecisaoRepeticao::Recusar;
-    };
+    opcoes.decidirRepeticao = decisaoRepeticaoLote(err, repetir, retomar);
+    const QString pastaEntrada = parser.value(optPasta);
+    if (parser.isSet(optPasta)) {
+        if (pastaEntrada.isEmpty())
+            return uso(QStringLiteral("Informe a pasta depois de --pasta-entrada."));
+        if (!parser.positionalArguments().isEmpty())
+            return uso(QStringLiteral("Use --pasta-entrada ou uma lista de arquivos, não os dois."));
+    } else if (parser.isSet(optTempoEstavel)) {
+        return uso(QStringLiteral("--tempo-estavel só vale com --pasta-entrada."));
+    }
+    int segundosEstavel = 30;
+    if (parser.isSet(optTempoEstavel)) {
+        bool ok = false;
+        segundosEstavel = parser.value(optTempoEstavel).toInt(&ok);
+        if (!ok || segundosEstavel < 0)
+            return uso(QStringLiteral("--tempo-estavel espera um número de segundos: \"%1\".")
+                           .arg(TextoSeguroTerminal(parser.value(optTempoEstavel))));
+    }
     for (const QString& a : parser.positionalArguments()) {
         const QFileInfo info(a);
         if (!info.exists())
@@ -505,7 +594,18 @@ int ExecutarLote(const QStringList& argumentos, AmbienteLote& amb)
     // The password is taken before anything touches the database, so a
     // scheduled run without KIVO_SENHA fails at once instead of waiting.
     QString senha;
-    if (qEnvironmentVariableIsSet("KIVO_SENHA")) {
+    const QString arquivoSenha = parser.isSet(optArquivoSenha) ? parser.value(optArquivoSenha) : ArquivoCredencialSenha();
+    if (parser.isSet(optArquivoSenha) && arquivoSenha.isEmpty())
+        return uso(QStringLiteral("Informe o arquivo depois de --arquivo-senha."));
+    if (!arquivoSenha.isEmpty()) {
+        QString falha;
+        const std::optional<QString> lida = LerSenhaDeArquivo(arquivoSenha, &falha);
+        if (!lida) {
+            err << TextoSeguroTerminal(falha) << Qt::endl;
+            return SaidaLote::Configuracao;
+        }
+        senha = *lida;
+    } else if (qEnvironmentVariableIsSet("KIVO_SENHA")) {
         senha = qEnvironmentVariable("KIVO_SENHA");
         descartarDoAmbiente("KIVO_SENHA");
     } else {
@@ -516,6 +616,15 @@ int ExecutarLote(const QStringList& argumentos, AmbienteLote& amb)
             return SaidaLote::Configuracao;
         }
         senha = *lida;
+    }
+
+    // The folder is locked and read before the login: a scheduled run that
+    // finds nothing to do does not touch the database.
+    std::optional<ImportacaoPasta> pasta;
+    if (!pastaEntrada.isEmpty()) {
+        pasta.emplace(ImportacaoPasta::Parametros{pastaEntrada, segundosEstavel}, out, err);
+        if (const std::optional<int> fim = pasta->preparar())
+            return *fim;
     }
 
     SessaoLote sessao(err, amb.terminal);
@@ -540,24 +649,37 @@ int ExecutarLote(const QStringList& argumentos, AmbienteLote& amb)
         err << "A conexão com o banco de dados foi perdida após o login." << Qt::endl;
         return SaidaLote::Configuracao;
     }
+    if (pasta)
+        return pasta->executar([&](const QString& caminho, QTextStream& saidaArquivo, QTextStream& erroArquivo) {
+            return importarArquivoDaPasta(*tipo, opcoes, caminho, saidaArquivo, erroArquivo, amb.terminal, repetir, retomar);
+        });
+    return importarArquivos(*tipo, *trabalho, opcoes, sessao, out, err, amb.terminal);
+}
+
+namespace {
+
+int importarArquivos(TipoImportacao tipo, TrabalhoImportacao& trabalho, const OpcoesImportacao& opcoes, SessaoLote& sessao,
+                     QTextStream& out, QTextStream& err, bool terminal)
+{
+    const EstadoGlobal& g = Global();
 
     qint64 totalLinhas = 0;
-    if (amb.terminal) {
+    if (terminal) {
         // Only the bar's time left needs the total; plain output does without.
         for (const QString& a : opcoes.arquivos)
             totalLinhas += qMax<qint64>(0, ContarLinhas(a));
     }
 
-    err << NomeTipoImportacao(*tipo) << ": " << opcoes.arquivos.size() << " arquivo(s), usuário "
+    err << NomeTipoImportacao(tipo) << ": " << opcoes.arquivos.size() << " arquivo(s), usuário "
         << g.CodigoUsuario << " - " << TextoSeguroTerminal(g.NomeUsuario) << Qt::endl;
     EstadoExecucao estado;
     sessao.iniciarRelogio(totalLinhas);
-    trabalho->executar(opcoes, estado, sessao);
+    trabalho.executar(opcoes, estado, sessao);
 
     const ResumoExecucao& r = sessao.resumo;
     const bool interrompida = !sessao.encerrada || r.interrompida;
     const QString pasta = PastaAplicacao();
-    out << "Resumo: " << NomeTipoImportacao(*tipo) << Qt::endl;
+    out << "Resumo: " << NomeTipoImportacao(tipo) << Qt::endl;
     out << "  Arquivos processados: " << r.arquivos << " de " << opcoes.arquivos.size() << Qt::endl;
     out << "  Linhas lidas: " << r.linhas << Qt::endl;
     out << "  Ocorrências gravadas: " << r.ocorrencias << Qt::endl;
@@ -615,3 +737,30 @@ int ExecutarLote(const QStringList& argumentos, AmbienteLote& amb)
         return SaidaLote::Ocorrencias;
     return SaidaLote::Sucesso;
 }
+
+ResultadoArquivoPasta importarArquivoDaPasta(TipoImportacao tipo, const OpcoesImportacao& base, const QString& caminho,
+                                             QTextStream& out, QTextStream& err, bool terminal, bool repetir, bool retomar)
+{
+    ResultadoArquivoPasta r;
+    // A job of its own per file, as the window makes one per press.
+    std::unique_ptr<TrabalhoImportacao> trabalho = CriarTrabalho(tipo);
+    if (!trabalho) {
+        err << TextoTrabalhoIndisponivel(tipo) << Qt::endl;
+        r.codigo = SaidaLote::Falha;
+        return r;
+    }
+    OpcoesImportacao opcoes = base;
+    opcoes.arquivos = QStringList{caminho};
+    opcoes.decidirRepeticao = decisaoRepeticaoLote(err, repetir, retomar);
+    SessaoLote sessao(err, terminal);
+    OperadorInstalado instalado(&sessao);
+    r.codigo = importarArquivos(tipo, *trabalho, opcoes, sessao, out, err, terminal);
+    r.ocorrencias = sessao.resumo.ocorrencias;
+    r.log = QDir(PastaAplicacao()).filePath(logDoTipo(tipo));
+    for (const QStringList& linha : sessao.grade)
+        r.inconsistencias << linha.mid(1, 4).join(u'\t');
+    r.falhaBanco = sessao.resumo.falhaBanco || !Global().Conexao.estaAberta();
+    return r;
+}
+
+} // namespace

@@ -87,6 +87,10 @@ private slots:
     void falhaAoGravarComOBanco_data() { AdicionarProdutos(); }
     void falhaAoGravarComOBanco();
     void logSoParaDonoEGrupo();
+    // An installed program never keeps its logs beside itself, even when
+    // root, who may write to /usr/bin, runs it; a build or a copied folder does.
+    void pastaDeProgramasInstalados_data();
+    void pastaDeProgramasInstalados();
 
     void nomeProprio_data();
     void nomeProprio();
@@ -508,6 +512,26 @@ void TstLogSistema::versaoBanco()
     QCOMPARE(Global().UltimoSql, QStringLiteral("Select MAX(VERSION) AS VERSAO From DSYNC_CH_VERSION"));
     QVERIFY(op.dialogos.isEmpty());
     QVERIFY(op.mensagens.isEmpty());
+}
+
+void TstLogSistema::pastaDeProgramasInstalados_data()
+{
+    QTest::addColumn<QString>("pasta");
+    QTest::addColumn<bool>("instalados");
+    QTest::newRow("usr bin") << "/usr/bin" << true;
+    QTest::newRow("usr local bin") << "/usr/local/bin" << true;
+    QTest::newRow("bin") << "/bin" << true;
+    QTest::newRow("usr bin com barra") << "/usr/bin/" << true;
+    QTest::newRow("build") << "/home/joao/importa-conveniado/build" << false;
+    QTest::newRow("opt") << "/opt/importa-conveniado" << false;
+    QTest::newRow("usrx") << "/usrx/bin" << false;
+}
+
+void TstLogSistema::pastaDeProgramasInstalados()
+{
+    QFETCH(QString, pasta);
+    QFETCH(bool, instalados);
+    QCOMPARE(PastaDeProgramasInstalados(pasta), instalados);
 }
 
 QTEST_GUILESS_MAIN(TstLogSistema)

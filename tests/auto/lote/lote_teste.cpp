@@ -13,6 +13,9 @@
 //                    look at it
 //   KIVO_TESTE_BARREIRA=<file>  waits for <file> to exist before it starts,
 //                    so that two runners begin together
+//   KIVO_TESTE_BARREIRA_DECISAO=<file>  the same once the journal has
+//                    answered for every file and before any entry is
+//                    opened, so that two runners decide before either opens
 //
 // Only this program reads these variables.
 
@@ -35,8 +38,24 @@ PontoExecucao g_ponto = PontoExecucao::AntesDaLinha;
 qint64 g_linha = -1;
 QString g_acao;
 
+QString g_barreiraDecisao;
+
+// Leaves <barreira>.<pid> for the test to see this process there, then
+// waits for <barreira>.
+void esperarBarreira(const QString& barreira)
+{
+    QFile(barreira + u'.' + QString::number(::getpid())).open(QIODevice::WriteOnly);
+    while (!QFile::exists(barreira))
+        QThread::msleep(5);
+}
+
 void observar(PontoExecucao ponto, qint64 linha)
 {
+    if (ponto == PontoExecucao::Decididos) {
+        if (!g_barreiraDecisao.isEmpty())
+            esperarBarreira(g_barreiraDecisao);
+        return;
+    }
     if (g_linha < 0 || ponto != g_ponto || linha < g_linha)
         return;
     g_linha = -1;
@@ -55,6 +74,9 @@ void observar(PontoExecucao ponto, qint64 linha)
 
 void lerPonto()
 {
+    g_barreiraDecisao = qEnvironmentVariable("KIVO_TESTE_BARREIRA_DECISAO");
+    if (!g_barreiraDecisao.isEmpty())
+        DefinirObservadorExecucao(observar);
     const QStringList partes = qEnvironmentVariable("KIVO_TESTE_PONTO").split(u':');
     if (partes.size() != 3)
         return;
@@ -78,11 +100,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     lerPonto();
     const QString barreira = qEnvironmentVariable("KIVO_TESTE_BARREIRA");
-    if (!barreira.isEmpty()) {
-        QFile(barreira + u'.' + QString::number(::getpid())).open(QIODevice::WriteOnly);
-        while (!QFile::exists(barreira))
-            QThread::msleep(5);
-    }
+    if (!barreira.isEmpty())
+        esperarBarreira(barreira);
     QTextStream saida(stdout);
     QTextStream erro(stderr);
     AmbienteLote ambiente;

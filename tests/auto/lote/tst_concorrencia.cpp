@@ -156,6 +156,54 @@ private slots:
         EsperarSessoesEncerradas(m_db);
         QCOMPARE(estado(), esperado);
     }
+
+    // Two operators given the same partner file at the same instant: both
+    // find it new in the journal, and only one may import it.
+    void mesmoArquivoAoMesmoTempo_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<QString>("tipo");
+        for (const QString& p : ProdutosTeste())
+            for (const char* t : {"conveniados", "fidelidade", "pontos-avulso"})
+                QTest::addRow("%s %s", qPrintable(p), t) << p << QString::fromLatin1(t);
+    }
+
+    void mesmoArquivoAoMesmoTempo()
+    {
+        QFETCH(QString, produto);
+        QFETCH(QString, tipo);
+
+        QVERIFY(preparar(produto));
+        QString a = GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"), linhasDoTipo(tipo, 1));
+        ResultadoLote r = RodarLote(argumentos(tipo, a));
+        QVERIFY2(r.codigo == SaidaLote::Sucesso, qPrintable(r.saida + r.erro));
+        const QStringList esperado = estado();
+        m_db.destruir();
+
+        QVERIFY(preparar(produto));
+        a = GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"), linhasDoTipo(tipo, 1));
+        QTemporaryDir pasta;
+        const QString barreira = pasta.filePath(QStringLiteral("decididos"));
+        const QMap<QString, QString> ambiente{{QStringLiteral("KIVO_TESTE_BARREIRA_DECISAO"), barreira}};
+        QProcess pa;
+        QProcess pb;
+        IniciarLote(pa, argumentos(tipo, a), ambiente);
+        IniciarLote(pb, argumentos(tipo, a), ambiente);
+        QVERIFY(pa.waitForStarted(30000) && pb.waitForStarted(30000));
+        // Both have asked the journal before either opens its entry.
+        for (int i = 0; i < 6000 && QDir(pasta.path()).entryList(QDir::Files).size() < 2; ++i)
+            QThread::msleep(5);
+        QCOMPARE(QDir(pasta.path()).entryList(QDir::Files).size(), 2);
+        QFile(barreira).open(QIODevice::WriteOnly);
+        const ResultadoLote ra = TerminarLote(pa);
+        const ResultadoLote rb = TerminarLote(pb);
+        const QList<int> codigos{ra.codigo, rb.codigo};
+        QVERIFY2(codigos.contains(SaidaLote::Sucesso) && codigos.contains(SaidaLote::Falha), qPrintable(ra.saida + ra.erro + rb.saida + rb.erro));
+        const ResultadoLote& recusado = ra.codigo == SaidaLote::Falha ? ra : rb;
+        QVERIFY2((recusado.saida + recusado.erro).contains(QStringLiteral("por outra estação")), qPrintable(recusado.saida + recusado.erro));
+        EsperarSessoesEncerradas(m_db);
+        QCOMPARE(estado(), esperado);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestConcorrencia)

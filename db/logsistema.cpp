@@ -226,6 +226,8 @@ QString TextoBarraStatus(bool somenteEstacao)
 
 void LerVersaoBanco()
 {
-    const QVariant v = SelecionaValor(QStringLiteral("DSYNC_CH_VERSION"), QStringLiteral("MAX(VERSION) AS VERSAO"), QString());
+    // A database without the table (or that cannot say) shows no version.
+    const QVariant v = SelecionaValor(QStringLiteral("DSYNC_CH_VERSION"), QStringLiteral("MAX(VERSION) AS VERSAO"), QString())
+                           .valorOuVazio();
     Global().VersaoBanco = EhNulo(v) ? QString() : v.toString();
 }

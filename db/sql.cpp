@@ -94,6 +94,36 @@ QString NumeroSql(double valor)
     return t;
 }
 
+ResultadoBusca ResultadoBusca::achado(const QVariant& valor)
+{
+    ResultadoBusca r;
+    r.m_situacao = Situacao::Achou;
+    r.m_valor = valor;
+    return r;
+}
+
+ResultadoBusca ResultadoBusca::naoAchado()
+{
+    return ResultadoBusca();
+}
+
+ResultadoBusca ResultadoBusca::falha(const ErroPendente& erro)
+{
+    ResultadoBusca r;
+    r.m_situacao = Situacao::Falhou;
+    r.m_erro = erro;
+    // A failure without a number would read as no failure at all.
+    if (!r.m_erro.existe())
+        r.m_erro.definir(CodigoErro::ComandoRejeitado, QStringLiteral("Consulta"),
+                         QStringLiteral("A consulta falhou sem descrição do banco de dados."));
+    return r;
+}
+
+qint64 ResultadoBusca::inteiro() const
+{
+    return qint64(ValorNumerico(valorOuVazio()));
+}
+
 namespace {
 
 // One statement, as text or with bound values: what each helper runs.
@@ -137,7 +167,9 @@ bool alterar(const Comando& c)
     }
 }
 
-bool selecionar(Registros& rs, const Comando& select, bool leituraSuja, bool semTempoLimite)
+// `mostrarFalha`: a failure goes to the error handler (Selecionar);
+// otherwise it is handed back for the caller to decide (SelecionarLinhas).
+ResultadoBusca selecionar(Registros& rs, const Comando& select, bool leituraSuja, bool semTempoLimite, bool mostrarFalha)
 {
     ConexaoBanco& c = Global().Conexao;
     const QString textoSelect = select.literal();
@@ -170,31 +202,40 @@ bool selecionar(Registros& rs, const Comando& select, bool leituraSuja, bool sem
                 ok = c.executar(comando);
         c.definirTempoLimite(60);
         if (ok)
-            return !rs.eof();
+            return rs.eof() ? ResultadoBusca::naoAchado() : ResultadoBusca::achado();
         rs.limpar();
         if (Err().numero == CodigoErro::FalhaGenerica && falhasGenericas < g_tentativas) {
             ++falhasGenericas;
             Aguarda(g_pausa);
             continue;
         }
+        if (!mostrarFalha) {
+            const ResultadoBusca falha = ResultadoBusca::falha(Err());
+            Err().limpar();
+            return falha;
+        }
         if (!TratarFalha(true, false, false))
-            return false;
+            return ResultadoBusca::naoAchado();
         falhasGenericas = 0;
     }
 }
 
-QVariant selecionaValor(const Comando& c)
+ResultadoBusca selecionaValor(const Comando& c)
 {
     Global().UltimoSql = c.literal();
     GravaLogSistema(Global().UltimoSql);
+    Err().limpar();
     QVariant valor;
     if (!c.consultarValor(valor)) {
+        // The failure travels in the answer; nothing is left pending for a
+        // caller that takes it as "nothing".
+        const ResultadoBusca falha = ResultadoBusca::falha(Err());
         Err().limpar();
-        return {};
+        return falha;
     }
     if (EhNulo(valor))
-        return {};
-    return valor;
+        return ResultadoBusca::naoAchado();
+    return ResultadoBusca::achado(valor);
 }
 
 } // namespace
@@ -282,17 +323,24 @@ bool Selecionar(Registros& rs, const QString& tabela, const QString& campos, con
                 const QString& ordem, bool leituraSuja, bool semTempoLimite)
 {
     const QString select = textoSelect(tabela, campos, condicao, ordem).literal();
-    return selecionar(rs, {&select, nullptr}, leituraSuja, semTempoLimite);
+    return selecionar(rs, {&select, nullptr}, leituraSuja, semTempoLimite, true).achou();
 }
 
 bool Selecionar(Registros& rs, const QString& tabela, const QString& campos, const ComandoSql& condicao,
                 const QString& ordem, bool leituraSuja, bool semTempoLimite)
 {
     const ComandoSql select = textoSelect(tabela, campos, condicao, ordem);
-    return selecionar(rs, {nullptr, &select}, leituraSuja, semTempoLimite);
+    return selecionar(rs, {nullptr, &select}, leituraSuja, semTempoLimite, true).achou();
 }
 
-QVariant SelecionaValor(const QString& tabela, const QString& campo, const QString& condicao)
+ResultadoBusca SelecionarLinhas(Registros& rs, const QString& tabela, const QString& campos, const ComandoSql& condicao,
+                                const QString& ordem, bool leituraSuja, bool semTempoLimite)
+{
+    const ComandoSql select = textoSelect(tabela, campos, condicao, ordem);
+    return selecionar(rs, {nullptr, &select}, leituraSuja, semTempoLimite, false);
+}
+
+ResultadoBusca SelecionaValor(const QString& tabela, const QString& campo, const QString& condicao)
 {
     QString sql = QStringLiteral("Select ") + campo + QStringLiteral(" From ") + tabela;
     if (!condicao.trimmed().isEmpty())
@@ -300,7 +348,7 @@ QVariant SelecionaValor(const QString& tabela, const QString& campo, const QStri
     return selecionaValor({&sql, nullptr});
 }
 
-QVariant SelecionaValor(const QString& tabela, const QString& campo, const ComandoSql& condicao)
+ResultadoBusca SelecionaValor(const QString& tabela, const QString& campo, const ComandoSql& condicao)
 {
     ComandoSql c(QStringLiteral("Select ") + campo + QStringLiteral(" From ") + tabela);
     if (!condicao.literal().trimmed().isEmpty())
@@ -308,7 +356,7 @@ QVariant SelecionaValor(const QString& tabela, const QString& campo, const Coman
     return selecionaValor({nullptr, &c});
 }
 
-QVariant SelecionaPrimeiroValor(const QString& tabela, const QString& campo, const ComandoSql& condicao,
+ResultadoBusca SelecionaPrimeiroValor(const QString& tabela, const QString& campo, const ComandoSql& condicao,
                                 const QString& ordem)
 {
     ComandoSql resto(QStringLiteral(" From ") + tabela);
@@ -366,6 +414,18 @@ QDate LerData(const QString& texto)
     if (auto m = anoPrimeiro.match(t); m.hasMatch())
         return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
     return {};
+}
+
+QDate LerDataAnoCurto(const QString& texto)
+{
+    static const QRegularExpression anoCurto(QStringLiteral("^(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{2})$"));
+    if (const QDate d = LerData(texto); d.isValid())
+        return d;
+    const auto m = anoCurto.match(texto.trimmed());
+    if (!m.hasMatch())
+        return {};
+    const int ano = m.captured(3).toInt();
+    return QDate(ano < 30 ? 2000 + ano : 1900 + ano, m.captured(2).toInt(), m.captured(1).toInt());
 }
 
 QString DataBanco(QVariant* data, bool somenteValor, bool* ok)

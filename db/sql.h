@@ -5,6 +5,7 @@
 // written as SQL literals: use TextoSql / NumeroSql / DataBanco for them.
 
 #include "db/comandosql.h"
+#include "db/erro.h"
 #include "db/registros.h"
 
 #include <QDate>
@@ -22,6 +23,47 @@ QString NumeroSql(double valor);
 QString NumeroSql(qint64 valor);
 inline QString NumeroSql(int valor) { return NumeroSql(qint64(valor)); }
 
+// What a look-up answered, in the manner of std::expected: found (with the
+// value, for a single value), not found (the statement answered with no row,
+// or with a null), or failed (the statement did not answer: a lock time-out,
+// a deadlock, a statement time-out, a conversion error, a lost connection;
+// the failure comes with it). A failure is never "not found": a customer
+// read as missing because its look-up timed out is created a second time.
+class [[nodiscard]] ResultadoBusca {
+public:
+    static ResultadoBusca achado(const QVariant& valor = QVariant(true));
+    static ResultadoBusca naoAchado();
+    static ResultadoBusca falha(const ErroPendente& erro);
+
+    bool achou() const { return m_situacao == Situacao::Achou; }
+    bool falhou() const { return m_situacao == Situacao::Falhou; }
+    // The value found (the first column of the first row); an invalid
+    // QVariant when there was none. Ask falhou() first: a failed look-up has
+    // no value.
+    const QVariant& valor() const
+    {
+        Q_ASSERT(!falhou());
+        return m_valor;
+    }
+    // The value as the whole number a code is (0 when nothing was found).
+    qint64 inteiro() const;
+    // The failure of a look-up that failed (number, source, description).
+    const ErroPendente& erro() const { return m_erro; }
+
+    // The answer as SelecionaValor always gave it: the value, or an invalid
+    // QVariant for no row and for a failure alike. Only for the few places
+    // outside the imports that take a failure as "nothing" on purpose (the
+    // banner's database version, the login's branch group, a permission
+    // that is then refused); an import never does.
+    QVariant valorOuVazio() const { return falhou() ? QVariant() : m_valor; }
+
+private:
+    enum class Situacao { Achou, NaoAchou, Falhou };
+    Situacao m_situacao = Situacao::NaoAchou;
+    QVariant m_valor;
+    ErroPendente m_erro;
+};
+
 // INSERT; columns whose value is "NULL", "##", "''" or empty are left out
 // (the first column always goes). False with Err() set when it failed.
 bool Inserir(const QString& tabela, const QStringList& campos, const QStringList& valores);
@@ -32,9 +74,11 @@ bool Alterar(const QString& tabela, const QStringList& campos, const QStringList
 // handed to TrataErro like any other failure (cancel, no repeat).
 bool Selecionar(Registros& rs, const QString& tabela, const QString& campos, const QString& condicao,
                 const QString& ordem, bool leituraSuja = false, bool semTempoLimite = false);
-// First column of the first row, or an invalid QVariant (also on failure,
-// which shows nothing).
-QVariant SelecionaValor(const QString& tabela, const QString& campo, const QString& condicao);
+// The first column of the first row: achou() with it, not found when no
+// row came back or it is null, falhou() when the statement failed (the
+// failure travels in the answer, not in Err()). Nothing is shown to the
+// operator: the caller decides what a failure does.
+ResultadoBusca SelecionaValor(const QString& tabela, const QString& campo, const QString& condicao);
 // The column's maximum plus one as text, "1" when there is none. On failure
 // returns an empty text with *ok false and Err() set.
 QString ProximoCodigo(const QString& tabela, const QString& coluna, const QString& condicao, bool* ok = nullptr);
@@ -47,7 +91,14 @@ bool Inserir(const QString& tabela, const RegistroSql& registro);
 bool Alterar(const QString& tabela, const RegistroSql& registro, const ComandoSql& condicao);
 bool Selecionar(Registros& rs, const QString& tabela, const QString& campos, const ComandoSql& condicao,
                 const QString& ordem, bool leituraSuja = false, bool semTempoLimite = false);
-QVariant SelecionaValor(const QString& tabela, const QString& campo, const ComandoSql& condicao);
+ResultadoBusca SelecionaValor(const QString& tabela, const QString& campo, const ComandoSql& condicao);
+// Selecionar for an import's line: the same statement and the same retries
+// of the generic failure, but a failure is handed back (falhou(), with the
+// failure in the answer) instead of being shown, so that the run's error
+// handler can offer to run the line again. achou(): at least one row came
+// back, in `rs`.
+ResultadoBusca SelecionarLinhas(Registros& rs, const QString& tabela, const QString& campos, const ComandoSql& condicao,
+                                const QString& ordem, bool leituraSuja = false, bool semTempoLimite = false);
 // Alterar of one column set to an expression that carries values of its own
 // ("OBS = OBS + ?"), so the statement keeps one shape whatever the values.
 bool AlterarExpressao(const QString& tabela, const QString& campo, const ComandoSql& expressao,
@@ -55,7 +106,7 @@ bool AlterarExpressao(const QString& tabela, const QString& campo, const Comando
 
 // SelecionaValor of the first row only (TOP 1 on SQL Server), `ordem`
 // choosing which row that is.
-QVariant SelecionaPrimeiroValor(const QString& tabela, const QString& campo, const ComandoSql& condicao,
+ResultadoBusca SelecionaPrimeiroValor(const QString& tabela, const QString& campo, const ComandoSql& condicao,
                                 const QString& ordem = {});
 // A statement a job runs itself on the connection (a temporary table, an
 // update through a join): recorded in UltimoSql like the helpers' own, and
@@ -85,6 +136,10 @@ void Aguarda(double segundos);
 // Reads a date written day first (20/05/2024, 5/11/2008, 20-05-2024) or as
 // yyyy-mm-dd; invalid QDate when the text is not a calendar date.
 QDate LerData(const QString& texto);
+// The same, and also a date written day first with a two-digit year, read
+// as Windows reads one: 30 to 99 are 1930 to 1999, 00 to 29 are 2000 to
+// 2029 (30/11/92 is 30 November 1992, 01/01/29 is 1 January 2029).
+QDate LerDataAnoCurto(const QString& texto);
 
 // How many times Selecionar retries the generic failure before it reports
 // it, and the pause between tries (tests shorten both).

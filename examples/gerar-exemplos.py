@@ -220,6 +220,9 @@ def fidelidade():
         fid(C4, "Ricardo Nunes Oliveira", fmt_cpf(CPF_MARCOS), "A"),
         fid(C6, "Gustavo Henrique Pinto", CPF_GUSTAVO, "B", cidade="FLORIPA"),
         fid("1111110000000003001", "Teste Cartão Repetido", fmt_cpf(CPF_FIDEL[4]), "B"),
+        # 2002 de novo, sem nome nem CPF: os guardados ficam; ano de dois dígitos
+        fid(C4, "", "", "A", nascimento="30/11/92"),
+        fid("12345", "Cartão Curto", fmt_cpf(CPF_FIDEL[4]), "B"),
         # a última linha interrompe a carga: só 15 campos
         "#".join(fid("0627814000000099040", "Linha Curta", CPF_FIDEL[5], "A").split("#")[:15]),
     ]
@@ -264,6 +267,8 @@ def mensagens():
         "%s#9999#Matrícula que não existe" % m,
         "%s#A123#Matrícula com letra" % m,
         "%s#12'3#Matrícula com apóstrofo" % m,
+        # boa: o "#" faz parte da mensagem
+        "%s#4567#Pedido #45 pronto" % m,
     ]
 
 

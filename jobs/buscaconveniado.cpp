@@ -29,10 +29,10 @@ bool temValor(const QString& digitos)
 
 } // namespace
 
-bool buscaDadosConvenio(const QString& strCNPJ, DadosConvenio& dados)
+ResultadoBusca buscaDadosConvenio(const QString& strCNPJ, DadosConvenio& dados)
 {
     Registros rs;
-    const bool achou = Selecionar(
+    const ResultadoBusca achou = SelecionarLinhas(
         rs,
         QStringLiteral("RC_CLI_CONV INNER JOIN RC_CLI_CONV_VINC_RC_CLI ON RC_CLI_CONV.CD_EMP = RC_CLI_CONV_VINC_RC_CLI.CD_EMP"
                        " AND RC_CLI_CONV.CD_CONV = RC_CLI_CONV_VINC_RC_CLI.CD_CONV"
@@ -41,8 +41,8 @@ bool buscaDadosConvenio(const QString& strCNPJ, DadosConvenio& dados)
         QStringLiteral("RC_CLI_CONV.CD_CONV, RC_CLI.CD_CID, RC_CLI.CD_PRECO_CLAS_CLIENTE, RC_CLI.CD_REGI,"
                        " RC_CLI_CONV.FLAG_PRODUZIR_CARTAO"),
         ComandoSql(QStringLiteral("RC_CLI.CGC_CPF LIKE ?"), {ValorSql::texto(u'%' + strCNPJ)}), QString());
-    if (!achou)
-        return false;
+    if (!achou.achou())
+        return achou;
     dados = DadosConvenio();
     dados.codigo = inteiro(rs.campo(0));
     dados.cidade = ValorNumerico(rs.campo(1));
@@ -51,7 +51,7 @@ bool buscaDadosConvenio(const QString& strCNPJ, DadosConvenio& dados)
     if (const qint64 regiao = inteiro(rs.campo(3)); regiao != 0)
         dados.regiao = regiao;
     dados.produzCartao = ValorNumerico(rs.campo(4)) != 0;
-    return true;
+    return achou;
 }
 
 namespace {
@@ -97,24 +97,21 @@ bool VerificarMatriculaExiste(qint64 CodConv, const QString& Matricula, const QS
     return !rs.eof();
 }
 
-qint64 BuscarCodigoCliente(bool Tipo, qint64 CodConv, const QString& NumeroCartaoFidelidade, const QString& Matricula,
-                           const QString& Razao, const QString& CpfCliente, bool* falhou, const Registros* titulares)
+ResultadoBusca BuscarCodigoCliente(bool Tipo, qint64 CodConv, const QString& NumeroCartaoFidelidade, const QString& Matricula,
+                                   const QString& Razao, const QString& CpfCliente, const Registros* titulares)
 {
-    if (falhou)
-        *falhou = false;
     if (Tipo) {
         const QString digitos = ExtraiDigitos(NumeroCartaoFidelidade);
         if (!temValor(digitos))
-            return 0;
+            return ResultadoBusca::naoAchado();
         return ClientePorCartao(digitos, OrdemBuscaCartao::AtualPrimeiro);
     }
     Registros lidos;
     if (!titulares) {
-        if (!titularesMatricula(CodConv, Matricula, lidos)) {
-            if (falhou)
-                *falhou = true;
-            return 0;
-        }
+        // A member look-up that failed must not fall through to the CPF:
+        // that answer would be about someone else, or about nobody.
+        if (!titularesMatricula(CodConv, Matricula, lidos))
+            return ResultadoBusca::falha(Err());
         titulares = &lidos;
     }
     // The name as the line gives it inside the stored one, as LIKE '%name%'
@@ -129,9 +126,9 @@ qint64 BuscarCodigoCliente(bool Tipo, qint64 CodConv, const QString& NumeroCarta
             achado = cliente;
     }
     if (achado != 0)
-        return achado;
+        return ResultadoBusca::achado(achado);
     if (!temValor(ExtraiDigitos(CpfCliente)))
-        return 0;
-    return inteiro(SelecionaValor(QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI"),
-                                  ComandoSql(QStringLiteral("CGC_CPF = ?"), {ValorSql::texto(CpfCliente)})));
+        return ResultadoBusca::naoAchado();
+    return SelecionaValor(QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI"),
+                          ComandoSql(QStringLiteral("CGC_CPF = ?"), {ValorSql::texto(CpfCliente)}));
 }

@@ -4,6 +4,7 @@
 // customer a line stands for.
 
 #include "db/registros.h"
+#include "db/sql.h"
 
 #include <QString>
 
@@ -16,9 +17,10 @@ struct DadosConvenio {
     bool produzCartao = false;
 };
 
-// The agreement whose company's CGC_CPF ends with the CNPJ digits; false
-// when there is none (the first row wins when several match).
-bool buscaDadosConvenio(const QString& strCNPJ, DadosConvenio& dados);
+// The agreement whose company's CGC_CPF ends with the CNPJ digits, in
+// `dados`; not found when there is none (the first row wins when several
+// match), failed when the look-up failed.
+ResultadoBusca buscaDadosConvenio(const QString& strCNPJ, DadosConvenio& dados);
 
 // The members of the agreement holding the registration number (8
 // characters) under a name other than `Razao`: columns CD_CLI, RZ_CLI and
@@ -33,15 +35,13 @@ bool buscaDadosConvenio(const QString& strCNPJ, DadosConvenio& dados);
 bool VerificarMatriculaExiste(qint64 CodConv, const QString& Matricula, const QString& Razao, Registros& rs,
                               bool* falhou = nullptr, Registros* titulares = nullptr);
 
-// The customer a line stands for, 0 when none. Card mode: by the card's
-// digits (current card, then the partner's old number). Registration mode:
-// the agreement's member with that registration number whose name contains
+// The customer a line stands for (its code as the value), not found when
+// none, failed when a look-up failed. Card mode: by the card's digits
+// (current card, then the partner's old number). Registration mode: the
+// agreement's member with that registration number whose name contains
 // `Razao` (both as NomeComparavel writes them, the lowest code when several
 // do), else the customer with that CPF (the placeholder CPF is never looked
-// up). When the registration look-up failed, *falhou is true with the
-// failure in Err() and the answer is 0: it is no "not found". `titulares`
-// are the holders VerificarMatriculaExiste just read for the same
-// agreement and number, which spares reading them again.
-qint64 BuscarCodigoCliente(bool Tipo, qint64 CodConv, const QString& NumeroCartaoFidelidade, const QString& Matricula,
-                           const QString& Razao, const QString& CpfCliente, bool* falhou = nullptr,
-                           const Registros* titulares = nullptr);
+// up). `titulares` are the holders VerificarMatriculaExiste just read for
+// the same agreement and number, which spares reading them again.
+ResultadoBusca BuscarCodigoCliente(bool Tipo, qint64 CodConv, const QString& NumeroCartaoFidelidade, const QString& Matricula,
+                                   const QString& Razao, const QString& CpfCliente, const Registros* titulares = nullptr);

@@ -128,7 +128,10 @@ private:
             // The agreement is read again; one no longer found is looked up
             // again by the next line of its CNPJ.
             DadosConvenio dados;
-            m_convenioValido = buscaDadosConvenio(m_cnpjAnterior, dados);
+            const ResultadoBusca convenio = buscaDadosConvenio(m_cnpjAnterior, dados);
+            if (convenio.falhou())
+                return FalhaNaConsulta(convenio);
+            m_convenioValido = convenio.achou();
             if (m_convenioValido)
                 m_convenio = dados;
         }
@@ -141,7 +144,7 @@ private:
                                                                            + QStringLiteral(" WHERE ID = ? AND GRAVOU = 1"),
                                                                        {ValorSql::inteiro(m_importacao)})),
                               rs))
-                return false;
+                return FalhaNaConsulta();
             m_membroGravado = !rs.eof();
         }
         return true;
@@ -233,7 +236,10 @@ private:
         }
         if (cnpj != m_cnpjAnterior || !m_convenioValido) {
             DadosConvenio dados;
-            if (!buscaDadosConvenio(cnpj, dados))
+            const ResultadoBusca convenio = buscaDadosConvenio(cnpj, dados);
+            if (convenio.falhou())
+                return FalhaNaConsulta(convenio);
+            if (!convenio.achou())
                 return gravarLog(linha, CnpjCatorze(cnpj), ConvenioNaoEncontrado);
             m_convenio = dados;
             m_convenioValido = true;
@@ -256,19 +262,24 @@ private:
             mostrarConflito(linha, registro, conflitos);
             m_gravou = true;
             // Not written, yet listed: the holders of the number stay.
-            return registrarPresenca(linha, presentes(registro, titulares, clientePeloCartao(registro)), false);
+            const ResultadoBusca peloCartao = clientePeloCartao(registro);
+            if (peloCartao.falhou())
+                return FalhaNaConsulta(peloCartao);
+            return registrarPresenca(linha, presentes(registro, titulares, peloCartao.inteiro()), false);
         }
         if (falhou)
-            return false;
+            return FalhaNaConsulta();
 
-        l.cliente = BuscarCodigoCliente(l.modoCartao, m_convenio.codigo, registro.cartao, registro.matricula, registro.nome,
-                                        registro.cpf, &falhou, &titulares);
-        if (falhou)
-            return false;
+        const ResultadoBusca cliente = BuscarCodigoCliente(l.modoCartao, m_convenio.codigo, registro.cartao,
+                                                           registro.matricula, registro.nome, registro.cpf, &titulares);
+        if (cliente.falhou())
+            return FalhaNaConsulta(cliente);
+        l.cliente = cliente.inteiro();
         const qint64 achado = l.cliente;
         l.registro.cartao = ExtraiDigitos(registro.cartao);
         if (l.cliente > 0) {
-            l.vinculo = LerVinculoCliente(l.cliente);
+            if (const ResultadoBusca vinculo = LerVinculoCliente(l.cliente, l.vinculo); vinculo.falhou())
+                return FalhaNaConsulta(vinculo);
             l.limite = l.vinculo.credito;
         }
 
@@ -324,12 +335,13 @@ private:
         return r;
     }
 
-    // The customer of the line's card, for a line stopped before the card
-    // was looked up (card mode, and only when the file dismisses).
-    qint64 clientePeloCartao(const RegistroConveniado& registro) const
+    // The customer of the line's card (its code as the value), for a line
+    // stopped before the card was looked up (card mode, and only when the
+    // file dismisses).
+    ResultadoBusca clientePeloCartao(const RegistroConveniado& registro) const
     {
         if (!m_opcoes->desativar || !m_opcoes->modoCartao)
-            return 0;
+            return ResultadoBusca::naoAchado();
         return BuscarCodigoCliente(true, 0, registro.cartao, QString(), QString(), QString());
     }
 
@@ -350,7 +362,10 @@ private:
             convenio = m_convenioPresenca;
         } else {
             DadosConvenio dados;
-            convenio = buscaDadosConvenio(registro.cnpj, dados) ? dados.codigo : 0;
+            const ResultadoBusca busca = buscaDadosConvenio(registro.cnpj, dados);
+            if (busca.falhou())
+                return FalhaNaConsulta(busca);
+            convenio = busca.achou() ? dados.codigo : 0;
             m_cnpjPresenca = registro.cnpj;
             m_convenioPresenca = convenio;
         }
@@ -362,9 +377,12 @@ private:
             bool falhou = false;
             VerificarMatriculaExiste(convenio, registro.matricula, registro.nome, conflitos, &falhou, &titulares);
             if (falhou)
-                return false;
+                return FalhaNaConsulta();
         }
-        return registrarPresenca(linha, presentes(registro, titulares, clientePeloCartao(registro)), false, convenio);
+        const ResultadoBusca peloCartao = clientePeloCartao(registro);
+        if (peloCartao.falhou())
+            return FalhaNaConsulta(peloCartao);
+        return registrarPresenca(linha, presentes(registro, titulares, peloCartao.inteiro()), false, convenio);
     }
 
     // One row per member the line names, in the line's transaction: a

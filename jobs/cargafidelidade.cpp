@@ -33,6 +33,11 @@ enum CampoFidelidade {
 // characters are the card.
 const QString MarcaCartaoLongo = QStringLiteral("0627814");
 
+// A card of the scheme takes characters 7 to 16 of the partner's digits as
+// its control part: with fewer there is no control part of its own.
+constexpr qsizetype DigitosMinimosCartao = 16;
+const QString TextoCartaoCurto = QStringLiteral("Número do cartão com menos de 16 dígitos");
+
 // What one line carries once read, whichever the layout.
 struct DadosFidelidade {
     QString cartao;     // the card digits
@@ -51,7 +56,7 @@ struct DadosFidelidade {
     QString fax;
     QString email;
     qint64 sexo = 1;
-    ValorSql nascimento = ValorSql::nulo();
+    ValorSql nascimento = ValorSql::nulo(); // null when the field is no date
 };
 
 // A first field the job takes as a card number: an optional sign, digits
@@ -142,7 +147,8 @@ private:
             d.fax = campos[Fax];
             d.email = campos[Email].trimmed();
             d.sexo = campos[Sexo].trimmed() == u"F" ? 0 : 1;
-            d.nascimento = ValorSql::data(LerData(campos[Nascimento].trimmed()));
+            // Written as a person writes it: 30/11/92 is a date too.
+            d.nascimento = ValorSql::data(LerDataAnoCurto(campos[Nascimento].trimmed()));
         } else {
             d.bairro = QStringLiteral("CENTRO");
             d.cidade = QStringLiteral("FLORIANÓPOLIS");
@@ -156,48 +162,63 @@ private:
         return d;
     }
 
-    // The class whose description is the field; without one, "A" is the
-    // first class and anything else the second. An empty field is not
-    // looked up, so it cannot match a class left without a description.
-    static qint64 codigoClasse(const QString& classe)
+    // The class whose description is the field (its code as the value);
+    // without one, "A" is the first class and anything else the second. An
+    // empty field is not looked up, so it cannot match a class left without
+    // a description. A failed look-up stays failed: the customer would be
+    // written with the class of "not found".
+    static ResultadoBusca codigoClasse(const QString& classe)
     {
         qint64 codigo = 0;
-        if (!classe.isEmpty())
-            codigo = qint64(ValorNumerico(SelecionaValor(
+        if (!classe.isEmpty()) {
+            const ResultadoBusca r = SelecionaValor(
                 QStringLiteral("EST_PROD_PRECO_DESC_CLAS_CLIENTE"), QStringLiteral("CD_PRECO_CLAS_CLIENTE"),
-                Global().Conexao.dialeto().textoIgual(QStringLiteral("DS_PRECO_CLAS_CLIENTE"), ValorSql::texto(classe)))));
+                Global().Conexao.dialeto().textoIgual(QStringLiteral("DS_PRECO_CLAS_CLIENTE"), ValorSql::texto(classe)));
+            if (r.falhou())
+                return r;
+            codigo = r.inteiro();
+        }
         if (codigo == 0)
             codigo = classe == u"A" ? 1 : 2;
-        return codigo;
+        return ResultadoBusca::achado(codigo);
     }
 
-    static qint64 codigoCidade(const DadosFidelidade& d)
+    static ResultadoBusca codigoCidade(const DadosFidelidade& d)
     {
         const Dialeto& dialeto = Global().Conexao.dialeto();
-        return qint64(ValorNumerico(SelecionaValor(
+        return SelecionaValor(
             QStringLiteral("GLB_CID"), QStringLiteral("CD_CID"),
             dialeto.textoIgual(QStringLiteral("DS_CID"), ValorSql::texto(d.cidade)) + ComandoSql(QStringLiteral(" AND "))
-                + dialeto.textoIgual(QStringLiteral("UF"), ValorSql::texto(d.uf)))));
+                + dialeto.textoIgual(QStringLiteral("UF"), ValorSql::texto(d.uf)));
     }
 
-    static QString textoColuna(const QString& tabela, const QString& coluna, qint64 cliente)
+    // A column of the customer's, trimmed (empty when there is none); false
+    // when the look-up failed, with the failure pending for the run.
+    static bool textoColuna(const QString& tabela, const QString& coluna, qint64 cliente, QString& texto)
     {
-        const QVariant v = SelecionaValor(tabela, coluna, ComandoSql(QStringLiteral("CD_CLI = ?"), {ValorSql::inteiro(cliente)}));
-        return EhNulo(v) ? QString() : v.toString().trimmed();
+        const ResultadoBusca r = SelecionaValor(tabela, coluna, ComandoSql(QStringLiteral("CD_CLI = ?"), {ValorSql::inteiro(cliente)}));
+        if (r.falhou())
+            return FalhaNaConsulta(r);
+        texto = r.achou() ? r.valor().toString().trimmed() : QString();
+        return true;
     }
 
     // The 35 columns of the full update. The partial layout carries no
     // address, contact, sex or birth date: its update keeps what the
     // customer has stored there and writes only the name, CPF, class, card
-    // and the load's own marks.
+    // and the load's own marks. A placeholder never overwrites what is
+    // stored: an empty name, the CPF of eleven zeros (empty, short or
+    // failing its check) and a birth date that is no date leave their
+    // columns out of the update.
     RegistroSql registroAlteracao(const DadosFidelidade& d, qint64 cidade, qint64 classe, const ValorSql& hoje) const
     {
         const bool completo = m_layout == LayoutFidelidade::Completo;
         RegistroSql r;
-        r.texto(QStringLiteral("RZ_CLI"), d.nome)
-            .texto(QStringLiteral("NM_FANT"), d.nome)
-            .texto(QStringLiteral("CGC_CPF"), d.cpf)
-            .inteiro(QStringLiteral("PESSOA"), 0)
+        if (!d.nome.trimmed().isEmpty())
+            r.texto(QStringLiteral("RZ_CLI"), d.nome).texto(QStringLiteral("NM_FANT"), d.nome);
+        if (TemDigitoNaoZero(d.cpf))
+            r.texto(QStringLiteral("CGC_CPF"), d.cpf);
+        r.inteiro(QStringLiteral("PESSOA"), 0)
             .literal(QStringLiteral("INSC_MUNI"), QStringLiteral("'ISENTO'"))
             .inteiro(QStringLiteral("CD_FUN"), 0);
         if (completo)
@@ -225,12 +246,13 @@ private:
             .inteiro(QStringLiteral("CD_USU"), Global().CodigoUsuario)
             .inteiro(QStringLiteral("CD_PRECO_CLAS_CLIENTE"), classe)
             .texto(QStringLiteral("NR_CARTAO_ANTIGO"), d.cartao);
-        if (completo)
+        if (completo) {
             r.texto(QStringLiteral("END_CLI"), d.endereco)
                 .texto(QStringLiteral("BAIRRO"), d.bairro)
-                .inteiro(QStringLiteral("SEXO_CLI"), d.sexo)
-                .valorColuna(QStringLiteral("DT_NASC"), d.nascimento)
-                .valorColuna(QStringLiteral("DATA_NASC"), d.nascimento);
+                .inteiro(QStringLiteral("SEXO_CLI"), d.sexo);
+            if (d.nascimento.tipo() != ValorSql::Tipo::Nulo)
+                r.valorColuna(QStringLiteral("DT_NASC"), d.nascimento).valorColuna(QStringLiteral("DATA_NASC"), d.nascimento);
+        }
         r.inteiro(QStringLiteral("FLAG_CLIENTE_CREDIARIO"), 1);
         return r;
     }
@@ -332,13 +354,23 @@ private:
         }
 
         DadosFidelidade d = ler(campos);
-        const qint64 classe = codigoClasse(d.classe);
+        // Fewer digits cannot make a card of the scheme: every such line
+        // would get the same short number, and its customer another's card.
+        if (d.cartao.size() < DigitosMinimosCartao)
+            return ocorrencia(linha, d.cartao, TextoCartaoCurto);
+        const ResultadoBusca buscaClasse = codigoClasse(d.classe);
+        if (buscaClasse.falhou())
+            return FalhaNaConsulta(buscaClasse);
+        const qint64 classe = buscaClasse.inteiro();
         if (!ValidaCgcCpf(d.cpfFormatado, true)) {
             d.cpf = QStringLiteral("00000000000");
             d.cpfFormatado = FormatarCpf(d.cpf);
         }
 
-        const qint64 clienteCartao = ClientePorCartao(d.cartao, OrdemBuscaCartao::AtualPrimeiro);
+        const ResultadoBusca buscaCartao = ClientePorCartao(d.cartao, OrdemBuscaCartao::AtualPrimeiro);
+        if (buscaCartao.falhou())
+            return FalhaNaConsulta(buscaCartao);
+        const qint64 clienteCartao = buscaCartao.inteiro();
         if (m_validarCartao && clienteCartao == 0)
             return ocorrencia(linha, d.cartao, QStringLiteral("Cartão fidelidade não encontrado no gestão"));
 
@@ -346,8 +378,12 @@ private:
         QString nomeClienteCpf;
         if (TemDigitoNaoZero(d.cpf)) {
             Registros& rs = Global().RsConsulta;
-            if (Selecionar(rs, QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI, RZ_CLI"),
-                           ComandoSql(QStringLiteral("CGC_CPF = ?"), {ValorSql::texto(d.cpf)}), QString())) {
+            const ResultadoBusca buscaCpf = SelecionarLinhas(rs, QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI, RZ_CLI"),
+                                                             ComandoSql(QStringLiteral("CGC_CPF = ?"), {ValorSql::texto(d.cpf)}),
+                                                             QString());
+            if (buscaCpf.falhou())
+                return FalhaNaConsulta(buscaCpf);
+            if (buscaCpf.achou()) {
                 if (rs.contagem() > 1) {
                     if (clienteCartao != 0)
                         return ocorrencia(linha, d.cartao,
@@ -365,9 +401,11 @@ private:
         bool gravarCartao = false;
         qint64 cliente = clienteCartao;
         if (clienteCpf > 0 && clienteCpf != clienteCartao) {
-            const QString cartaoNovo =
-                textoColuna(QStringLiteral("RC_CLI_FIDELI_CARTAO"), QStringLiteral("NR_CARTAO"), clienteCpf);
-            const QString cartaoAntigo = textoColuna(QStringLiteral("RC_CLI"), QStringLiteral("NR_CARTAO_ANTIGO"), clienteCpf);
+            QString cartaoNovo;
+            QString cartaoAntigo;
+            if (!textoColuna(QStringLiteral("RC_CLI_FIDELI_CARTAO"), QStringLiteral("NR_CARTAO"), clienteCpf, cartaoNovo)
+                || !textoColuna(QStringLiteral("RC_CLI"), QStringLiteral("NR_CARTAO_ANTIGO"), clienteCpf, cartaoAntigo))
+                return false;
             const QString inicio = QStringLiteral("CPF ") + d.cpfFormatado
                 + QStringLiteral(" encontrado para o cliente de código-nome: ") + QString::number(clienteCpf) + u'-'
                 + nomeClienteCpf;
@@ -376,7 +414,9 @@ private:
                                   inicio + QStringLiteral(" cujo cartão é diferente do arquivo. Cartão antigo: ") + cartaoAntigo
                                       + QStringLiteral(". Cartão novo: ") + cartaoNovo);
             if (clienteCartao != 0) {
-                const QString nomeClienteCartao = textoColuna(QStringLiteral("RC_CLI"), QStringLiteral("RZ_CLI"), clienteCartao);
+                QString nomeClienteCartao;
+                if (!textoColuna(QStringLiteral("RC_CLI"), QStringLiteral("RZ_CLI"), clienteCartao, nomeClienteCartao))
+                    return false;
                 return ocorrencia(linha, d.cartao,
                                   inicio + QStringLiteral(" e cartão vínculado ao cliente de código-nome: ")
                                       + QString::number(clienteCartao) + u'-' + nomeClienteCartao);
@@ -385,7 +425,10 @@ private:
             gravarCartao = true;
         }
 
-        const qint64 cidade = codigoCidade(d);
+        const ResultadoBusca buscaCidade = codigoCidade(d);
+        if (buscaCidade.falhou())
+            return FalhaNaConsulta(buscaCidade);
+        const qint64 cidade = buscaCidade.inteiro();
         if (cidade == 0)
             return ocorrencia(linha, d.cartao, QStringLiteral("Cidade não encontrada no cadastro"));
 

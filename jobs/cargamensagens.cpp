@@ -99,7 +99,10 @@ private:
         m_cnpjAnterior = m_contexto.valor(ContextoCnpj);
         m_ultimoCnpj = m_contexto.valor(ContextoUltimoCnpj);
         if (!m_cnpjAnterior.isEmpty()) {
-            m_convenio = buscarConvenio(m_cnpjAnterior);
+            const ResultadoBusca convenio = buscarConvenio(m_cnpjAnterior);
+            if (convenio.falhou())
+                return FalhaNaConsulta(convenio);
+            m_convenio = convenio.inteiro();
             m_convenioValido = m_convenio > 0;
         }
         return true;
@@ -159,9 +162,9 @@ private:
                                 m_execucao->estado());
     }
 
-    // The agreement whose company's customer record holds the CNPJ; 0 when
-    // there is none.
-    static qint64 buscarConvenio(const QString& cnpj)
+    // The agreement whose company's customer record holds the CNPJ (its
+    // code as the value); not found when there is none.
+    static ResultadoBusca buscarConvenio(const QString& cnpj)
     {
         EstadoGlobal& g = Global();
         g.SqlTabela = QStringLiteral("RC_CLI_CONV INNER JOIN RC_CLI ON RC_CLI_CONV.CD_EMP = RC_CLI.CD_EMP"
@@ -169,9 +172,10 @@ private:
         g.SqlCampos = QStringLiteral("RC_CLI_CONV.CD_CONV");
         const ComandoSql condicao(QStringLiteral("RC_CLI.CGC_CPF = ?"), {ValorSql::texto(cnpj)});
         g.SqlCondicao = condicao.literal();
-        if (!Selecionar(g.RsConsulta, g.SqlTabela, g.SqlCampos, condicao, QString()))
-            return 0;
-        return qint64(ValorNumerico(g.RsConsulta.campo(QStringLiteral("Cd_Conv"))));
+        const ResultadoBusca r = SelecionarLinhas(g.RsConsulta, g.SqlTabela, g.SqlCampos, condicao, QString());
+        if (!r.achou())
+            return r;
+        return ResultadoBusca::achado(g.RsConsulta.campo(QStringLiteral("Cd_Conv")));
     }
 
     bool processarLinha(LinhaEntrada& linha)
@@ -187,7 +191,10 @@ private:
             // Without a row the previous CNPJ and its agreement stay as they
             // were: the next line of this CNPJ looks it up (and reports it)
             // again, and a line of the previous one goes on with its agreement.
-            const qint64 convenio = buscarConvenio(cnpj);
+            const ResultadoBusca busca = buscarConvenio(cnpj);
+            if (busca.falhou())
+                return FalhaNaConsulta(busca);
+            const qint64 convenio = busca.inteiro();
             if (convenio <= 0)
                 return ocorrencia(linha, cnpj, QStringLiteral("Convenio não encontrado."));
             m_convenio = convenio;
@@ -198,22 +205,31 @@ private:
             return ocorrencia(linha, cnpj, QStringLiteral("Não foi possivel encontrar os dados do convenio no arquivo."));
 
         const QString matricula = MatriculaOitoDigitos(campos[Matricula]);
-        const qint64 cliente = qint64(ValorNumerico(SelecionaValor(
+        const ResultadoBusca membro = SelecionaValor(
             QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("MIN(CD_CLI)"),
             ComandoSql(QStringLiteral("RC_CLI_CONV_RC_CLI.CD_EMP = ? AND RC_CLI_CONV_RC_CLI.CD_CONV = ? AND "),
                        {ValorSql::inteiro(1), ValorSql::inteiro(m_convenio)})
-                + CondicaoMatricula(QStringLiteral("RC_CLI_CONV_RC_CLI.MATRICULA"), matricula))));
+                + CondicaoMatricula(QStringLiteral("RC_CLI_CONV_RC_CLI.MATRICULA"), matricula));
+        if (membro.falhou())
+            return FalhaNaConsulta(membro);
+        const qint64 cliente = membro.inteiro();
         if (cliente <= 0)
             return ocorrencia(linha, cnpj,
                               QStringLiteral("Matricula não encontrada no convênio informado. Matricula: ") + matricula);
 
-        const QString mensagem = AparaBrancos(RetiraCaracteresEspeciais(campos[Mensagem]));
+        // The message is the rest of the line: a "#" in it is part of the
+        // text, not the start of a field nobody reads.
+        const QString mensagem = AparaBrancos(RetiraCaracteresEspeciais(campos.mid(Mensagem).join(u'#')));
         const ValorSql codigoCliente = ValorSql::inteiro(cliente);
         const ValorSql chave = ValorSql::inteiro(m_chave);
-        const bool jaRecebeu = ValorNumerico(SelecionaValor(EstadoImportacao::TabelaMensagem, QStringLiteral("CD_CLI"),
-                                                            ComandoSql(QStringLiteral("ID = ? AND CD_EMP = ? AND CD_CLI = ?"),
-                                                                       {chave, ValorSql::inteiro(1), codigoCliente})))
-            > 0;
+        // Read as "not yet" after a failure, the member's earlier messages of
+        // this run would be replaced instead of added to.
+        const ResultadoBusca recebeu = SelecionaValor(EstadoImportacao::TabelaMensagem, QStringLiteral("CD_CLI"),
+                                                      ComandoSql(QStringLiteral("ID = ? AND CD_EMP = ? AND CD_CLI = ?"),
+                                                                 {chave, ValorSql::inteiro(1), codigoCliente}));
+        if (recebeu.falhou())
+            return FalhaNaConsulta(recebeu);
+        const bool jaRecebeu = recebeu.inteiro() > 0;
 
         // From here on the member counts as messaged in this run, whether or
         // not the update below goes through; a member already counted is not

@@ -164,7 +164,10 @@ private:
             return ocorrencia(linha, QStringLiteral("Data inválida"));
         campos[Data] = data.toString(QStringLiteral("dd/MM/yyyy"));
 
-        const qint64 cliente = ClientePorCartao(ExtraiDigitos(campos[Cartao]));
+        const ResultadoBusca busca = ClientePorCartao(ExtraiDigitos(campos[Cartao]));
+        if (busca.falhou())
+            return FalhaNaConsulta(busca);
+        const qint64 cliente = busca.inteiro();
         if (cliente <= 0)
             return ocorrencia(linha, QStringLiteral("Cliente não encontrado"));
 
@@ -174,8 +177,11 @@ private:
                                        {ValorSql::data(data), m_empresa, filial,
                                         ValorSql::numero(ValorNumerico(campos[Cupom]))});
         g.SqlCondicao = condicaoVenda.literal();
-        if (!Selecionar(g.RsConsulta, QStringLiteral("PDV_VD"), QStringLiteral("CD_VD, CD_CLI, ST_VD"), condicaoVenda,
-                        QString()))
+        const ResultadoBusca venda = SelecionarLinhas(g.RsConsulta, QStringLiteral("PDV_VD"), QStringLiteral("CD_VD, CD_CLI, ST_VD"),
+                                                      condicaoVenda, QString());
+        if (venda.falhou())
+            return FalhaNaConsulta(venda);
+        if (!venda.achou())
             return ocorrencia(linha, QStringLiteral("Venda não encontrada"));
 
         const QVariant situacao = g.RsConsulta.campo(QStringLiteral("ST_VD"));
@@ -188,7 +194,7 @@ private:
         if (EhNulo(clienteVendaBruto))
             return campoNulo(QStringLiteral("CD_CLI"));
         const qint64 clienteVenda = qint64(ValorNumerico(clienteVendaBruto));
-        const ValorSql venda = ValorSql::inteiro(qint64(ValorNumerico(g.RsConsulta.campo(QStringLiteral("CD_VD")))));
+        const ValorSql codigoVenda = ValorSql::inteiro(qint64(ValorNumerico(g.RsConsulta.campo(QStringLiteral("CD_VD")))));
         if (clienteVenda != cliente && !ClientesTransferiveis.contains(clienteVenda))
             return ocorrencia(linha, QStringLiteral("Venda já vinculada a outro cliente\tCliente Venda: \t")
                                          + CodigoSeisDigitos(clienteVenda) + QStringLiteral("\t Cliente Arquivo: \t")
@@ -197,7 +203,7 @@ private:
         const ValorSql codigoCliente = ValorSql::inteiro(cliente);
         if (!Alterar(QStringLiteral("PDV_VD"), RegistroSql().valorColuna(QStringLiteral("CD_CLI"), codigoCliente),
                      ComandoSql(QStringLiteral("CD_EMP = ? AND CD_FILIAL = ? AND CD_VD = ? AND CD_CLI <> ?"),
-                                {m_empresa, filial, venda, codigoCliente})))
+                                {m_empresa, filial, codigoVenda, codigoCliente})))
             return ocorrencia(linha, QStringLiteral("Erro ao alterar o cliente da venda"));
 
         const bool porProduto = data >= DataCorte;
@@ -210,13 +216,13 @@ private:
                                              " AND NOT EXISTS (SELECT 1 FROM PDV_VD_IT_FIDELI_CARTAO C"
                                              " WHERE C.CD_EMP = A.CD_EMP AND C.CD_FILIAL = A.CD_FILIAL"
                                              " AND C.CD_VD = A.CD_VD AND C.CD_IT = A.CD_IT)"),
-                              {m_empresa, filial, venda});
+                              {m_empresa, filial, codigoVenda});
         if (porProduto)
             itensVenda += ComandoSql(m_semPontoCorte);
         itensVenda += ComandoSql(QStringLiteral(" ORDER BY A.CD_IT"));
         Registros itens;
         if (!ConsultarSql(itensVenda, itens))
-            return false;
+            return FalhaNaConsulta();
 
         for (; !itens.eof(); itens.proximo()) {
             const qint64 valorPorPonto =
@@ -228,7 +234,7 @@ private:
             RegistroSql item;
             item.inteiro(QStringLiteral("CD_EMP"), qint64(ValorNumerico(itens.campo(QStringLiteral("CD_EMP")))))
                 .inteiro(QStringLiteral("CD_FILIAL"), qint64(ValorNumerico(itens.campo(QStringLiteral("CD_FILIAL")))))
-                .valorColuna(QStringLiteral("CD_VD"), venda)
+                .valorColuna(QStringLiteral("CD_VD"), codigoVenda)
                 .inteiro(QStringLiteral("CD_IT"), qint64(ValorNumerico(itens.campo(QStringLiteral("CD_IT")))))
                 .decimal(QStringLiteral("QTDE_PONTO_FIDEL"), double(pontos) / 100.0)
                 .inteiro(QStringLiteral("ENVIO_FIDEL"), 0)

@@ -41,21 +41,21 @@ private:
     }
 
     // The customer that owns the card: old card number, current card number,
-    // then control number; 0 when none. A field without digits is not looked
-    // up at all, so it can neither match an empty stored number nor make the
-    // statement invalid.
-    static qint64 buscarCliente(const QString& cartao, const QString& controle)
+    // then control number; not found when none has it. A field without
+    // digits is not looked up at all, so it can neither match an empty
+    // stored number nor make the statement invalid.
+    static ResultadoBusca buscarCliente(const QString& cartao, const QString& controle)
     {
-        if (const qint64 cliente = ClientePorCartao(cartao); cliente != 0)
-            return cliente;
+        if (const ResultadoBusca r = ClientePorCartao(cartao); r.falhou() || r.achou())
+            return r;
         if (controle.isEmpty())
-            return 0;
+            return ResultadoBusca::naoAchado();
         // A control number too long for any whole number is still compared
         // as the number it writes.
         const ValorSql valor = controle.size() <= 18 ? ValorSql::inteiro(controle.toLongLong()).comLiteral(controle)
                                                      : ValorSql::literal(controle);
-        return qint64(ValorNumerico(SelecionaValor(QStringLiteral("RC_CLI_FIDELI_CARTAO"), QStringLiteral("CD_CLI"),
-                                                   ComandoSql(QStringLiteral("NR_CONTROLE_CARTAO = ?"), {valor}))));
+        return SelecionaValor(QStringLiteral("RC_CLI_FIDELI_CARTAO"), QStringLiteral("CD_CLI"),
+                              ComandoSql(QStringLiteral("NR_CONTROLE_CARTAO = ?"), {valor}));
     }
 
     bool processar(LinhaEntrada& linha)
@@ -69,7 +69,10 @@ private:
             return ocorrencia(linha, QStringLiteral("Data inválida"));
         campos[Data] = data.toString(QStringLiteral("dd/MM/yyyy"));
 
-        const qint64 cliente = buscarCliente(ExtraiDigitos(campos[Cartao]), ExtraiDigitos(campos[Controle]));
+        const ResultadoBusca busca = buscarCliente(ExtraiDigitos(campos[Cartao]), ExtraiDigitos(campos[Controle]));
+        if (busca.falhou())
+            return FalhaNaConsulta(busca);
+        const qint64 cliente = busca.inteiro();
         if (cliente <= 0)
             return ocorrencia(linha, QStringLiteral("Cliente não encontrado"));
 

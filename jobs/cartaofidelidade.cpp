@@ -36,22 +36,28 @@ RegistroSql RegistroCartaoFidelidade(qint64 cliente, const CartaoFidelidade& car
 }
 
 namespace {
-qint64 clientePor(const QString& tabela, const QString& coluna, const QString& digitos)
+// A customer code of 0 (a row that names nobody) is no customer.
+ResultadoBusca clientePor(const QString& tabela, const QString& coluna, const QString& digitos)
 {
-    return qint64(ValorNumerico(SelecionaValor(tabela, QStringLiteral("CD_CLI"),
-                                               ComandoSql(coluna + QStringLiteral(" = ?"), {ValorSql::texto(digitos)}))));
+    const ResultadoBusca r = SelecionaValor(tabela, QStringLiteral("CD_CLI"),
+                                            ComandoSql(coluna + QStringLiteral(" = ?"), {ValorSql::texto(digitos)}));
+    if (r.falhou() || r.inteiro() != 0)
+        return r;
+    return ResultadoBusca::naoAchado();
 }
 }
 
-qint64 ClientePorCartao(const QString& digitosCartao, OrdemBuscaCartao ordem)
+ResultadoBusca ClientePorCartao(const QString& digitosCartao, OrdemBuscaCartao ordem)
 {
     if (digitosCartao.isEmpty())
-        return 0;
+        return ResultadoBusca::naoAchado();
     const QString antigo[] = {QStringLiteral("RC_CLI"), QStringLiteral("NR_CARTAO_ANTIGO")};
     const QString atual[] = {QStringLiteral("RC_CLI_FIDELI_CARTAO"), QStringLiteral("NR_CARTAO")};
     const QString* primeiro = ordem == OrdemBuscaCartao::AntigoPrimeiro ? antigo : atual;
     const QString* segundo = ordem == OrdemBuscaCartao::AntigoPrimeiro ? atual : antigo;
-    if (const qint64 cliente = clientePor(primeiro[0], primeiro[1], digitosCartao); cliente != 0)
-        return cliente;
+    // A failure of the first look-up is not "not found": the second would
+    // answer for a card whose owner the first could not read.
+    if (const ResultadoBusca r = clientePor(primeiro[0], primeiro[1], digitosCartao); r.falhou() || r.achou())
+        return r;
     return clientePor(segundo[0], segundo[1], digitosCartao);
 }

@@ -4,6 +4,7 @@
 // card record every job writes, and the customer behind a card number.
 
 #include "db/comandosql.h"
+#include "db/sql.h"
 
 #include <QString>
 
@@ -33,7 +34,8 @@ enum class OrdemBuscaCartao {
     AntigoPrimeiro, // the partner's old number in RC_CLI, then the current card (points)
     AtualPrimeiro   // the current card, then the old number (member and loyalty loads)
 };
-// The customer behind a card number, 0 when neither look-up finds it.
-// Digits only; an empty number is never looked up, so it cannot match a
-// customer whose stored number is empty.
-qint64 ClientePorCartao(const QString& digitosCartao, OrdemBuscaCartao ordem = OrdemBuscaCartao::AntigoPrimeiro);
+// The customer behind a card number (its code as the value), not found
+// when neither look-up finds it, failed when one of them failed. Digits
+// only; an empty number is never looked up, so it cannot match a customer
+// whose stored number is empty.
+ResultadoBusca ClientePorCartao(const QString& digitosCartao, OrdemBuscaCartao ordem = OrdemBuscaCartao::AntigoPrimeiro);

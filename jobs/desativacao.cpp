@@ -77,16 +77,22 @@ ResultadoDesativacao DesativarConveniadosAusentes(qint64 convenio, double cidade
         return ResultadoDesativacao::Falhou;
 
     if (cidade > 0) {
-        const QVariant chave = SelecionaValor(QStringLiteral("WEB_CONV_DEMITE"), QStringLiteral("MAX(CD_CONV_DEMITE)"),
-                                              ComandoSql(QStringLiteral("CD_CONV = ?"), {conv}));
-        if (EhNulo(chave)) {
+        const ResultadoBusca chave = SelecionaValor(QStringLiteral("WEB_CONV_DEMITE"), QStringLiteral("MAX(CD_CONV_DEMITE)"),
+                                                    ComandoSql(QStringLiteral("CD_CONV = ?"), {conv}));
+        // The failure of the look-up is what the operator is told, not a
+        // batch that was never written.
+        if (chave.falhou()) {
+            Err() = chave.erro();
+            return ResultadoDesativacao::Falhou;
+        }
+        if (!chave.achou()) {
             Err().definir(CodigoErro::FalhaGenerica, QStringLiteral("DesativarConveniadosAusentes"),
                           QStringLiteral("Lote de demissão do convênio %1 não encontrado.").arg(convenio));
             return ResultadoDesativacao::Falhou;
         }
         // Written inline: a key read back from the database, and a bare select
         // item takes no type from a bound value on every product.
-        const ValorSql lote = ValorSql::literal(NumeroSql(qint64(ValorNumerico(chave))));
+        const ValorSql lote = ValorSql::literal(NumeroSql(chave.inteiro()));
         // A member listed in an earlier batch is not listed again.
         if (!ExecutarSql(ComandoSql(QStringLiteral("INSERT INTO WEB_CONV_DEMITE_RC_CLI (CD_CONV_DEMITE, CD_EMP, CD_CLI)"
                                                    " SELECT DISTINCT ?, A.CD_EMP, A.CD_CLI FROM RC_CLI_CONV_RC_CLI A"

@@ -6,6 +6,7 @@
 #include "db/operador.h"
 #include "db/registros.h"
 #include "db/sql.h"
+#include "jobs/importacao.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -18,13 +19,30 @@ QString agora()
 }
 }
 
+QString EfeitoNovaImportacao(const QString& tipo)
+{
+    if (tipo == ArquivosLog::Convenio)
+        return QStringLiteral("atualiza outra vez os conveniados");
+    if (tipo == ArquivosLog::Mensagem)
+        return QStringLiteral("grava outra vez as mensagens");
+    if (tipo == ArquivosLog::Fidelidade)
+        return QStringLiteral("atualiza outra vez os clientes");
+    if (tipo == ArquivosLog::PontosAvulso)
+        return QStringLiteral("lança outra vez os créditos de pontos");
+    // Items already credited are never credited again.
+    if (tipo == ArquivosLog::Pontos)
+        return QStringLiteral("lança só os pontos que ainda faltam nas vendas");
+    return QStringLiteral("lança outra vez os pontos e créditos");
+}
+
 DecisaoRepeticao DecidirPeloOperador(const QString& arquivo, const SituacaoDiario& s)
 {
     const QString nl = QStringLiteral("\r\n");
+    const QString efeito = EfeitoNovaImportacao(s.tipo);
     if (s.situacao == Diario::Concluido) {
         const QString texto = QStringLiteral("O arquivo %1 já foi importado").arg(arquivo)
             + (s.fim.isEmpty() ? QString() : QStringLiteral(" em ") + s.fim) + u'.' + nl
-            + QStringLiteral("Importar de novo lança outra vez os pontos e créditos das suas linhas.") + nl + nl
+            + QStringLiteral("Importar de novo ") + efeito + QStringLiteral(" das suas linhas.") + nl + nl
             + QStringLiteral("Deseja importá-lo de novo?");
         return Operador().perguntar(texto) ? DecisaoRepeticao::Repetir : DecisaoRepeticao::Recusar;
     }
@@ -35,7 +53,7 @@ DecisaoRepeticao DecidirPeloOperador(const QString& arquivo, const SituacaoDiari
     if (Operador().perguntar(texto))
         return DecisaoRepeticao::Retomar;
     const QString desdeInicio = QStringLiteral("Deseja importar o arquivo %1 desde a primeira linha?").arg(arquivo) + nl
-        + QStringLiteral("As linhas já gravadas serão lançadas outra vez.");
+        + QStringLiteral("Importar desde a primeira linha ") + efeito + QStringLiteral(" das linhas já gravadas.");
     return Operador().perguntar(desdeInicio) ? DecisaoRepeticao::Repetir : DecisaoRepeticao::Recusar;
 }
 
@@ -92,6 +110,7 @@ std::optional<SituacaoDiario> DiarioImportacao::ultimo(const QString& tipo, cons
     if (!consultou || rs.eof())
         return std::nullopt;
     SituacaoDiario s;
+    s.tipo = tipo;
     s.id = qint64(ValorNumerico(rs.campo(0)));
     s.situacao = rs.campo(1).toString().trimmed();
     s.ultimaLinha = qint64(ValorNumerico(rs.campo(2)));
@@ -103,13 +122,15 @@ std::optional<SituacaoDiario> DiarioImportacao::ultimo(const QString& tipo, cons
     return s;
 }
 
-qint64 DiarioImportacao::ultimaEntrada(const QString& tipo)
+qint64 DiarioImportacao::ultimaEntrada(const QString& tipo, bool* falhou)
 {
     Registros rs;
-    if (!ConsultarSql(ComandoSql(QStringLiteral("SELECT MAX(ID) FROM ") + Diario::Tabela + QStringLiteral(" WHERE TIPO = ?"),
-                                 {ValorSql::texto(tipo)}),
-                      rs)
-        || rs.eof())
+    const bool consultou = ConsultarSql(
+        ComandoSql(QStringLiteral("SELECT MAX(ID) FROM ") + Diario::Tabela + QStringLiteral(" WHERE TIPO = ?"), {ValorSql::texto(tipo)}),
+        rs);
+    if (falhou)
+        *falhou = !consultou;
+    if (!consultou || rs.eof())
         return 0;
     return qint64(ValorNumerico(rs.campo(0)));
 }

@@ -20,6 +20,7 @@
 
 struct SituacaoDiario {
     qint64 id = 0;
+    QString tipo;          // the kind of import (its log's name)
     QString situacao;      // "ANDAMENTO", "CONCLUIDO", "INTERROMPIDO"
     qint64 ultimaLinha = 0;
     // How long the run's occurrence log was (bytes) when the last line was
@@ -48,6 +49,10 @@ inline const QString Interrompido = QStringLiteral("INTERROMPIDO");
 // The decision asked of the person at the keyboard (the window): resume an
 // interrupted import, or import a file again.
 DecisaoRepeticao DecidirPeloOperador(const QString& arquivo, const SituacaoDiario& situacao);
+// What importing a file of a kind (`tipo`, the journal's) again does to what
+// its lines wrote, as a verb phrase the questions complete with the lines
+// they mean ("atualiza outra vez os conveniados").
+QString EfeitoNovaImportacao(const QString& tipo);
 
 // The file's SHA-256 (hex) and size; false with Err() set when it cannot
 // be read.
@@ -75,7 +80,8 @@ public:
     // to be run inside the line's transaction.
     bool marcar(qint64 linha, qint64 tamanhoLog);
     // The newest row of this kind of import, whatever the file (0: none).
-    qint64 ultimaEntrada(const QString& tipo);
+    // A look-up that failed sets *falhou, with the failure in Err().
+    qint64 ultimaEntrada(const QString& tipo, bool* falhou = nullptr);
     bool concluir();
     bool interromper();
     qint64 id() const { return m_id; }

@@ -29,11 +29,28 @@ void notificar(PontoExecucao ponto, qint64 linha)
     if (g_observador)
         g_observador(ponto, linha);
 }
+
+// The failure of the look-up that stopped the running line: the frame
+// offers to run the line again while it is still the pending failure once
+// the line is undone.
+ErroPendente g_falhaConsulta;
 }
 
 void DefinirObservadorExecucao(ObservadorExecucao observador)
 {
     g_observador = observador;
+}
+
+bool FalhaNaConsulta(const ResultadoBusca& resultado)
+{
+    Err() = resultado.erro();
+    return FalhaNaConsulta();
+}
+
+bool FalhaNaConsulta()
+{
+    g_falhaConsulta = Err();
+    return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -496,11 +513,16 @@ bool ExecucaoImportacao::iniciar()
         // run again. Not when a later import of this kind has made the log
         // over since (its length would say nothing of this log).
         if (retomado->tamanhoLog >= 0) {
-            const qint64 ultima = m_diario.ultimaEntrada(m_cfg.arquivoLog);
+            bool falhou = false;
+            const qint64 ultima = m_diario.ultimaEntrada(m_cfg.arquivoLog, &falhou);
             if (Global().Conexao.falhaGrave()) {
                 Err() = Global().Conexao.ultimaFalhaGrave();
                 return false;
             }
+            // Unread, it is not "another import made the log over": the
+            // log would keep the occurrences its lines are about to log again.
+            if (falhou)
+                return false;
             if (ultima == retomado->idDiario && !cortarLog(retomado->tamanhoLog))
                 return false;
         }
@@ -604,6 +626,7 @@ bool ExecucaoImportacao::decidirArquivos()
             // The same content twice in one run: the second would credit
             // everything again.
             SituacaoDiario s;
+            s.tipo = tipo;
             s.situacao = Diario::Concluido;
             situacao = s;
         } else {
@@ -745,26 +768,57 @@ bool ExecucaoImportacao::reconectar()
     return true;
 }
 
+bool ExecucaoImportacao::consultaFalhouNaLinha() const
+{
+    const ErroPendente& e = Err();
+    // A database that is gone, or that cannot be written, is the
+    // reconnection's: its failure is not the look-up's.
+    return g_falhaConsulta.existe() && e.numero == g_falhaConsulta.numero && e.origem == g_falhaConsulta.origem
+        && e.descricao == g_falhaConsulta.descricao && !Global().Conexao.falhaGrave();
+}
+
+bool ExecucaoImportacao::repetirLinha()
+{
+    // The line is undone by now: nothing it wrote is held while the
+    // operator decides.
+    g_falhaConsulta.limpar();
+    if (TrataErro(true, true, false))
+        return true;
+    m_falhaJaTratada = true;
+    return false;
+}
+
 bool ExecucaoImportacao::linhaComReconexao(LinhaEntrada& linha, const AoLerLinha& aoLerLinha)
 {
     if (m_agrupar)
         return linhaAgrupada(linha, aoLerLinha);
     ConexaoBanco& conexao = Global().Conexao;
+    // The job may rewrite its fields: a line runs again as it was read.
+    const LinhaEntrada lida = linha;
     int tentativas = 0;
     for (;;) {
         conexao.limparFalhaGrave();
+        g_falhaConsulta.limpar();
         const qint64 antes = tamanhoLog();
         const bool ok = rodarLinha(linha, aoLerLinha);
         if (conexao.vitimaImpasse()) {
             // Run again, with what it logged before the deadlock taken back.
             if (!novaTentativa(tentativas) || !cortarLog(antes))
                 return false;
+            linha = lida;
+            continue;
+        }
+        if (!ok && consultaFalhouNaLinha()) {
+            if (!repetirLinha() || !cortarLog(antes))
+                return false;
+            linha = lida;
             continue;
         }
         if (!conexao.falhaGrave())
             return ok;
         if (!reconectar() || !cortarLog(antes))
             return false;
+        linha = lida;
     }
 }
 
@@ -866,6 +920,32 @@ void ExecucaoImportacao::abandonarGrupo()
     limparGrupo();
 }
 
+bool ExecucaoImportacao::consultaFalhouNoGrupo(QList<LinhaEntrada>& fila, const AoLerLinha& aoLerLinha)
+{
+    // The lines before the one whose look-up failed go in without it, so
+    // that the group holds nothing while the operator decides; "Repetir"
+    // then runs that line again, at the head of a new group.
+    ConexaoBanco& conexao = Global().Conexao;
+    const ErroPendente erro = Err();
+    const QList<OcorrenciaRetida> ocorrencias = TirarOcorrenciasRetidas(m_retidasDaLinha);
+    QList<LinhaEntrada> antes = m_grupo;
+    abandonarGrupo();
+    if (!antes.isEmpty()) {
+        conexao.limparFalhaGrave();
+        if (rodarFila(antes, aoLerLinha) != ResultadoFila::Ok || !confirmarGrupo())
+            return pararGrupo(antes + fila);
+    }
+    pararEm(fila.first().numero);
+    Err() = erro;
+    if (repetirLinha())
+        return true;
+    // Its own occurrences stay, as for any line that stops the run.
+    if (!GravarOcorrencias(ocorrencias))
+        return false;
+    Err() = erro;
+    return false;
+}
+
 void ExecucaoImportacao::pararEm(qint64 linha)
 {
     // Lines from here on are not in the database: the label shows where a
@@ -937,6 +1017,7 @@ bool ExecucaoImportacao::linhaAgrupada(const LinhaEntrada& linha, const AoLerLin
     int tentativas = 0;
     for (;;) {
         conexao.limparFalhaGrave();
+        g_falhaConsulta.limpar();
         const ResultadoFila r = rodarFila(fila, aoLerLinha);
         if (r == ResultadoFila::Ok)
             return true;
@@ -952,6 +1033,11 @@ bool ExecucaoImportacao::linhaAgrupada(const LinhaEntrada& linha, const AoLerLin
                 return false;
             }
             if (!cortarLog(m_tamanhoLogConfirmado))
+                return false;
+            continue;
+        }
+        if (r == ResultadoFila::LinhaFalhou && consultaFalhouNaLinha()) {
+            if (!consultaFalhouNoGrupo(fila, aoLerLinha))
                 return false;
             continue;
         }

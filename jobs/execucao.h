@@ -104,6 +104,18 @@ struct LinhaEntrada {
     QString recusa;
 };
 
+class ResultadoBusca;
+
+// A look-up of the line did not answer (a lock time-out, a deadlock victim,
+// a statement time-out, a conversion error): its failure becomes the
+// pending one (Err()) and the line stops with what this returns (false).
+// The run's error handler then offers "Repetir", which runs the line again
+// from its start once it is undone, besides stopping the run there: a
+// look-up that failed is never taken for one that found nothing.
+bool FalhaNaConsulta(const ResultadoBusca& resultado);
+// The same for a look-up whose failure is already the pending one.
+bool FalhaNaConsulta();
+
 // What a run did, for the command line's summary.
 struct ResumoExecucao {
     int arquivos = 0;          // files opened
@@ -243,6 +255,8 @@ private:
     bool novaTentativa(int& tentativas);
     qint64 m_tamanhoLogConfirmado = 0; // the log's length at the last commit
     bool reconectar();
+    bool consultaFalhouNaLinha() const;
+    bool repetirLinha();
     // Grouped lines.
     enum class ResultadoFila { Ok, LinhaFalhou, GrupoFalhou };
     bool linhaAgrupada(const LinhaEntrada& linha, const AoLerLinha& aoLerLinha);
@@ -252,6 +266,7 @@ private:
     bool grupoNaoConfirmado(const AoLerLinha& aoLerLinha, const QList<LinhaEntrada>& aindaNaoRodadas = {});
     bool pararGrupo(const QList<LinhaEntrada>& aindaNaoRodadas);
     bool falhaNoGrupo(qsizetype indice, const QList<OcorrenciaRetida>& ocorrencias, const AoLerLinha& aoLerLinha);
+    bool consultaFalhouNoGrupo(QList<LinhaEntrada>& fila, const AoLerLinha& aoLerLinha);
     void limparGrupo();
     void abandonarGrupo();
     void pararEm(qint64 linha);

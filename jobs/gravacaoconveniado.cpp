@@ -7,6 +7,7 @@
 #include "db/sql.h"
 #include "jobs/campos.h"
 #include "jobs/cartaofidelidade.h"
+#include "jobs/execucao.h"
 
 namespace {
 
@@ -60,24 +61,25 @@ QString textoCodigo(qint64 n)
 
 } // namespace
 
-VinculoCliente LerVinculoCliente(qint64 cliente)
+ResultadoBusca LerVinculoCliente(qint64 cliente, VinculoCliente& v)
 {
     const Dialeto& d = Global().Conexao.dialeto();
     Registros rs;
-    VinculoCliente v;
-    if (!Selecionar(rs,
+    v = VinculoCliente();
+    const ResultadoBusca r = SelecionarLinhas(rs,
                     QStringLiteral("RC_CLI R INNER JOIN RC_CLI_CONV_RC_CLI C ON R.CD_EMP = C.CD_EMP AND R.CD_CLI = C.CD_CLI"),
                     QStringLiteral("C.CD_CONV, ") + d.isNull(QStringLiteral("C.VLR_DEB"), QStringLiteral("0"))
                         + QStringLiteral(" AS VLR_DEB, ") + d.isNull(QStringLiteral("C.VLR_CRED"), QStringLiteral("0"))
                         + QStringLiteral(" AS VLR_CRED, ") + d.isNull(QStringLiteral("C.STS_CRED"), QStringLiteral("0"))
                         + QStringLiteral(" AS STS_CRED"),
-                    ComandoSql(QStringLiteral("C.CD_EMP = 1 AND C.CD_CLI = ?"), {ValorSql::inteiro(cliente)}), QString()))
-        return v;
+                    ComandoSql(QStringLiteral("C.CD_EMP = 1 AND C.CD_CLI = ?"), {ValorSql::inteiro(cliente)}), QString());
+    if (!r.achou())
+        return r;
     v.convenio = qint64(ValorNumerico(rs.campo(0)));
     v.debito = ValorNumerico(rs.campo(1));
     v.credito = ValorNumerico(rs.campo(2));
     v.situacao = qint64(ValorNumerico(rs.campo(3)));
-    return v;
+    return r;
 }
 
 bool CorrigirConveniado(LinhaConveniado& l)
@@ -92,7 +94,12 @@ bool CorrigirConveniado(LinhaConveniado& l)
         // ties the member to the old agreement.
         const ComandoSql venda = ComandoSql(QStringLiteral("CD_CLI = ? AND DT_VD > "), {ValorSql::inteiro(l.cliente)})
             + ComandoSql(Global().Conexao.dialeto().dataMenosDias(40));
-        if (!EhNulo(SelecionaPrimeiroValor(QStringLiteral("RC_VD_CONV"), QStringLiteral("CD_EMP"), venda))) {
+        // Read as "no sale" after a failure, a member who still buys on the
+        // old agreement would be moved.
+        const ResultadoBusca vendaRecente = SelecionaPrimeiroValor(QStringLiteral("RC_VD_CONV"), QStringLiteral("CD_EMP"), venda);
+        if (vendaRecente.falhou())
+            return FalhaNaConsulta(vendaRecente);
+        if (vendaRecente.achou()) {
             l.definirOcorrencia(QStringLiteral("Cliente ") + cliente + QStringLiteral(" demitido do convênio ")
                                     + textoCodigo(vinculado) + QStringLiteral(", mas com venda em menos de 40 dias."),
                                 FormaCnpj::DaLinha);
@@ -122,7 +129,11 @@ bool CorrigirConveniado(LinhaConveniado& l)
     const ComandoSql condicaoVinculo(QStringLiteral("CD_EMP = ? AND CD_CONV = ? AND CD_CLI = ?"),
                                      {ValorSql::inteiro(Global().CodigoEmpresa), ValorSql::inteiro(a),
                                       ValorSql::inteiro(l.cliente)});
-    const bool existe = qint64(ValorNumerico(SelecionaValor(TabelaVinculo, QStringLiteral("CD_CLI"), condicaoVinculo))) == l.cliente;
+    // Read as "no link" after a failure, a second link would be inserted.
+    const ResultadoBusca vinculoAtual = SelecionaValor(TabelaVinculo, QStringLiteral("CD_CLI"), condicaoVinculo);
+    if (vinculoAtual.falhou())
+        return FalhaNaConsulta(vinculoAtual);
+    const bool existe = vinculoAtual.inteiro() == l.cliente;
     const RegistroSql vinculo = registroVinculo(l, l.vinculo.debito, l.limite, existe);
     l.gravou = existe ? Alterar(TabelaVinculo, vinculo, condicaoVinculo) : Inserir(TabelaVinculo, vinculo);
 
@@ -131,10 +142,11 @@ bool CorrigirConveniado(LinhaConveniado& l)
     Alterar(QStringLiteral("RC_CLI"), RegistroSql().valorColuna(QStringLiteral("DT_ULT_ALT"), l.hoje), condicaoCliente(l.cliente));
 
     if (l.convenio.produzCartao && a != vinculado) {
-        l.cartaoPedido = SelecionaValor(QStringLiteral("RC_CLI_FIDELI_CARTAO"), QStringLiteral("NR_CARTAO"),
-                                        condicaoCliente(l.cliente))
-                             .toString()
-                             .trimmed();
+        const ResultadoBusca cartao = SelecionaValor(QStringLiteral("RC_CLI_FIDELI_CARTAO"), QStringLiteral("NR_CARTAO"),
+                                                     condicaoCliente(l.cliente));
+        if (cartao.falhou())
+            return FalhaNaConsulta(cartao);
+        l.cartaoPedido = cartao.valor().toString().trimmed();
         l.pedirCartao = true;
     }
 
@@ -201,10 +213,13 @@ bool CriarConveniado(LinhaConveniado& l)
     // The "#" layout has no city: nothing to look up.
     if (!l.registro.cidade.isEmpty() || !l.registro.uf.isEmpty()) {
         const Dialeto& d = g.Conexao.dialeto();
-        cidade = qint64(ValorNumerico(SelecionaValor(
+        const ResultadoBusca busca = SelecionaValor(
             QStringLiteral("GLB_CID"), QStringLiteral("CD_CID"),
             d.textoIgual(QStringLiteral("DS_CID"), ValorSql::texto(l.registro.cidade)) + ComandoSql(QStringLiteral(" AND "))
-                + d.textoIgual(QStringLiteral("UF"), ValorSql::texto(l.registro.uf)))));
+                + d.textoIgual(QStringLiteral("UF"), ValorSql::texto(l.registro.uf)));
+        if (busca.falhou())
+            return FalhaNaConsulta(busca);
+        cidade = busca.inteiro();
     }
     const ValorSql valorCidade = cidade != 0 ? ValorSql::inteiro(cidade) : ValorSql::numero(l.convenio.cidade);
 

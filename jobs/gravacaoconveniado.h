@@ -60,12 +60,13 @@ inline const QString CartaoNaoInformado = QStringLiteral("    Número do cartão
 }
 
 // The link state of an existing customer (its first link, whatever the
-// agreement).
-VinculoCliente LerVinculoCliente(qint64 cliente);
+// agreement), in `vinculo`; not found when it has none.
+ResultadoBusca LerVinculoCliente(qint64 cliente, VinculoCliente& vinculo);
 
 // Each returns false only for a failure the line cannot absorb (a
-// transaction that cannot begin or end, a key that cannot be read), with
-// the failure in Err(); the line's own outcome is in `linha`.
+// transaction that cannot begin or end, a key that cannot be read, a
+// look-up that failed: see FalhaNaConsulta), with the failure in Err();
+// the line's own outcome is in `linha`.
 bool CorrigirConveniado(LinhaConveniado& linha);
 bool CriarConveniado(LinhaConveniado& linha);
 void SolicitarCartao(LinhaConveniado& linha);

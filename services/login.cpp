@@ -13,10 +13,7 @@ FuncaoEspera g_espera;
 
 ResultadoLogin recusar(ResultadoLogin resultado)
 {
-    if (g_espera)
-        g_espera(EsperaLoginRecusado);
-    else
-        Aguarda(std::chrono::duration<double>(EsperaLoginRecusado).count());
+    EsperarRecusaSenha();
     return resultado;
 }
 
@@ -38,6 +35,14 @@ bool codigoDeUsuario(const QString& digitos, qint32* codigo)
 void DefinirEsperaLogin(FuncaoEspera espera)
 {
     g_espera = std::move(espera);
+}
+
+void EsperarRecusaSenha()
+{
+    if (g_espera)
+        g_espera(EsperaLoginRecusado);
+    else
+        Aguarda(std::chrono::duration<double>(EsperaLoginRecusado).count());
 }
 
 QString MensagemLogin(ResultadoLogin r)
@@ -86,8 +91,11 @@ bool ConcluirLogin()
     EstadoGlobal& g = Global();
     Conectar(g.Conexao);
     g.CodigoFilial = 504;
+    // Unread, the branch is reported as without a group: a message, no
+    // more (the login stays accepted either way).
     const QVariant grupo = SelecionaValor(QStringLiteral("PRC_GRP_ECON_PRC_FILIAL"), QStringLiteral("CD_GRP_ECON"),
                                           QStringLiteral("CD_EMP =") + QString::number(g.CodigoEmpresa)
-                                              + QStringLiteral(" AND CD_FILIAL = ") + QString::number(g.CodigoFilial));
+                                              + QStringLiteral(" AND CD_FILIAL = ") + QString::number(g.CodigoFilial))
+                               .valorOuVazio();
     return ValorNumerico(grupo) != 0;
 }

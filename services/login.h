@@ -28,6 +28,9 @@ constexpr std::chrono::milliseconds EsperaLoginRecusado {2000};
 // the wait; an empty function restores the default.
 using FuncaoEspera = std::function<void(std::chrono::milliseconds)>;
 void DefinirEsperaLogin(FuncaoEspera espera);
+// That wait, for every refused password: the login's, and the supervisor's
+// in an authorization, so that guessing costs the same time in both.
+void EsperarRecusaSenha();
 
 // After an accepted login: reopens the connection (closed by the login
 // window's unload), sets CodigoFilial to 504 and reports whether the branch

@@ -7,6 +7,7 @@
 #include "db/ini.h"
 #include "db/logsistema.h"
 #include "db/sql.h"
+#include "services/login.h"
 
 #include <QTime>
 #include <cmath>
@@ -62,13 +63,17 @@ bool registrarProcedimento(qint32 cdProcd, const QString& dsProcd, const QString
         }
     }
 
-    const qint64 cdFrm = qint64(ValorNumerico(
-        SelecionaValor(QStringLiteral("GLB_FRMS"), QStringLiteral("GLB_FRMS.CD_FRM"), QStringLiteral("NM_FRM = ") + TextoSql(nmForm.toUpper()))));
+    // A window that cannot be read is a window without a code: no link.
+    const qint64 cdFrm = SelecionaValor(QStringLiteral("GLB_FRMS"), QStringLiteral("GLB_FRMS.CD_FRM"),
+                                        QStringLiteral("NM_FRM = ") + TextoSql(nmForm.toUpper()))
+                             .inteiro();
     if (cdFrm != 0) {
-        const QVariant ligado = SelecionaValor(QStringLiteral("GLB_PROCD_OUTR_GLB_FRMS"), QStringLiteral("CD_FRM"),
-                                               QStringLiteral("CD_FRM = ") + NumeroSql(cdFrm)
-                                                   + QStringLiteral(" AND CD_OUTR_PROCD = ") + NumeroSql(cdProcd));
-        if (ValorNumerico(ligado) == 0)
+        const ResultadoBusca ligado = SelecionaValor(QStringLiteral("GLB_PROCD_OUTR_GLB_FRMS"), QStringLiteral("CD_FRM"),
+                                                     QStringLiteral("CD_FRM = ") + NumeroSql(cdFrm)
+                                                         + QStringLiteral(" AND CD_OUTR_PROCD = ") + NumeroSql(cdProcd));
+        // A link that could not be read may well exist: it is not written a
+        // second time on a guess.
+        if (!ligado.falhou() && ligado.inteiro() == 0)
             Inserir(QStringLiteral("GLB_PROCD_OUTR_GLB_FRMS"), {QStringLiteral("CD_FRM"), QStringLiteral("CD_OUTR_PROCD")},
                     {NumeroSql(cdFrm), NumeroSql(cdProcd)});
     }
@@ -245,14 +250,21 @@ ResultadoAutorizacao conferirAutorizacao(const DadosAutorizacao& dados, const QS
         return ResultadoAutorizacao::UsuarioNaoCadastrado;
 
     const QVariant armazenada = rs.campo(QStringLiteral("SENHA"));
-    if (senha.toLower() != Decodifica(EhNulo(armazenada) ? QString() : armazenada.toString()).toLower())
+    if (senha.toLower() != Decodifica(EhNulo(armazenada) ? QString() : armazenada.toString()).toLower()) {
+        // As slow to answer as the login: a supervisor's password is worth
+        // guessing too.
+        EsperarRecusaSenha();
         return ResultadoAutorizacao::SenhaInvalida;
+    }
 
     if (dados.CdProcd == ProcedimentoDescontoVendedor) {
         // Taken as a whole number, as the management system reads it: a
         // discount that rounds to 0 is no discount.
+        // An answer that cannot be read is no discount: the authorization
+        // is refused, never granted on a failure.
         const double desconto = ValorNumerico(SelecionaValor(QStringLiteral("FP_FUNC"), QStringLiteral("PERC_DESC"),
-                                                             QStringLiteral("FP_FUNC.CD_FUNC_USU = ") + NumeroSql(supervisor)));
+                                                             QStringLiteral("FP_FUNC.CD_FUNC_USU = ") + NumeroSql(supervisor))
+                                                  .valorOuVazio());
         if (std::nearbyint(desconto) == 0)
             return ResultadoAutorizacao::NaoEhFuncionario;
     }

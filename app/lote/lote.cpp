@@ -294,7 +294,8 @@ std::function<DecisaoRepeticao(const QString&, const SituacaoDiario&)> decisaoRe
                 return DecisaoRepeticao::Repetir;
             err << "Arquivo já importado" << (s.fim.isEmpty() ? QString() : QStringLiteral(" em ") + TextoSeguroTerminal(s.fim))
                 << ", não foi importado de novo: " << nome << Qt::endl
-                << "  Para importá-lo outra vez (os pontos e créditos serão lançados de novo), use --repetir." << Qt::endl;
+                << "  Para importá-lo outra vez, use --repetir (importar de novo " << EfeitoNovaImportacao(s.tipo)
+                << " das suas linhas)." << Qt::endl;
             return DecisaoRepeticao::Recusar;
         }
         if (retomar)
@@ -370,7 +371,8 @@ QString TextoAjudaLote()
         "  --validar-cartao     \"Validar se cartão existe\" (cargas fidelidade).\n"
         "  --repetir            importa de novo um arquivo que já foi importado (o diário\n"
         "                       de importações recusa um arquivo de mesmo conteúdo e tipo\n"
-        "                       já importado: os créditos seriam lançados duas vezes).\n"
+        "                       já importado: o que as suas linhas gravaram seria gravado\n"
+        "                       outra vez).\n"
         "  --retomar            continua uma importação interrompida logo após a última\n"
         "                       linha gravada (nenhuma linha é lançada duas vezes).\n"
         "  --pasta-entrada PASTA\n"

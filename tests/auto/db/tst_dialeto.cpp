@@ -229,9 +229,9 @@ void TstDialeto::isNull()
     QVERIFY(banco.executar(QStringLiteral("INSERT INTO T_LIM VALUES (1, NULL, NULL)")));
     QVERIFY(banco.executar(QStringLiteral("INSERT INTO T_LIM VALUES (2, 5, 'x')")));
     QCOMPARE(ValorNumerico(SelecionaValor(QStringLiteral("T_LIM"), D().isNull(QStringLiteral("VLR"), QStringLiteral("0")) + QStringLiteral(" + 1"),
-                                          QStringLiteral("CD = 1"))),
+                                          QStringLiteral("CD = 1")).valor()),
              1.0);
-    QCOMPARE(ValorNumerico(SelecionaValor(QStringLiteral("T_LIM"), D().isNull(QStringLiteral("VLR"), QStringLiteral("0")), QStringLiteral("CD = 2"))),
+    QCOMPARE(ValorNumerico(SelecionaValor(QStringLiteral("T_LIM"), D().isNull(QStringLiteral("VLR"), QStringLiteral("0")), QStringLiteral("CD = 2")).valor()),
              5.0);
     QCOMPARE(banco.contar(QStringLiteral("T_LIM"), D().isNull(QStringLiteral("NM"), QStringLiteral("''")) + QStringLiteral(" = ''")), 1);
 }
@@ -246,7 +246,7 @@ void TstDialeto::dataHoraAtual()
     QVERIFY(Inserir(QStringLiteral("T_DATA"), {"CD", "DT"}, {"1", DataBanco(QDate::currentDate().addDays(-1))}));
     QVERIFY(Inserir(QStringLiteral("T_DATA"), {"CD", "DT"}, {"2", DataBanco(QDate::currentDate().addDays(1))}));
 
-    const QVariant v = SelecionaValor(QStringLiteral("T_DATA"), D().dataHoraAtual(), QStringLiteral("CD = 1"));
+    const QVariant v = SelecionaValor(QStringLiteral("T_DATA"), D().dataHoraAtual(), QStringLiteral("CD = 1")).valor();
     const QDateTime agora = v.typeId() == QMetaType::QDateTime
         ? v.toDateTime()
         : QDateTime::fromString(v.toString().left(19).replace(u'T', u' '), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -276,7 +276,7 @@ void TstDialeto::preencherZeros()
         QVERIFY2(!EhNulo(r[i][1]), qPrintable(QStringLiteral("linha %1 veio nula").arg(i + 1)));
         QCOMPARE(r[i][1].toString(), esperado[i]);
     }
-    QCOMPARE(ValorNumerico(SelecionaValor(QStringLiteral("T_MAT A"), QStringLiteral("A.CD"), expr + QStringLiteral(" = '00000123'"))), 1.0);
+    QCOMPARE(ValorNumerico(SelecionaValor(QStringLiteral("T_MAT A"), QStringLiteral("A.CD"), expr + QStringLiteral(" = '00000123'")).valor()), 1.0);
 }
 
 void TstDialeto::top1NoSelecionaValor()
@@ -292,7 +292,7 @@ void TstDialeto::top1NoSelecionaValor()
 
     const QVariant v = SelecionaPrimeiroValor(QStringLiteral("T_CLI"), QStringLiteral("CD"),
                                               ComandoSql(QStringLiteral("CPF = ?"), {ValorSql::texto(QStringLiteral("123"))}),
-                                              QStringLiteral("CD DESC"));
+                                              QStringLiteral("CD DESC")).valor();
     QCOMPARE(ValorNumerico(v), 9.0);
     QVERIFY2(Global().UltimoSql.contains(QStringLiteral("Where CPF = '123' Order By CD DESC")), qPrintable(Global().UltimoSql));
     Registros rs;

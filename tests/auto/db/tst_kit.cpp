@@ -127,7 +127,7 @@ void TstKit::valoresVinculados()
     // The same values found again through a bound condition.
     const QVariant cd = SelecionaValor(QStringLiteral("T_REG"), QStringLiteral("CD"),
                                        ComandoSql(QStringLiteral("NOME = ? AND DT = ?"),
-                                                  {ValorSql::texto(nome + u'2'), ValorSql::data(QDate(2024, 3, 1))}));
+                                                  {ValorSql::texto(nome + u'2'), ValorSql::data(QDate(2024, 3, 1))})).valor();
     QCOMPARE(ValorNumerico(cd), 2.0);
     QCOMPARE(Global().UltimoSql, QStringLiteral("Select CD From T_REG Where NOME = 'D''Ávila\\n; DROP TABLE T_REG --2' AND DT = ")
                                      + DataBanco(QDate(2024, 3, 1)));
@@ -198,11 +198,11 @@ void TstKit::falhaDentroDaTransacao()
     QVERIFY(criarTabelaTeste(banco));
     Transacao t(Global().Conexao);
     QVERIFY(Inserir(QStringLiteral("T_REG"), RegistroSql().inteiro(QStringLiteral("CD"), 1).texto(QStringLiteral("NOME"), QStringLiteral("a"))));
-    // A duplicate key and a look-up of a missing table, both swallowed by
-    // their helpers, in the middle of the line.
+    // A duplicate key and a look-up of a missing table, both reported by
+    // their helpers without a dialog, in the middle of the line.
     QVERIFY(!Inserir(QStringLiteral("T_REG"), RegistroSql().inteiro(QStringLiteral("CD"), 1)));
     QCOMPARE(Err().numero, CodigoErro::ComandoRejeitado);
-    QVERIFY(!SelecionaValor(QStringLiteral("T_INEXISTENTE"), QStringLiteral("X"), QString()).isValid());
+    QVERIFY(SelecionaValor(QStringLiteral("T_INEXISTENTE"), QStringLiteral("X"), QString()).falhou());
     QVERIFY(Inserir(QStringLiteral("T_REG"), RegistroSql().inteiro(QStringLiteral("CD"), 2).texto(QStringLiteral("NOME"), QStringLiteral("b"))));
     QVERIFY(Alterar(QStringLiteral("T_REG"), RegistroSql().texto(QStringLiteral("OBS"), QStringLiteral("ok")),
                     ComandoSql(QStringLiteral("CD = ?"), {ValorSql::inteiro(1)})));
@@ -328,7 +328,7 @@ void TstKit::umaLinhaEConcatenacao()
     QVERIFY(banco.valor(QStringLiteral("SELECT OBS FROM T_MSG WHERE CD = 3")).isNull());
     QCOMPARE(ValorNumerico(SelecionaPrimeiroValor(QStringLiteral("T_MSG"), QStringLiteral("CD"),
                                                   ComandoSql(QStringLiteral("CD > ?"), {ValorSql::inteiro(0)}),
-                                                  QStringLiteral("CD DESC"))),
+                                                  QStringLiteral("CD DESC")).valor()),
              3.0);
 }
 
@@ -401,7 +401,7 @@ void TstKit::simulado()
         sim.responderValor(QStringLiteral("From T_X Where CD = 5"), 42);
         sim.recusar(QStringLiteral("^Insert Into T_X"));
         QCOMPARE(ValorNumerico(SelecionaValor(QStringLiteral("T_X"), QStringLiteral("V"),
-                                              ComandoSql(QStringLiteral("CD = ?"), {ValorSql::inteiro(5)}))),
+                                              ComandoSql(QStringLiteral("CD = ?"), {ValorSql::inteiro(5)})).valor()),
                  42.0);
         {
             Transacao t(Global().Conexao);

@@ -17,6 +17,7 @@
 namespace {
 
 const QString Nulo = QStringLiteral("<nulo>");
+const QString Falha = QStringLiteral("<falha>");
 
 QString Texto(const QVariant& v)
 {
@@ -186,7 +187,7 @@ void TstSql::textoSqlNoBanco()
         QVERIFY(Inserir(QStringLiteral("T_TESTE"), {QStringLiteral("NM"), QStringLiteral("CD")}, {TextoSql(t), NumeroSql(++cd)}));
     QCOMPARE(banco.contar(QStringLiteral("T_TESTE")), int(textos.size()));
     for (int i = 0; i < textos.size(); ++i)
-        QCOMPARE(SelecionaValor(QStringLiteral("T_TESTE"), QStringLiteral("NM"), QStringLiteral("CD = %1").arg(i + 1)).toString(),
+        QCOMPARE(SelecionaValor(QStringLiteral("T_TESTE"), QStringLiteral("NM"), QStringLiteral("CD = %1").arg(i + 1)).valor().toString(),
                  textos[i]);
     QVERIFY(op.dialogos.isEmpty());
 }
@@ -421,8 +422,8 @@ void TstSql::selecionaValor_data()
         linha("agregado sem condicao") << "T_TESTE" << "MAX(CD)" << "   " << "Select MAX(CD) From T_TESTE" << "3";
         linha("tabela vazia") << "T_VAZIA" << "CD" << "" << "Select CD From T_VAZIA" << Nulo;
         linha("valor nulo") << "T_TESTE" << "VL" << "CD = 3" << "Select VL From T_TESTE Where CD = 3" << Nulo;
-        linha("tabela com grafia errada") << "T_TESTEE" << "NM" << "" << "Select NM From T_TESTEE" << Nulo;
-        linha("coluna com grafia errada") << "T_TESTE" << "NMX" << "CD = 1" << "Select NMX From T_TESTE Where CD = 1" << Nulo;
+        linha("tabela com grafia errada") << "T_TESTEE" << "NM" << "" << "Select NM From T_TESTEE" << Falha;
+        linha("coluna com grafia errada") << "T_TESTE" << "NMX" << "CD = 1" << "Select NMX From T_TESTE Where CD = 1" << Falha;
     }
 }
 
@@ -440,15 +441,27 @@ void TstSql::selecionaValor()
     QVERIFY(CriarTabelaTeste(banco, true));
     QVERIFY(banco.executar(QStringLiteral("CREATE TABLE T_VAZIA (CD INT)")));
 
-    const QVariant v = SelecionaValor(tabela, campo, condicao);
+    const ResultadoBusca r = SelecionaValor(tabela, campo, condicao);
     QCOMPARE(Global().UltimoSql, sql);
-    if (esperado == Nulo) {
-        QVERIFY(EhNulo(v));
-        QCOMPARE(ValorNumerico(v), 0.0); // what the callers test
+    if (esperado == Falha) {
+        // A statement that failed is never an empty answer: the failure
+        // comes with it.
+        QVERIFY(r.falhou());
+        QVERIFY(!r.achou());
+        QCOMPARE(r.erro().numero, CodigoErro::ComandoRejeitado);
+        QVERIFY(!r.erro().descricao.isEmpty());
+        QVERIFY(!r.valorOuVazio().isValid());
+    } else if (esperado == Nulo) {
+        QVERIFY(!r.falhou());
+        QVERIFY(!r.achou());
+        QVERIFY(EhNulo(r.valor()));
+        QCOMPARE(r.inteiro(), 0); // what the callers test
     } else {
+        QVERIFY(r.achou());
+        const QVariant v = r.valor();
         QCOMPARE(v.toString().isEmpty() ? QString() : (v.toString().at(0).isDigit() ? Numero(v) : v.toString()), esperado);
     }
-    // Swallowed: nothing shown, nothing left pending.
+    // Nothing shown, nothing left pending: the caller decides.
     QVERIFY(op.dialogos.isEmpty());
     QVERIFY(op.mensagens.isEmpty());
     QVERIFY(!Err().existe());
@@ -540,7 +553,7 @@ void TstSql::ultimoSqlEConsultaRegistrada()
     else if (helper == u"Selecionar")
         QVERIFY(Selecionar(rs, QStringLiteral("T_TESTE"), QStringLiteral("NM"), QStringLiteral("CD = 1"), QString()));
     else if (helper == u"SelecionaValor")
-        QCOMPARE(SelecionaValor(QStringLiteral("T_TESTE"), QStringLiteral("NM"), QStringLiteral("CD = 1")).toString(), QStringLiteral("A"));
+        QCOMPARE(SelecionaValor(QStringLiteral("T_TESTE"), QStringLiteral("NM"), QStringLiteral("CD = 1")).valor().toString(), QStringLiteral("A"));
     else if (helper == u"ProximoCodigo")
         QCOMPARE(ProximoCodigo(QStringLiteral("T_TESTE"), QStringLiteral("CD"), QString()), QStringLiteral("4"));
     else if (helper == u"DataBanco")
@@ -619,7 +632,7 @@ void TstSql::dataBancoNoBanco()
     QCOMPARE(banco.valor(QStringLiteral("SELECT DT FROM T_DATA WHERE CD = 1")).toDate(), QDate(2024, 5, 20));
     QCOMPARE(banco.valor(QStringLiteral("SELECT DT FROM T_DATA WHERE CD = 2")).toDate(), QDate(2024, 5, 21));
     QVariant texto20(QStringLiteral("20/05/2024"));
-    QCOMPARE(ValorNumerico(SelecionaValor(QStringLiteral("T_DATA"), QStringLiteral("CD"), QStringLiteral("DT = ") + DataBanco(&texto20))), 1.0);
+    QCOMPARE(ValorNumerico(SelecionaValor(QStringLiteral("T_DATA"), QStringLiteral("CD"), QStringLiteral("DT = ") + DataBanco(&texto20)).valor()), 1.0);
 
     const QDate hoje = banco.ehPostgres() ? banco.valor(QStringLiteral("SELECT CURRENT_DATE")).toDate() : QDate::currentDate();
     Global().UltimoSql = QStringLiteral("anterior");
@@ -887,7 +900,9 @@ void TstSql::conexaoPerdida()
     } else if (helper == u"Alterar") {
         QVERIFY(!Alterar(QStringLiteral("T_TESTE"), {"NM"}, {"'D'"}, QString()));
     } else {
-        QVERIFY(EhNulo(SelecionaValor(QStringLiteral("T_TESTE"), QStringLiteral("NM"), QStringLiteral("CD = 1"))));
+        const ResultadoBusca r = SelecionaValor(QStringLiteral("T_TESTE"), QStringLiteral("NM"), QStringLiteral("CD = 1"));
+        QVERIFY(r.falhou());
+        QCOMPARE(r.erro().numero, CodigoErro::FalhaGenerica);
     }
     QCOMPARE(op.dialogos.size(), dialogos);
     for (const DadosErroDialogo& d : op.dialogos)

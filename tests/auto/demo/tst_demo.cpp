@@ -188,16 +188,16 @@ void TstDemo::filial504TemGrupo()
 void TstDemo::cidades()
 {
     conectarDemo();
-    const QVariant n = SelecionaValor(QStringLiteral("GLB_CID"), QStringLiteral("COUNT(*)"), QString());
+    const QVariant n = SelecionaValor(QStringLiteral("GLB_CID"), QStringLiteral("COUNT(*)"), QString()).valor();
     QVERIFY2(ValorNumerico(n) > 5000, qPrintable(n.toString()));
     // Exactly as the partial loyalty load looks it up.
     const QVariant floripa = SelecionaValor(QStringLiteral("GLB_CID"), QStringLiteral("CD_CID"),
                                             QStringLiteral("DS_CID = ") + TextoSql(QStringLiteral("FLORIANÓPOLIS"))
-                                                + QStringLiteral(" AND UF = 'SC'"));
+                                                + QStringLiteral(" AND UF = 'SC'")).valor();
     QVERIFY(ValorNumerico(floripa) > 0);
     const QVariant apostrofo = SelecionaValor(QStringLiteral("GLB_CID"), QStringLiteral("CD_CID"),
                                               QStringLiteral("DS_CID = ") + TextoSql(QStringLiteral("DIAS D'ÁVILA"))
-                                                  + QStringLiteral(" AND UF = 'BA'"));
+                                                  + QStringLiteral(" AND UF = 'BA'")).valor();
     QVERIFY(ValorNumerico(apostrofo) > 0);
     // One row per municipality and state.
     QCOMPARE(linhas(QStringLiteral("SELECT DS_CID, UF FROM GLB_CID GROUP BY DS_CID, UF HAVING COUNT(*) > 1")).size(), 0);

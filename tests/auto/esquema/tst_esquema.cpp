@@ -419,7 +419,7 @@ void TstEsquema::loteDeDemissaoTemChaveDoBanco()
     QVERIFY(chaves[1][0].toLongLong() < chaves[2][0].toLongLong());
     // How the importer finds the batch it has just written.
     const QVariant ultimo = SelecionaValor(QStringLiteral("WEB_CONV_DEMITE"), QStringLiteral("MAX(CD_CONV_DEMITE)"),
-                                           QStringLiteral("CD_CONV = 7"));
+                                           QStringLiteral("CD_CONV = 7")).valor();
     QCOMPARE(ultimo.toLongLong(), chaves[2][0].toLongLong());
 
     // The batch keeps the moment, not only the day.
@@ -505,9 +505,9 @@ void TstEsquema::textosDeDigitosGuardamZeros()
     QCOMPARE(banco.valor(QStringLiteral("SELECT NR_CONTROLE_CARTAO FROM RC_CLI_FIDELI_CARTAO")).toLongLong(), 9999999999LL);
     // The look-ups compare with text literals and must find the row.
     QCOMPARE(ValorNumerico(SelecionaValor(QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI"),
-                                          QStringLiteral("CGC_CPF = '00000000000'"))), 10.0);
+                                          QStringLiteral("CGC_CPF = '00000000000'")).valor()), 10.0);
     QCOMPARE(ValorNumerico(SelecionaValor(QStringLiteral("RC_CLI_FIDELI_CARTAO"), QStringLiteral("CD_CLI"),
-                                          QStringLiteral("NR_CARTAO = '0639273999999999900'"))), 10.0);
+                                          QStringLiteral("NR_CARTAO = '0639273999999999900'")).valor()), 10.0);
     QCOMPARE(ProximoCodigo(QStringLiteral("RC_CLI_FIDELI_CARTAO"), QStringLiteral("NR_CONTROLE_CARTAO"), QString()),
              QStringLiteral("10000000000"));
 }

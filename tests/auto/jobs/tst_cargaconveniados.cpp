@@ -659,9 +659,9 @@ private slots:
         QCOMPARE(VerificarMatriculaExiste(10, QStringLiteral("00000123"), daLinha, conflitos, &falhou, &titulares), conflito);
         QVERIFY(!falhou);
         QCOMPARE(titulares.contagem(), 1);
-        QCOMPARE(BuscarCodigoCliente(false, 10, QString(), QStringLiteral("00000123"), daLinha, CpfNaoInformado, &falhou),
-                 achado ? 500 : 0);
-        QVERIFY(!falhou);
+        const ResultadoBusca cliente = BuscarCodigoCliente(false, 10, QString(), QStringLiteral("00000123"), daLinha, CpfNaoInformado);
+        QVERIFY(!cliente.falhou());
+        QCOMPARE(cliente.inteiro(), achado ? 500 : 0);
     }
 
     // The partner's monthly file imported twice with "Desativar": the second

@@ -274,7 +274,7 @@ private slots:
             + "00005\t9999999999999999999\tCidade n\xe3o encontrada no cadastro\tclientes.txt\r\n"
             + "00007\t1111111111111111111\tCPF 529982247-25 encontrado para o cliente de c\xf3" "digo-nome: 200-BRUNO"
               " e cart\xe3o v\xednculado ao cliente de c\xf3" "digo-nome: 100-ANA\tclientes.txt\r\n"
-            + "00008\t0627814\tCart\xe3o n\xe3o encontrado e CPF encontrado para mais de um cliente no gest\xe3o\tclientes.txt\r\n";
+            + "00008\t0627814\tN\xfamero do cart\xe3o com menos de 16 d\xedgitos\tclientes.txt\r\n";
         QCOMPARE(LerBytes(log()), esperado);
         QCOMPARE(m_db.contar(QStringLiteral("RC_CLI")), 5);
         QCOMPARE(texto(200, QStringLiteral("RZ_CLI")), QStringLiteral("BRUNO"));
@@ -463,8 +463,17 @@ private slots:
                 linha("classe achada sem caixa", " Prata ", "F", "20/05/1980", "7", "0", "1980-05-20");
                 linha("classe a", "a", "f", "1/2/1990", "1", "1", "1990-02-01");
                 linha("classe outro texto", "DIAMANTE", "M", "29/02/2000", "2", "1", "2000-02-29");
-                linha("classe vazia", "", "", "31/02/1980", "2", "1", "<null>");
-                linha("sexo com brancos", "ouro", " F ", "ontem", "5", "0", "<null>");
+                // A date that is none is no birth date: left to the default
+                // on insert, and the stored one kept on update.
+                const char* semData = existente ? "1975-03-04" : "<null>";
+                linha("classe vazia", "", "", "31/02/1980", "2", "1", semData);
+                linha("sexo com brancos", "ouro", " F ", "ontem", "5", "0", semData);
+                linha("nascimento vazio", "ouro", "F", "", "5", "0", semData);
+                // Two-digit years as Windows reads them.
+                linha("ano de dois digitos", "ouro", "F", "30/11/92", "5", "0", "1992-11-30");
+                linha("ano 29 de dois digitos", "ouro", "F", "01/01/29", "5", "0", "2029-01-01");
+                linha("ano 30 de dois digitos", "ouro", "F", "1/2/30", "5", "0", "1930-02-01");
+                linha("dois digitos impossivel", "ouro", "F", "31/02/85", "5", "0", semData);
             }
         }
     }
@@ -492,6 +501,132 @@ private slots:
         QCOMPARE(data(1, QStringLiteral("DATA_NASC")), dataGravada);
         if (existente)
             QCOMPARE(data(1, QStringLiteral("DT_ULT_ALT")), Hoje());
+    }
+
+    // An update never turns a stored value into a placeholder: an empty or
+    // failing CPF (the eleven zeros), an empty name and a birth date that
+    // is no date leave what the customer has. A value the line does carry
+    // replaces the stored one as before.
+    void placeholderNaoSobrescreve_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<int>("tipo");
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<QString>("cpf");
+        QTest::addColumn<QString>("nascimento");
+        QTest::addColumn<QStringList>("esperado"); // RZ_CLI, NM_FANT, CGC_CPF, DT_NASC
+        const QString antigo = QStringLiteral("ANTIGO");
+        const QString fantasia = QStringLiteral("ANTIGO FANTASIA");
+        for (const QString& p : ProdutosTeste()) {
+            for (const int tipo : {int(TipoImportacao::Fidelidade), int(TipoImportacao::FidelidadeParcial)}) {
+                const bool completo = tipo == int(TipoImportacao::Fidelidade);
+                const auto caso = [&](const char* nome, const QString& n, const QString& c, const QString& d,
+                                      const QStringList& esperado) {
+                    QTest::addRow("%s %s %s", qPrintable(p), completo ? "completa" : "parcial", nome)
+                        << p << tipo << n << c << d << esperado;
+                };
+                // The partial layout has no birth date and never writes one.
+                const QString nascimentoNovo = completo ? QStringLiteral("1980-05-20") : QStringLiteral("1975-03-04");
+                caso("tudo informado", QStringLiteral("NOVO NOME"), CpfBruno, QStringLiteral("20/05/1980"),
+                     {QStringLiteral("NOVO NOME"), QStringLiteral("NOVO NOME"), CpfBruno, nascimentoNovo});
+                caso("cpf vazio", QStringLiteral("NOVO NOME"), QString(), QStringLiteral("20/05/1980"),
+                     {QStringLiteral("NOVO NOME"), QStringLiteral("NOVO NOME"), CpfCarla, nascimentoNovo});
+                caso("cpf curto", QStringLiteral("NOVO NOME"), QStringLiteral("1234"), QStringLiteral("20/05/1980"),
+                     {QStringLiteral("NOVO NOME"), QStringLiteral("NOVO NOME"), CpfCarla, nascimentoNovo});
+                caso("cpf com digito errado", QStringLiteral("NOVO NOME"), QStringLiteral("529.982.247-26"),
+                     QStringLiteral("20/05/1980"), {QStringLiteral("NOVO NOME"), QStringLiteral("NOVO NOME"), CpfCarla, nascimentoNovo});
+                caso("nome vazio", QString(), CpfBruno, QStringLiteral("20/05/1980"), {antigo, fantasia, CpfBruno, nascimentoNovo});
+                caso("nome so de sinais", QStringLiteral(" ' - "), CpfBruno, QStringLiteral("20/05/1980"),
+                     {antigo, fantasia, CpfBruno, nascimentoNovo});
+                if (completo) {
+                    caso("nascimento vazio", QStringLiteral("NOVO NOME"), CpfBruno, QString(),
+                         {QStringLiteral("NOVO NOME"), QStringLiteral("NOVO NOME"), CpfBruno, QStringLiteral("1975-03-04")});
+                    caso("nascimento impossivel", QStringLiteral("NOVO NOME"), CpfBruno, QStringLiteral("31/02/1985"),
+                         {QStringLiteral("NOVO NOME"), QStringLiteral("NOVO NOME"), CpfBruno, QStringLiteral("1975-03-04")});
+                }
+                caso("nada informado", QString(), QString(), QString(), {antigo, fantasia, CpfCarla, QStringLiteral("1975-03-04")});
+            }
+        }
+    }
+
+    void placeholderNaoSobrescreve()
+    {
+        QFETCH(QString, produto);
+        QFETCH(int, tipo);
+        QFETCH(QString, nome);
+        QFETCH(QString, cpf);
+        QFETCH(QString, nascimento);
+        QFETCH(QStringList, esperado);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        QVERIFY(cliente(1, QStringLiteral("ANTIGO"), CpfCarla, QStringLiteral("9999999999999999999")));
+        QVERIFY(m_db.executar(QStringLiteral("UPDATE RC_CLI SET NM_FANT = 'ANTIGO FANTASIA', CD_PRECO_CLAS_CLIENTE = 7")));
+        const QString linha = tipo == int(TipoImportacao::Fidelidade)
+            ? LinhaCompleta({{Nome, nome}, {Cpf, cpf}, {Nasc, nascimento}})
+            : QStringLiteral("9999999999999999999#%1#%2#ouro").arg(nome, cpf);
+        PainelTeste painel;
+        EstadoExecucao estado;
+        rodar(TipoImportacao(tipo), {linha}, estado, painel);
+        QVERIFY(!QFile::exists(log()));
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI")), 1);
+        QCOMPARE((QStringList{texto(1, QStringLiteral("RZ_CLI")), texto(1, QStringLiteral("NM_FANT")),
+                              texto(1, QStringLiteral("CGC_CPF")), data(1, QStringLiteral("DT_NASC"))}),
+                 esperado);
+        QCOMPARE(data(1, QStringLiteral("DATA_NASC")), esperado[3]);
+        // The rest of the update went through.
+        QCOMPARE(texto(1, QStringLiteral("CD_PRECO_CLAS_CLIENTE")), QStringLiteral("5"));
+        QCOMPARE(data(1, QStringLiteral("DT_ULT_ALT")), Hoje());
+        QVERIFY(op.dialogos.isEmpty());
+    }
+
+    // A card field whose digits cannot make a card of the scheme (fewer
+    // than 16 once the "0627814" rule is applied) is refused with a text of
+    // its own: no customer is created or updated, and two such lines no
+    // longer share one short card number. 16 digits are enough.
+    void cartaoCurto_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<int>("tipo");
+        for (const QString& p : ProdutosTeste()) {
+            QTest::addRow("%s completa", qPrintable(p)) << p << int(TipoImportacao::Fidelidade);
+            QTest::addRow("%s parcial", qPrintable(p)) << p << int(TipoImportacao::FidelidadeParcial);
+        }
+    }
+
+    void cartaoCurto()
+    {
+        QFETCH(QString, produto);
+        QFETCH(int, tipo);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        // A customer who holds one of the short numbers as an old card.
+        QVERIFY(cliente(1, QStringLiteral("ANTIGO"), QString(), QStringLiteral("12345")));
+        const auto linha = [&](const QString& cartao, const QString& nome) {
+            return tipo == int(TipoImportacao::Fidelidade) ? LinhaCompleta({{Cartao, cartao}, {Nome, nome}})
+                                                           : cartao + u'#' + nome + QStringLiteral("##ouro");
+        };
+        PainelTeste painel;
+        EstadoExecucao estado;
+        rodar(TipoImportacao(tipo),
+              {linha(QStringLiteral("12345"), QStringLiteral("UM")), linha(QStringLiteral("123456789012345"), QStringLiteral("DOIS")),
+               linha(QStringLiteral("99990627814123"), QStringLiteral("TRES")),
+               linha(QStringLiteral("1234567890123456"), QStringLiteral("QUATRO"))},
+              estado, painel);
+        const QString texto = QStringLiteral("Número do cartão com menos de 16 dígitos");
+        QCOMPARE(LinhasLog(log()),
+                 (QStringList{QStringLiteral("00001\t12345\t") + texto + QStringLiteral("\tclientes.txt"),
+                              QStringLiteral("00002\t123456789012345\t") + texto + QStringLiteral("\tclientes.txt"),
+                              QStringLiteral("00003\t99990627814123\t") + texto + QStringLiteral("\tclientes.txt")}));
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI")), 2);
+        QCOMPARE(this->texto(1, QStringLiteral("RZ_CLI")), QStringLiteral("ANTIGO"));
+        QCOMPARE(this->texto(2, QStringLiteral("RZ_CLI")), QStringLiteral("QUATRO"));
+        // The control part is there; the card has no suffix.
+        const QStringList novo = cartoes(2);
+        QCOMPARE(novo.size(), 1);
+        QVERIFY2(novo[0].startsWith(QStringLiteral("6392737890123456")) && novo[0].size() == 17, qPrintable(novo[0]));
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI_FIDELI_CARTAO")), 1);
+        QVERIFY(op.dialogos.isEmpty());
+        QCOMPARE(painel.infos.last(), QStringLiteral("Processo concluído."));
     }
 
     // Who the line reaches through card and CPF, and every refusal.
@@ -846,12 +981,12 @@ private slots:
         EstadoExecucao estado;
         rodar(TipoImportacao::FidelidadeParcial,
               {QStringLiteral("9999999999999999999#NOVO##"), CartaoAna + QStringLiteral("#NOVO##ouro"),
-               QStringLiteral("5555#NOVO#%1#").arg(CpfDuplo)},
+               QStringLiteral("5555555555555555555#NOVO#%1#").arg(CpfDuplo)},
               estado, painel);
         QCOMPARE(LinhasLog(log()),
                  (QStringList{QStringLiteral("00001\t9999999999999999999\tCidade não encontrada no cadastro\tclientes.txt"),
                               QStringLiteral("00002\t1111111111111111111\tCidade não encontrada no cadastro\tclientes.txt"),
-                              QStringLiteral("00003\t5555\tCartão não encontrado e CPF encontrado para mais de um cliente no "
+                              QStringLiteral("00003\t5555555555555555555\tCartão não encontrado e CPF encontrado para mais de um cliente no "
                                              "gestão\tclientes.txt")}));
         QCOMPARE(m_db.contar(QStringLiteral("RC_CLI")), 5);
         QCOMPARE(texto(100, QStringLiteral("RZ_CLI")), QStringLiteral("ANA"));
@@ -859,9 +994,10 @@ private slots:
 
     // What both layouts send under the SQL Server dialect: the look-ups in
     // their order, the 58-column insert, the card record and the updates
-    // (35 columns for the full layout; name, CPF, class, card and the
-    // load's own marks for the partial one), each line in the run's
-    // transaction with the job's own as a savepoint inside it.
+    // (35 columns for the full layout, less the empty CPF and the birth date
+    // that is no date; name, CPF, class, card and the load's own marks for
+    // the partial one), each line in the run's transaction with the job's
+    // own as a savepoint inside it.
     void comandosSqlServer_data()
     {
         QTest::addColumn<int>("tipo");
@@ -902,14 +1038,14 @@ private slots:
                     QStringLiteral("Select CD_CID From GLB_CID Where DS_CID = 'SAO JOSE' AND UF = 'SC'"),
                     QStringLiteral("SELECT GETDATE()"),
                     QStringLiteral("SAVE TRANSACTION kivo_sp1"),
-                    QStringLiteral("UPDATE RC_CLI SET RZ_CLI = 'NOME TESTE',NM_FANT = 'NOME TESTE',CGC_CPF = '00000000000',PESSOA "
+                    QStringLiteral("UPDATE RC_CLI SET RZ_CLI = 'NOME TESTE',NM_FANT = 'NOME TESTE',PESSOA "
                        "= 0,INSC_MUNI = 'ISENTO',CD_FUN = 0,CD_CID = 8105,CEP = '88100000',DDD_TEL = '48',TEL = '',"
                        "DDD_FAX = '47',FAX = '3333-5555',EMAIL = 'x@y.com',DT_ULT_ALT = '05/20/2024',EMAIL_COB = "
                        "'x@y.com',DDD_TEL_COB = '48',TEL_COB = '',DDD_FAX_COB = '47',FAX_COB = '3333-5555',RAMAL_COB = "
                        "'',END_COB = 'RUA A, 10',BAIRRO_COB = 'KOBRASOL',CD_CID_COB = 8105,CEP_COB = '88100000',"
                        "CD_TP_CLI = 2,STS_CLI = 0,CD_USU = 7,CD_PRECO_CLAS_CLIENTE = 5,NR_CARTAO_ANTIGO = "
-                       "'1111111111111111111',END_CLI = 'RUA A, 10',BAIRRO = 'KOBRASOL',SEXO_CLI = 0,DT_NASC = NULL,"
-                       "DATA_NASC = NULL,FLAG_CLIENTE_CREDIARIO = 1 Where CD_EMP = 1 AND CD_CLI=100"),
+                       "'1111111111111111111',END_CLI = 'RUA A, 10',BAIRRO = 'KOBRASOL',SEXO_CLI = 0,"
+                       "FLAG_CLIENTE_CREDIARIO = 1 Where CD_EMP = 1 AND CD_CLI=100"),
                     QStringLiteral("SELECT @@TRANCOUNT"),
                     QStringLiteral("COMMIT TRANSACTION")};
         QTest::newRow("parcial") << int(TipoImportacao::FidelidadeParcial)

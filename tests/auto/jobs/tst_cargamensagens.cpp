@@ -179,7 +179,9 @@ private slots:
             };
             caso("tres mensagens", {"555#123#Um", "555#00000123#Dois", "555#123#Tres"}, "Um\r\nDois\r\nTres", {});
             caso("apostrofo e acentos", {"555#123#Renovação do cartão: d'água"}, "Renovacao do cartao  d agua", {});
-            caso("mensagem aparada, campos a mais ignorados", {"555# 123 #  Oi  #resto"}, "Oi", {});
+            // The message is the rest of the line, "#" included.
+            caso("mensagem aparada, com cerquilha", {"555# 123 #  Oi  #resto"}, "Oi  #resto", {});
+            caso("mensagem com varias cerquilhas", {"555#123#Pedido #45 ## entregue#"}, "Pedido #45 ## entregue#", {});
             caso("tabulacao fica na mensagem", {"555#123#\tOi "}, "\tOi", {});
             caso("cnpj pontuado", {"5-5.5#123#Oi"}, "Oi", {});
             caso("mensagem vazia", {"555#123#", "555#123#Oi"}, "\r\nOi", {});
@@ -330,10 +332,10 @@ private slots:
         const ComandoSql preenchida =
             d.textoIgual(d.preencherZerosEsquerda(QStringLiteral("MATRICULA"), 8), ValorSql::texto(procurada));
         const bool peloPreenchimento =
-            ValorNumerico(SelecionaValor(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("CD_CLI"), preenchida)) > 0;
+            ValorNumerico(SelecionaValor(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("CD_CLI"), preenchida).valor()) > 0;
         const bool pelasFormas =
             ValorNumerico(SelecionaValor(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("CD_CLI"),
-                                         CondicaoMatricula(QStringLiteral("MATRICULA"), procurada)))
+                                         CondicaoMatricula(QStringLiteral("MATRICULA"), procurada)).valor())
             > 0;
         const bool pelasFormasNoSqlServer = formasNoSqlServer(armazenada, procurada);
 
@@ -380,10 +382,10 @@ private slots:
         const bool peloPreenchimento =
             ValorNumerico(SelecionaValor(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("CD_CLI"),
                                          d.textoIgual(d.preencherZerosEsquerda(QStringLiteral("MATRICULA"), 8),
-                                                      ValorSql::texto(procurada))))
+                                                      ValorSql::texto(procurada))).valor())
             > 0;
         const bool pelasFormas = ValorNumerico(SelecionaValor(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("CD_CLI"),
-                                                              CondicaoMatricula(QStringLiteral("MATRICULA"), procurada)))
+                                                              CondicaoMatricula(QStringLiteral("MATRICULA"), procurada)).valor())
             > 0;
         QCOMPARE(pelasFormas, peloPreenchimento);
     }
@@ -421,7 +423,7 @@ private slots:
                 plano << l.value(3).toString();
             QVERIFY2(plano.join(u'\n').contains(QStringLiteral("CD_EMP=? AND CD_CONV=? AND MATRICULA=?")), qPrintable(plano.join(u'\n')));
         }
-        QCOMPARE(ValorNumerico(SelecionaValor(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("MIN(CD_CLI)"), c)), 123.0);
+        QCOMPARE(ValorNumerico(SelecionaValor(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("MIN(CD_CLI)"), c).valor()), 123.0);
         QVERIFY(op.dialogos.isEmpty());
     }
 

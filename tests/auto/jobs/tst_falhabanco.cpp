@@ -244,6 +244,42 @@ private slots:
         QCOMPARE(m_db.valor(QStringLiteral("SELECT SITUACAO FROM KIVO_IMPORTACAO WHERE ID = 99")).toString(), Diario::Concluido);
     }
 
+    // The journal's questions say what a second import does to each kind's
+    // own data, not the points and credits of every kind.
+    void perguntaDoDiarioPorTipo_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("efeito");
+        QTest::newRow("conveniados") << ArquivosLog::Convenio << "atualiza outra vez os conveniados";
+        QTest::newRow("mensagens") << ArquivosLog::Mensagem << "grava outra vez as mensagens";
+        QTest::newRow("fidelidade") << ArquivosLog::Fidelidade << "atualiza outra vez os clientes";
+        QTest::newRow("pontos avulso") << ArquivosLog::PontosAvulso << "lança outra vez os créditos de pontos";
+        QTest::newRow("pontos") << ArquivosLog::Pontos << "lança só os pontos que ainda faltam nas vendas";
+    }
+    void perguntaDoDiarioPorTipo()
+    {
+        QFETCH(QString, tipo);
+        QFETCH(QString, efeito);
+        OperadorTeste op;
+        op.respostasPerguntas << false << false << false;
+        SituacaoDiario concluido;
+        concluido.tipo = tipo;
+        concluido.situacao = Diario::Concluido;
+        QCOMPARE(DecidirPeloOperador(QStringLiteral("a.txt"), concluido), DecisaoRepeticao::Recusar);
+        SituacaoDiario interrompido = concluido;
+        interrompido.id = 3;
+        interrompido.situacao = Diario::Interrompido;
+        interrompido.ultimaLinha = 4;
+        QCOMPARE(DecidirPeloOperador(QStringLiteral("a.txt"), interrompido), DecisaoRepeticao::Recusar);
+        QCOMPARE(op.perguntas.size(), 3);
+        QVERIFY2(op.perguntas[0].contains(QStringLiteral("Importar de novo ") + efeito + QStringLiteral(" das suas linhas.")),
+                 qPrintable(op.perguntas[0]));
+        QVERIFY2(op.perguntas[1].contains(QStringLiteral("a partir da linha 5")), qPrintable(op.perguntas[1]));
+        QVERIFY2(op.perguntas[2].contains(QStringLiteral("Importar desde a primeira linha ") + efeito
+                                          + QStringLiteral(" das linhas já gravadas.")),
+                 qPrintable(op.perguntas[2]));
+    }
+
     // Asynchronous commit: the server may lose the last lines of a run in a
     // crash, and their marks with them. A resume then redoes exactly those.
     void commitAssincronoPerdeEERetoma_data() { AdicionarProdutos(); }

@@ -332,10 +332,14 @@ private slots:
         QCOMPARE(creditos(), 1);
         QVERIFY2(r.erro.contains(QStringLiteral("Arquivo já importado")), qPrintable(r.erro));
         QVERIFY2(r.saida.contains(QStringLiteral("Não importado (já importado ou interrompido): ") + copia), qPrintable(r.saida));
+        // What a second import would do, for this kind.
+        const QString efeito = QStringLiteral("importar de novo lança outra vez os créditos de pontos das suas linhas");
+        QVERIFY2(r.erro.contains(efeito), qPrintable(r.erro));
 
         r = executar(base + QStringList{a}, Senha1234);
         QCOMPARE(r.codigo, SaidaLote::Falha);
         QVERIFY2(r.erro.contains(QStringLiteral("--repetir")), qPrintable(r.erro));
+        QVERIFY2(r.erro.contains(efeito), qPrintable(r.erro));
         QCOMPARE(creditos(), 1);
 
         r = executar(base + QStringList{QStringLiteral("--repetir"), a}, Senha1234);
@@ -618,10 +622,13 @@ private slots:
         QFETCH(int, clientes);
         QVERIFY(preparar(produto));
         QVERIFY(m_db.executar(QStringLiteral("INSERT INTO GLB_CID (CD_CID, DS_CID, UF) VALUES (8327, 'FLORIANÓPOLIS', 'SC')")));
+        // A card of 19 digits: a shorter one makes no card of the scheme.
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI_FIDELI_CARTAO (CD_EMP, CD_CLI, NR_CARTAO, NR_CONTROLE_CARTAO) "
+                                             "VALUES (1, 321, '6392730000000005551', 555)")));
         const bool completa = tipo == u"fidelidade";
         const QString resto = completa ? QStringLiteral("#A#RUA A#CENTRO#FLORIANÓPOLIS#SC#88010-001#48#32251234#48##x@y.com#F#20/05/1980")
                                        : QStringLiteral("#A");
-        QStringList linhas{QStringLiteral("555#MARIA SOUZA#") + resto, QStringLiteral("0627814000000012340#PEDRO#") + resto};
+        QStringList linhas{QStringLiteral("6392730000000005551#MARIA SOUZA#") + resto, QStringLiteral("0627814000000012340#PEDRO#") + resto};
         if (curta)
             linhas << QStringLiteral("0627814000000012350#CURTA#");
         linhas << QStringLiteral("0627814000000012360#DEPOIS#") + resto;

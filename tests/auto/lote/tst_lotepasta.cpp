@@ -182,10 +182,12 @@ private slots:
                 << "com-ocorrencias/a.txt" << int(SaidaLote::Ocorrencias) << creditos << 1 << QStringList{QStringLiteral(".log")}
                 << "999\t9\t1\t20/05/2024\t1\tCliente não encontrado";
             // The partial loyalty load stops at a line too short for its
-            // layout, after the lines before it.
+            // layout, after the lines before it (a new customer, whose card
+            // has the 19 digits a card of the scheme is made from).
             QTest::addRow("%s para", qPrintable(p))
                 << p << "fidelidade-parcial"
-                << QStringList{QStringLiteral("555#MARIA SOUZA##A"), QStringLiteral("0627814000000012350#CURTA#")} << Preparo::Nenhum
+                << QStringList{QStringLiteral("6392730000000005551#MARIA SOUZA##A"), QStringLiteral("0627814000000012350#CURTA#")}
+                << Preparo::Nenhum
                 << "falhou/a.txt" << int(SaidaLote::Falha) << "SELECT COUNT(*) FROM RC_CLI WHERE RZ_CLI = 'MARIA SOUZA'" << 1
                 << QStringList{QStringLiteral(".motivo.txt")} << "Parou no arquivo";
             QTest::addRow("%s ja importado", qPrintable(p))

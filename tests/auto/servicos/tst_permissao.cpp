@@ -15,6 +15,7 @@
 #include "db/logsistema.h"
 #include "db/codificador.h"
 #include "db/sql.h"
+#include "services/login.h"
 #include "services/permissao.h"
 
 #include <QDate>
@@ -573,8 +574,13 @@ void TstPermissao::conferirAutorizacao()
     dados.NmForm = Importacao;
     dados.CodigodoCaixa = 5;
     dados.Acao = acao;
+    QList<qint64> esperas;
+    DefinirEsperaLogin([&](std::chrono::milliseconds t) { esperas << t.count(); });
     const ResultadoAutorizacao r = ::conferirAutorizacao(dados, codigo, senha);
+    DefinirEsperaLogin({});
     QCOMPARE(int(r), resultado);
+    // A wrong password is answered as late as the login answers one.
+    QCOMPARE(esperas, r == ResultadoAutorizacao::SenhaInvalida ? QList<qint64>{EsperaLoginRecusado.count()} : QList<qint64>{});
     QVERIFY(m_op->mensagens.isEmpty());
     QVERIFY(m_op->autorizacoes.isEmpty());
 

@@ -238,11 +238,11 @@ double ComandosPorLinha(TipoImportacao tipo, const QString& arquivo, qint64 linh
     return double(contador.comandos) / double(linhas);
 }
 
-double IdaEVoltaMs()
+double IdaEVoltaMs(int vezes)
 {
     ConexaoAuxiliar c(QStringLiteral("kivo_bench_ida_volta"));
     QSqlQuery q(c.db());
-    constexpr int Vezes = 2000;
+    const int Vezes = std::max(1, vezes);
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < Vezes; ++i) {

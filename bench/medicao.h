@@ -34,8 +34,9 @@ QString CpfValido(qint64 base);
 // to the same database (the run writes to it like the runner would).
 double ComandosPorLinha(TipoImportacao tipo, const QString& arquivo, qint64 linhas, const OpcoesImportacao& opcoes);
 
-// One round trip (SELECT 1) on a connection of its own, in milliseconds.
-double IdaEVoltaMs();
+// One round trip (SELECT 1) on a connection of its own, in milliseconds
+// (the mean of `vezes`).
+double IdaEVoltaMs(int vezes = 2000);
 
 // Rows a second of INSERTs into a table shaped like the points credits,
 // each statement sent as SQL text with its values written in it (no bound

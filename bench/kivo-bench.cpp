@@ -100,10 +100,11 @@ void escreverOdbcIni(const QString& pasta, quint16 portaRele)
                 .toUtf8());
 }
 
-QString stringAdminPg(const QString& banco)
+QString stringAdminPg(const QString& banco, quint16 portaRele = 0)
 {
     return QStringLiteral("DRIVER={PostgreSQL Unicode};SERVER=%1;PORT=%2;DATABASE=%3;UID=%4;PWD=%5;")
-        .arg(env("KIVO_PG_HOST", "127.0.0.1"), env("KIVO_PG_PORT", "5432"), banco,
+        .arg(portaRele ? QStringLiteral("127.0.0.1") : env("KIVO_PG_HOST", "127.0.0.1"),
+             portaRele ? QString::number(portaRele) : env("KIVO_PG_PORT", "5432"), banco,
              env("KIVO_PG_USER", "kivo"), env("KIVO_PG_PASSWORD", "kivo"));
 }
 
@@ -615,6 +616,7 @@ int main(int argc, char** argv)
             return;
         rele->definirIdaEVoltaMs(ms);
         escreverOdbcIni(pasta, pelaRetransmissao ? rele->porta() : 0);
+        DefinirStringConexaoPg(stringAdminPg(env("KIVO_BENCH_PG_BANCO", "kivo_bench"), pelaRetransmissao ? rele->porta() : 0));
         copias.reabrir();
     };
     out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13 %14 %15")

@@ -26,6 +26,12 @@ using ExecutarLote = std::function<MedidaLote(const QStringList& argumentos)>;
 
 double Mediana(QList<double> valores);
 
+// On PostgreSQL, the ODBC connection string of the benchmark's own second
+// connections (the round trip, the commit reference): the driver manager
+// keeps the odbc.ini it read first, so a data source rewritten to go
+// through the relay would not reach them. Empty: the system connection's.
+void DefinirStringConexaoPg(const QString& stringConexao);
+
 // A valid CPF whose first nine digits are `base` (the files' customers).
 QString CpfValido(qint64 base);
 

@@ -255,7 +255,7 @@ bool Inserir(const QString& tabela, const QStringList& campos, const QStringList
     return inserir({&sql, nullptr});
 }
 
-bool Inserir(const QString& tabela, const RegistroSql& registro)
+bool AjustarParaInserir(const QString& tabela, RegistroSql& registro)
 {
     Global().CamposSql = registro.campos();
     Global().ValoresSql = registro.valoresLiterais();
@@ -265,8 +265,46 @@ bool Inserir(const QString& tabela, const RegistroSql& registro)
         GravaLogSistema(Global().UltimoSql);
         return false;
     }
+    registro = std::move(ajustado);
+    return true;
+}
+
+bool Inserir(const QString& tabela, const RegistroSql& registro)
+{
+    RegistroSql ajustado = registro;
+    if (!AjustarParaInserir(tabela, ajustado))
+        return false;
     const ComandoSql c = ajustado.comandoInsercao(tabela);
     return inserir({nullptr, &c});
+}
+
+bool InserirVarios(const QString& tabela, const QList<RegistroSql>& registros)
+{
+    // SQL Server's limits for one statement: 1,000 rows in a VALUES list
+    // and 2,100 parameters.
+    constexpr qsizetype MaximoLinhas = 1000;
+    constexpr qsizetype MaximoValores = 2100;
+    qsizetype i = 0;
+    while (i < registros.size()) {
+        const QString colunas = registros[i].colunasInsercao();
+        ComandoSql c = ComandoSql(QStringLiteral("Insert Into ") + tabela + u'(' + colunas + QStringLiteral(") Values "));
+        qsizetype linhas = 0;
+        qsizetype valores = 0;
+        for (; i < registros.size() && linhas < MaximoLinhas; ++i) {
+            const ComandoSql linha = registros[i].linhaInsercao();
+            const qsizetype vinculados = linha.valoresVinculados().size();
+            if (linhas > 0 && (registros[i].colunasInsercao() != colunas || valores + vinculados > MaximoValores))
+                break;
+            if (linhas > 0)
+                c += ComandoSql(QStringLiteral(","));
+            c += linha;
+            ++linhas;
+            valores += vinculados;
+        }
+        if (!inserir({nullptr, &c}))
+            return false;
+    }
+    return true;
 }
 
 bool Alterar(const QString& tabela, const QStringList& campos, const QStringList& valores, const QString& condicao)

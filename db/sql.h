@@ -88,6 +88,16 @@ QString ProximoCodigo(const QString& tabela, const QString& coluna, const QStrin
 // and record the full literal text in UltimoSql and the query log, but the
 // database receives a statement prepared once per shape with bound values.
 bool Inserir(const QString& tabela, const RegistroSql& registro);
+// The check Inserir makes of a record's values against its columns (and
+// the conversions it makes), on its own: false, with Err() set and the
+// statement recorded as Inserir does, when a value cannot be written.
+bool AjustarParaInserir(const QString& tabela, RegistroSql& registro);
+// Records already checked (AjustarParaInserir), in order, in as few
+// statements as the products allow: consecutive records of the same columns
+// share one INSERT ... VALUES (...), (...), of at most 1,000 rows and 2,100
+// bound values (SQL Server's limits). False with Err() set at the first
+// statement that failed.
+bool InserirVarios(const QString& tabela, const QList<RegistroSql>& registros);
 bool Alterar(const QString& tabela, const RegistroSql& registro, const ComandoSql& condicao);
 bool Selecionar(Registros& rs, const QString& tabela, const QString& campos, const ComandoSql& condicao,
                 const QString& ordem, bool leituraSuja = false, bool semTempoLimite = false);

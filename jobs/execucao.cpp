@@ -548,66 +548,92 @@ bool ExecucaoImportacao::processarArquivo(int indice, const AoLerLinha& aoLerLin
         return false;
 
     const bool porLinha = m_cfg.progresso == ProgressoExecucao::PorLinha;
-    LinhaEntrada linha;
-    linha.arquivo = nome;
-    linha.indiceArquivo = indice;
+    m_gravarNaHora = false;
+    // A job that looks up a group's worth of lines at once is shown them
+    // before they run: the lines are read that far ahead (as many as a
+    // group holds, and no more text than a group may hold).
+    const qsizetype adiante = m_agrupar && m_cfg.aoLerAdiante ? qMax(1, Global().Conexao.linhasPorTransacao()) : 1;
+    QList<LinhaEntrada> lidas;
+    QList<bool> jaImportadas;
+    qint64 numero = 0;
+    bool fimArquivo = false;
     QString bruta;
-    while (leitor.proxima(bruta)) {
-        ++linha.numero;
-        ++m_resumo.linhas;
-        m_resumo.linhaParada = linha.numero;
-        if (m_acompanhamento)
-            m_acompanhamento->linhaLida(linha.numero);
-        if (linha.numero <= plano.linhaInicial) {
-            // Already in the database from the interrupted import.
+    while (!fimArquivo) {
+        lidas.clear();
+        jaImportadas.clear();
+        qsizetype texto = 0;
+        while (lidas.size() < adiante && texto < TamanhoMaximoGrupo) {
+            if (!leitor.proxima(bruta)) {
+                fimArquivo = true;
+                break;
+            }
+            LinhaEntrada linha;
+            linha.arquivo = nome;
+            linha.indiceArquivo = indice;
+            linha.numero = ++numero;
+            // Lines up to linhaInicial are already in the database from
+            // the interrupted import.
+            jaImportadas << (linha.numero <= plano.linhaInicial);
+            if (!jaImportadas.last()) {
+                if (leitor.linhaLonga()) {
+                    linha.recusa = TextoLinhaLonga();
+                } else {
+                    linha.texto = limpar(bruta, m_cfg.limpeza);
+                    linha.campos = linha.texto.split(m_cfg.separador);
+                    linha.recusa = recusaCaracteres(linha.texto, m_cfg.separador);
+                }
+                texto += linha.texto.size();
+            }
+            lidas << std::move(linha);
+        }
+        if (m_agrupar && m_cfg.aoLerAdiante && !lidas.isEmpty())
+            m_cfg.aoLerAdiante(lidas);
+        for (qsizetype i = 0; i < lidas.size(); ++i) {
+            LinhaEntrada& linha = lidas[i];
+            ++m_resumo.linhas;
+            m_resumo.linhaParada = linha.numero;
+            if (m_acompanhamento)
+                m_acompanhamento->linhaLida(linha.numero);
+            if (jaImportadas[i]) {
+                if (porLinha)
+                    m_painel.definirProgressoValor(++m_valor);
+                continue;
+            }
+            if (!linha.recusa.isEmpty()) {
+                mostrarLinha(linha.numero);
+                if (!m_cfg.aoLinhaRecusada) {
+                    // The lines before it are kept.
+                    if (!fecharGrupo(aoLerLinha))
+                        return false;
+                    Err().definir(CodigoErro::FalhaArquivo, QStringLiteral("Arquivo de importação"),
+                                  QStringLiteral("A linha %1 do arquivo %2 não pode ser importada: %3")
+                                      .arg(linha.numero)
+                                      .arg(caminho, linha.recusa));
+                    return false;
+                }
+                NotificarExecucao(PontoExecucao::AntesDaLinha, linha.numero);
+                if (!linhaComReconexao(linha, aoLerLinha))
+                    return false;
+            } else if (m_cfg.linhasVaziasAoTrabalho) {
+                NotificarExecucao(PontoExecucao::AntesDaLinha, linha.numero);
+                if (!linhaComReconexao(linha, aoLerLinha))
+                    return false;
+                ProcessarEventos();
+            } else if (!linha.texto.isEmpty()) {
+                mostrarLinha(linha.numero);
+                NotificarExecucao(PontoExecucao::AntesDaLinha, linha.numero);
+                if (!linhaComReconexao(linha, aoLerLinha))
+                    return false;
+            }
             if (porLinha)
                 m_painel.definirProgressoValor(++m_valor);
-            continue;
         }
-        linha.recusa.clear();
-        if (leitor.linhaLonga()) {
-            linha.texto.clear();
-            linha.campos.clear();
-            linha.recusa = TextoLinhaLonga();
-        } else {
-            linha.texto = limpar(bruta, m_cfg.limpeza);
-            linha.campos = linha.texto.split(m_cfg.separador);
-            linha.recusa = recusaCaracteres(linha.texto, m_cfg.separador);
-        }
-        if (!linha.recusa.isEmpty()) {
-            mostrarLinha(linha.numero);
-            if (!m_cfg.aoLinhaRecusada) {
-                // The lines before it are kept.
-                if (!fecharGrupo(aoLerLinha))
-                    return false;
-                Err().definir(CodigoErro::FalhaArquivo, QStringLiteral("Arquivo de importação"),
-                              QStringLiteral("A linha %1 do arquivo %2 não pode ser importada: %3")
-                                  .arg(linha.numero)
-                                  .arg(caminho, linha.recusa));
-                return false;
-            }
-            NotificarExecucao(PontoExecucao::AntesDaLinha, linha.numero);
-            if (!linhaComReconexao(linha, aoLerLinha))
-                return false;
-        } else if (m_cfg.linhasVaziasAoTrabalho) {
-            NotificarExecucao(PontoExecucao::AntesDaLinha, linha.numero);
-            if (!linhaComReconexao(linha, aoLerLinha))
-                return false;
-            ProcessarEventos();
-        } else if (!linha.texto.isEmpty()) {
-            mostrarLinha(linha.numero);
-            NotificarExecucao(PontoExecucao::AntesDaLinha, linha.numero);
-            if (!linhaComReconexao(linha, aoLerLinha))
-                return false;
-        }
-        if (porLinha)
-            m_painel.definirProgressoValor(++m_valor);
     }
     if (!fecharGrupo(aoLerLinha))
         return false;
     if (leitor.falhou())
         return false;
-    m_resumo.linhaParada = linha.numero + 1;
+    m_resumo.linhaParada = numero + 1;
     if (m_aoConcluirArquivo && !m_aoConcluirArquivo(nome))
         return false;
     if (!m_diario.concluir())
@@ -619,7 +645,7 @@ bool ExecucaoImportacao::processarArquivo(int indice, const AoLerLinha& aoLerLin
     ProcessarEventos();
     leitor.fechar();
     if (m_acompanhamento)
-        m_acompanhamento->arquivoConcluido(indice, linha.numero);
+        m_acompanhamento->arquivoConcluido(indice, numero);
     return true;
 }
 

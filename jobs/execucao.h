@@ -11,6 +11,7 @@
 #include "jobs/importacao.h"
 #include "jobs/leitorlinhas.h"
 #include "jobs/logocorrencia.h"
+#include "db/comandosql.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -116,6 +117,13 @@ public:
         // reconnection, and those before a line that fails are redone and
         // committed without it.
         bool linhasAgrupadas = false;
+        // Grouped lines only: before a run of lines (as many as a group
+        // holds) runs, the job is shown them all, as read and in order, so
+        // that it can look up in one statement what they all need where no
+        // line's writes can change the answer. What it keeps is a hint for
+        // those lines: a line whose answer is not there looks it up itself,
+        // and a failed look-up there is just no hint.
+        std::function<void(const QList<LinhaEntrada>& linhas)> aoLerAdiante;
     };
     static constexpr qint64 TempoMaximoGrupoMs = 200;
     static constexpr qsizetype TamanhoMaximoGrupo = 4 * 1024 * 1024; // characters of the lines held
@@ -146,6 +154,16 @@ public:
 
     // Runs the whole frame. True when it reached the end of the last file.
     bool executar(const AoLerLinha& aoLerLinha);
+
+    // A row for `tabela`. With grouped lines it is written together with
+    // the group's other rows just before the group's commit, in one
+    // multi-row INSERT per table and shape, in the order the lines added
+    // them; a row the server then refuses has the group undone and its
+    // lines run again writing each row at once, so the line whose row it
+    // was meets the refusal itself, as it would alone. Lines on their own
+    // write it at once. False (with Err() set, as Inserir's) when it was
+    // refused here: written at once, or a value its column cannot hold.
+    bool inserirNoGrupo(const QString& tabela, const RegistroSql& registro);
 
     // "Linha: 07" and a chance for the window to repaint.
     void mostrarLinha(qint64 numero);
@@ -198,6 +216,7 @@ private:
     // Grouped lines.
     enum class ResultadoFila { Ok, LinhaFalhou, GrupoFalhou };
     bool linhaAgrupada(const LinhaEntrada& linha, const AoLerLinha& aoLerLinha);
+    bool filaAgrupada(QList<LinhaEntrada> fila, const AoLerLinha& aoLerLinha);
     ResultadoFila rodarFila(QList<LinhaEntrada>& fila, const AoLerLinha& aoLerLinha);
     bool confirmarGrupo();
     bool fecharGrupo(const AoLerLinha& aoLerLinha);
@@ -209,6 +228,16 @@ private:
     void abandonarGrupo();
     void pararEm(qint64 linha);
     bool m_agrupar = false;
+    // Rows held for the group's commit.
+    struct InsercaoAdiada {
+        QString tabela;
+        RegistroSql registro;
+    };
+    QList<InsercaoAdiada> m_insercoes;
+    bool gravarInsercoes();
+    bool m_insercaoRecusada = false; // the group's commit failed on one of its rows
+    bool m_gravarNaHora = false;     // rows are written at once until line m_gravarNaHoraAte is committed
+    qint64 m_gravarNaHoraAte = 0;
     QList<LinhaEntrada> m_grupo;      // run in the open transaction, as they were read
     QList<qsizetype> m_ocorrenciasDoGrupo; // where each one's held occurrences start
     qsizetype m_linhaSemLog = -1;     // the group's line whose occurrence the log refused

@@ -3,6 +3,7 @@
 #include "db/conexao.h"
 #include "db/erro.h"
 #include "db/estado.h"
+#include "db/sql.h"
 #include "jobs/execucaointerna.h"
 #include "jobs/logocorrencia.h"
 
@@ -47,8 +48,46 @@ ExecucaoImportacao::ResultadoFila ExecucaoImportacao::rodarFila(QList<LinhaEntra
     return ResultadoFila::Ok;
 }
 
+bool ExecucaoImportacao::inserirNoGrupo(const QString& tabela, const RegistroSql& registro)
+{
+    if (!m_agrupar || m_gravarNaHora)
+        return Inserir(tabela, registro);
+    // The values are checked against their columns now, so that a value no
+    // column can hold is still the line's own refusal.
+    RegistroSql ajustado = registro;
+    if (!AjustarParaInserir(tabela, ajustado))
+        return false;
+    m_insercoes.append({tabela, std::move(ajustado)});
+    return true;
+}
+
+bool ExecucaoImportacao::gravarInsercoes()
+{
+    // Consecutive rows of one table go together; the order the lines added
+    // them is kept (a table numbering its rows numbers them as before).
+    qsizetype i = 0;
+    while (i < m_insercoes.size()) {
+        QList<RegistroSql> registros;
+        const QString& tabela = m_insercoes[i].tabela;
+        qsizetype j = i;
+        for (; j < m_insercoes.size() && m_insercoes[j].tabela == tabela; ++j)
+            registros << m_insercoes[j].registro;
+        if (!InserirVarios(tabela, registros))
+            return false;
+        i = j;
+    }
+    m_insercoes.clear();
+    return true;
+}
+
 bool ExecucaoImportacao::confirmarGrupo()
 {
+    m_insercaoRecusada = false;
+    if (!m_insercoes.isEmpty() && !gravarInsercoes()) {
+        const ConexaoBanco& c = Global().Conexao;
+        m_insercaoRecusada = !c.falhaGrave() && !c.vitimaImpasse();
+        return false;
+    }
     m_linhaSemLog = -1;
     // The occurrences go to the log before the commit: a line is never in
     // the database without them.
@@ -86,12 +125,15 @@ bool ExecucaoImportacao::confirmarGrupo()
         return false;
     m_tamanhoLogConfirmado = tamanho;
     limparGrupo();
+    if (m_gravarNaHora && ultima >= m_gravarNaHoraAte)
+        m_gravarNaHora = false;
     NotificarExecucao(PontoExecucao::Confirmada, ultima);
     return true;
 }
 
 void ExecucaoImportacao::limparGrupo()
 {
+    m_insercoes.clear();
     m_tamanhoGrupo = 0;
     m_grupo.clear();
     m_ocorrenciasDoGrupo.clear();
@@ -140,7 +182,42 @@ void ExecucaoImportacao::pararEm(qint64 linha)
 
 bool ExecucaoImportacao::fecharGrupo(const AoLerLinha& aoLerLinha)
 {
-    return !m_agrupar || confirmarGrupo() || grupoNaoConfirmado(aoLerLinha);
+    int tentativas = 0;
+    for (;;) {
+        if (!m_agrupar || confirmarGrupo())
+            return true;
+        // The commit at the end of a file is where the rows held for the
+        // group are written: a connection lost there, a deadlock's victim
+        // or a row the server refused is met as on any other line, with
+        // the group's lines run again (after a reconnection, after a
+        // pause, or writing each row at once), then committed.
+        ConexaoBanco& conexao = Global().Conexao;
+        if (m_grupo.isEmpty() || !(m_insercaoRecusada || conexao.falhaGrave() || conexao.vitimaImpasse()))
+            return grupoNaoConfirmado(aoLerLinha);
+        const QList<LinhaEntrada> fila = m_grupo;
+        if (m_insercaoRecusada) {
+            m_insercaoRecusada = false;
+            m_gravarNaHora = true;
+            m_gravarNaHoraAte = fila.last().numero;
+            abandonarGrupo();
+        } else if (conexao.vitimaImpasse()) {
+            TirarOcorrenciasRetidas();
+            limparGrupo();
+            if (!novaTentativa(tentativas)) {
+                pararEm(fila.first().numero);
+                return false;
+            }
+            if (!cortarLog(m_tamanhoLogConfirmado))
+                return false;
+        } else {
+            abandonarGrupo();
+            pararEm(fila.first().numero);
+            if (!reconectar() || !cortarLog(m_tamanhoLogConfirmado))
+                return false;
+        }
+        if (!filaAgrupada(fila, aoLerLinha))
+            return false;
+    }
 }
 
 bool ExecucaoImportacao::grupoNaoConfirmado(const AoLerLinha& aoLerLinha, const QList<LinhaEntrada>& aindaNaoRodadas)
@@ -196,8 +273,12 @@ bool ExecucaoImportacao::falhaNoGrupo(qsizetype indice, const QList<OcorrenciaRe
 
 bool ExecucaoImportacao::linhaAgrupada(const LinhaEntrada& linha, const AoLerLinha& aoLerLinha)
 {
+    return filaAgrupada({linha}, aoLerLinha);
+}
+
+bool ExecucaoImportacao::filaAgrupada(QList<LinhaEntrada> fila, const AoLerLinha& aoLerLinha)
+{
     ConexaoBanco& conexao = Global().Conexao;
-    QList<LinhaEntrada> fila{linha};
     int tentativas = 0;
     for (;;) {
         conexao.limparFalhaGrave();
@@ -218,6 +299,18 @@ bool ExecucaoImportacao::linhaAgrupada(const LinhaEntrada& linha, const AoLerLin
             }
             if (!cortarLog(m_tamanhoLogConfirmado))
                 return false;
+            continue;
+        }
+        if (r == ResultadoFila::GrupoFalhou && m_insercaoRecusada) {
+            // The server refused one of the rows held for the commit: the
+            // group is undone and its lines run again writing each row at
+            // once, so that the line whose row it was meets the refusal
+            // itself. Nothing of the group reached the log yet.
+            m_insercaoRecusada = false;
+            m_gravarNaHora = true;
+            m_gravarNaHoraAte = m_grupo.isEmpty() ? 0 : m_grupo.last().numero;
+            fila = m_grupo + fila;
+            abandonarGrupo();
             continue;
         }
         if (r == ResultadoFila::LinhaFalhou && consultaFalhouNaLinha()) {

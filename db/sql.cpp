@@ -422,6 +422,55 @@ bool ConsultarSql(const ComandoSql& comando, Registros& rs)
                                        : Global().Conexao.consultar(comando, rs);
 }
 
+bool ConsultarVarias(const QString& tabela, const QString& campos, const QList<ComandoSql>& condicoes,
+                     QList<QList<QVariantList>>& linhas, bool registrarNoLog)
+{
+    // SQL Server takes at most 2,100 parameters in a statement, and SQLite
+    // at most 500 branches in a compound SELECT.
+    constexpr qsizetype MaximoValores = 2000;
+    constexpr qsizetype MaximoRamos = 250;
+    linhas = QList<QList<QVariantList>>(condicoes.size());
+    qsizetype i = 0;
+    while (i < condicoes.size()) {
+        ComandoSql c;
+        qsizetype ramos = 0;
+        qsizetype valores = 0;
+        const qsizetype inicio = i;
+        for (; i < condicoes.size() && ramos < MaximoRamos; ++i) {
+            const qsizetype vinculados = condicoes[i].valoresVinculados().size();
+            if (ramos > 0 && valores + vinculados > MaximoValores)
+                break;
+            c += ComandoSql(QStringLiteral("%1SELECT %2 AS KIVO_N, %3 FROM %4 WHERE ")
+                                .arg(ramos > 0 ? QStringLiteral(" UNION ALL ") : QString())
+                                .arg(i - inicio)
+                                .arg(campos, tabela))
+                + condicoes[i];
+            ++ramos;
+            valores += vinculados;
+        }
+        Registros rs;
+        if (registrarNoLog)
+            GravaLogSistema(c.literal());
+        if (!ConsultarSql(c, rs)) {
+            linhas.clear();
+            return false;
+        }
+        // An answer without the branch numbers cannot be told apart.
+        if (rs.nomesCampos().value(0).compare(QStringLiteral("KIVO_N"), Qt::CaseInsensitive) != 0) {
+            Err().definir(CodigoErro::ComandoRejeitado, QStringLiteral("ConsultarVarias"),
+                          QStringLiteral("A resposta não traz a coluna KIVO_N."));
+            linhas.clear();
+            return false;
+        }
+        for (const QVariantList& l : rs.linhas()) {
+            const qsizetype n = inicio + qsizetype(ValorNumerico(l.value(0)));
+            if (n >= inicio && n < i)
+                linhas[n].append(l.mid(1));
+        }
+    }
+    return true;
+}
+
 QString ProximoCodigo(const QString& tabela, const QString& coluna, const QString& condicao, bool* ok)
 {
     QString sql = QStringLiteral("SELECT Max(") + coluna + QStringLiteral(") as UltCod FROM ") + tabela;

@@ -125,6 +125,16 @@ ResultadoBusca SelecionaPrimeiroValor(const QString& tabela, const QString& camp
 bool ExecutarSql(const ComandoSql& comando);
 // The same for a statement that returns rows.
 bool ConsultarSql(const ComandoSql& comando, Registros& rs);
+// Look-ups of one shape for many conditions in as few statements as the
+// products allow: each condition is a branch "SELECT n, <campos> FROM
+// <tabela> WHERE <condition>" of a UNION ALL, so the server judges each one
+// exactly as the look-up of its own would. `linhas[n]` gets the rows of
+// condition n (the first is the one its own look-up would have read
+// first). False with Err() set when a statement failed; `linhas` is then
+// empty. `registrarNoLog`: each statement goes to the query log, as the
+// helpers' own look-ups do (for the look-ups of a helper it stands for).
+bool ConsultarVarias(const QString& tabela, const QString& campos, const QList<ComandoSql>& condicoes,
+                     QList<QList<QVariantList>>& linhas, bool registrarNoLog = false);
 
 // Date literal of the configured product for `data` (QDate, QDateTime or a
 // day-first text such as 20/05/2024; also yyyy-mm-dd). Without a date the

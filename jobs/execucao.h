@@ -165,6 +165,11 @@ public:
     // refused here: written at once, or a value its column cannot hold.
     bool inserirNoGrupo(const QString& tabela, const RegistroSql& registro);
 
+    // Commits made so far: a job that keeps what its lines wrote since the
+    // last one (rows held by inserirNoGrupo) knows when that is in the
+    // database.
+    qint64 confirmacoes() const { return m_confirmacoes; }
+
     // "Linha: 07" and a chance for the window to repaint.
     void mostrarLinha(qint64 numero);
     // Ends the run through the error handler with the failure in Err()
@@ -238,6 +243,7 @@ private:
     bool m_insercaoRecusada = false; // the group's commit failed on one of its rows
     bool m_gravarNaHora = false;     // rows are written at once until line m_gravarNaHoraAte is committed
     qint64 m_gravarNaHoraAte = 0;
+    qint64 m_confirmacoes = 0;
     QList<LinhaEntrada> m_grupo;      // run in the open transaction, as they were read
     QList<qsizetype> m_ocorrenciasDoGrupo; // where each one's held occurrences start
     qsizetype m_linhaSemLog = -1;     // the group's line whose occurrence the log refused

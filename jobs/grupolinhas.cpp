@@ -124,6 +124,7 @@ bool ExecucaoImportacao::confirmarGrupo()
     if (conexao.vitimaImpasse() || !m_diario.marcar(ultima, tamanho) || conexao.falhaGrave() || !conexao.confirmarTransacao())
         return false;
     m_tamanhoLogConfirmado = tamanho;
+    ++m_confirmacoes;
     limparGrupo();
     if (m_gravarNaHora && ultima >= m_gravarNaHoraAte)
         m_gravarNaHora = false;

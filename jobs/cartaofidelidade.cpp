@@ -156,3 +156,13 @@ void CartoesConhecidos::esquecer()
 {
     m_clientes.clear();
 }
+
+void CartoesConhecidos::esquecer(const QString& digitos)
+{
+    m_clientes.remove(digitos);
+}
+
+void CartoesConhecidos::esquecerCliente(qint64 cliente)
+{
+    m_clientes.removeIf([cliente](const QHash<QString, qint64>::iterator& it) { return it.value() == cliente; });
+}

@@ -60,6 +60,11 @@ public:
     // line to the database): later lines see it.
     void definir(const QString& digitos, qint64 cliente);
     void esquecer();
+    // Forgets one number, and every number held by one customer: a line
+    // that writes a customer's cards or old number sends later lines with
+    // them to the database.
+    void esquecer(const QString& digitos);
+    void esquecerCliente(qint64 cliente);
 
 private:
     OrdemBuscaCartao m_ordem = OrdemBuscaCartao::AntigoPrimeiro;

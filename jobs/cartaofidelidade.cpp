@@ -68,7 +68,8 @@ namespace {
 // would have read first), by number; false when a statement failed. The
 // numbers are digits, so a stored value that the server found equal to one
 // differs from it at most by blanks at its end (SQL Server ignores them).
-bool primeirasLinhas(const QString& tabela, const QString& coluna, const QStringList& digitos, QHash<QString, QVariant>& saida)
+bool primeirasLinhas(const QString& tabela, const QString& coluna, const QStringList& digitos, QHash<QString, QVariant>& saida,
+                     bool& incerto)
 {
     constexpr qsizetype PorComando = 1000;
     for (qsizetype i = 0; i < digitos.size(); i += PorComando) {
@@ -84,10 +85,17 @@ bool primeirasLinhas(const QString& tabela, const QString& coluna, const QString
                                      valores),
                           rs))
             return false;
+        // A server answers with its columns even without rows.
+        if (rs.quantidadeCampos() < 2)
+            return false;
         for (; !rs.eof(); rs.proximo()) {
             QString numero = rs.campo(0).toString();
             while (numero.endsWith(u' '))
                 numero.chop(1);
+            // A row the server found equal to a number in some other way:
+            // which number it answered is not known for sure.
+            if (!parte.contains(numero))
+                incerto = true;
             if (!saida.contains(numero))
                 saida.insert(numero, rs.campo(1));
         }
@@ -116,22 +124,26 @@ void CartoesConhecidos::buscar(const QStringList& digitos, OrdemBuscaCartao orde
     const ErroPendente pendente = Err();
     QHash<QString, QVariant> primeiros;
     QHash<QString, QVariant> segundos;
-    const bool primeiroOk = primeirasLinhas(primeiro[0], primeiro[1], numeros, primeiros);
-    const bool segundoOk = primeiroOk && primeirasLinhas(segundo[0], segundo[1], numeros, segundos);
+    bool incerto = false;
+    const bool primeiroOk = primeirasLinhas(primeiro[0], primeiro[1], numeros, primeiros, incerto);
+    const bool segundoOk = primeiroOk && primeirasLinhas(segundo[0], segundo[1], numeros, segundos, incerto);
     Err() = pendente;
     if (!primeiroOk)
         return;
-    // Only customers found are kept: a number no row answered is looked up
-    // by its line, so that "not found" is only ever said by the look-up
-    // ClientePorCartao itself makes.
+    // "Not found" is kept only when both statements answered and every row
+    // they sent is one of the numbers asked: IN (...) finds exactly the
+    // rows "=" finds for each of them.
+    const bool negativos = segundoOk && !incerto;
     for (const QString& n : std::as_const(numeros)) {
         // As ClientePorCartao: a row of the first table that names nobody
         // (0 or null) sends it to the second.
         if (const qint64 c = qint64(ValorNumerico(primeiros.value(n))); c != 0)
             m_clientes.insert(n, c);
-        else if (!primeiros.contains(n) && segundoOk)
-            if (const qint64 c2 = qint64(ValorNumerico(segundos.value(n))); c2 != 0)
+        else if (segundoOk && (!primeiros.contains(n) || !incerto)) {
+            const qint64 c2 = qint64(ValorNumerico(segundos.value(n)));
+            if (c2 != 0 || negativos)
                 m_clientes.insert(n, c2);
+        }
     }
 }
 
@@ -140,16 +152,10 @@ ResultadoBusca CartoesConhecidos::cliente(const QString& digitos, OrdemBuscaCart
     if (digitos.isEmpty())
         return ResultadoBusca::naoAchado();
     if (ordem == m_ordem) {
-        if (const auto it = m_clientes.constFind(digitos); it != m_clientes.cend() && *it != 0)
-            return ResultadoBusca::achado(*it);
+        if (const auto it = m_clientes.constFind(digitos); it != m_clientes.cend())
+            return *it != 0 ? ResultadoBusca::achado(*it) : ResultadoBusca::naoAchado();
     }
     return ClientePorCartao(digitos, ordem);
-}
-
-void CartoesConhecidos::definir(const QString& digitos, qint64 cliente)
-{
-    if (!digitos.isEmpty())
-        m_clientes.insert(digitos, cliente);
 }
 
 void CartoesConhecidos::esquecer()

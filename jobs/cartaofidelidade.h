@@ -52,13 +52,10 @@ public:
     // Forgets the earlier answers and asks for these numbers (digits only;
     // empty ones are skipped, as ClientePorCartao never looks them up).
     void buscar(const QStringList& digitos, OrdemBuscaCartao ordem = OrdemBuscaCartao::AntigoPrimeiro);
-    // ClientePorCartao's answer: the customer found for the number, or
-    // (a number no row answered, or whose statement failed) the answer of
-    // ClientePorCartao asked now.
+    // ClientePorCartao's answer: as read ahead (found, or not found when
+    // the statements answered for certain), or, for a number not read or
+    // whose statement failed, ClientePorCartao's own asked now.
     ResultadoBusca cliente(const QString& digitos, OrdemBuscaCartao ordem = OrdemBuscaCartao::AntigoPrimeiro) const;
-    // A line wrote this card (or took it away: 0, which sends the next
-    // line to the database): later lines see it.
-    void definir(const QString& digitos, qint64 cliente);
     void esquecer();
     // Forgets one number, and every number held by one customer: a line
     // that writes a customer's cards or old number sends later lines with

@@ -1034,11 +1034,10 @@ private slots:
                                   << QStringList{LinhaCompleta({{Cpf, QStringLiteral("111.444.777-35")}, {Nome, QStringLiteral("Zé D'Ávila")}}),
                                                  LinhaCompleta({{Cartao, CartaoAna}, {Tel, QString()}, {Nasc, QStringLiteral("31/02/1980")}})}
                                   << QStringList{
-                    // Read ahead for both lines, before their group starts.
+                    // Read ahead for both lines, before their group starts (the
+                    // script answers none of it: the lines look up for themselves).
                     QStringLiteral("SELECT GETDATE()"),
                     QStringLiteral("SELECT T.NR_CARTAO, T.CD_CLI FROM RC_CLI_FIDELI_CARTAO T WHERE T.NR_CARTAO IN "
-                       "('9999999999999999999','1111111111111111111')"),
-                    QStringLiteral("SELECT T.NR_CARTAO_ANTIGO, T.CD_CLI FROM RC_CLI T WHERE T.NR_CARTAO_ANTIGO IN "
                        "('9999999999999999999','1111111111111111111')"),
                     QStringLiteral("SELECT 0 AS KIVO_N, CD_PRECO_CLAS_CLIENTE FROM EST_PROD_PRECO_DESC_CLAS_CLIENTE WHERE "
                        "DS_PRECO_CLAS_CLIENTE = 'OURO'"),
@@ -1086,11 +1085,10 @@ private slots:
                                  << QStringList{QStringLiteral("9999999999999999999#Zé D'Ávila#111.444.777-35#ouro"),
                                                 CartaoAna + QStringLiteral("#ANA#%1#").arg(CpfAna)}
                                  << QStringList{
-                    // Read ahead for both lines, before their group starts.
+                    // Read ahead for both lines, before their group starts (the
+                    // script answers none of it: the lines look up for themselves).
                     QStringLiteral("SELECT GETDATE()"),
                     QStringLiteral("SELECT T.NR_CARTAO, T.CD_CLI FROM RC_CLI_FIDELI_CARTAO T WHERE T.NR_CARTAO IN "
-                       "('9999999999999999999','1111111111111111111')"),
-                    QStringLiteral("SELECT T.NR_CARTAO_ANTIGO, T.CD_CLI FROM RC_CLI T WHERE T.NR_CARTAO_ANTIGO IN "
                        "('9999999999999999999','1111111111111111111')"),
                     QStringLiteral("SELECT 0 AS KIVO_N, CD_PRECO_CLAS_CLIENTE FROM EST_PROD_PRECO_DESC_CLAS_CLIENTE WHERE "
                        "DS_PRECO_CLAS_CLIENTE = 'OURO'"),

@@ -191,7 +191,12 @@ private:
     {
         m_adiante.clear();
         m_vendasAlteradas.clear();
-        m_itensDesdeLeitura.clear();
+        // Items still held for the commit are not what the reading sees.
+        if (m_execucao->confirmacoes() != m_confirmacoesVistas) {
+            m_confirmacoesVistas = m_execucao->confirmacoes();
+            m_itensPendentes.clear();
+        }
+        m_itensDesdeLeitura = m_itensPendentes;
         // Lines read ahead are always new ones (of this file, or the first
         // of the next): one of them is never a line run again.
         if (!linhas.isEmpty())

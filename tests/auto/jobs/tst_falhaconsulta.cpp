@@ -184,7 +184,9 @@ QList<CasoTrabalho> Casos()
                            QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("SELECT CD_CLI, OBS FROM RC_CLI WHERE CD_CLI = 900"),
                            {QStringLiteral("900|Bom dia\r\nLigar")}, ArquivosLog::Mensagem,
                            QStringLiteral("\t1\tQuantidade de dados insuficiênte para importação.\t") + Arquivo,
-                           {QStringLiteral("From RC_CLI_CONV_RC_CLI"), QStringLiteral("From RC_CLI_CONV INNER JOIN RC_CLI"),
+                           // Each line's own look-ups (see consultasFidelidade).
+                           {QStringLiteral("^\\s*Select MIN\\(CD_CLI\\) From RC_CLI_CONV_RC_CLI"),
+                            QStringLiteral("^\\s*Select RC_CLI_CONV.CD_CONV From RC_CLI_CONV INNER JOIN RC_CLI"),
                             QStringLiteral("^Select CD_CLI From KIVO_IMPORTACAO_MENSAGEM")},
                            [](SqlServerSimulado& sim) {
                                sim.responder(QStringLiteral("From RC_CLI_CONV INNER JOIN RC_CLI"), {QStringLiteral("CD_CONV")}, {{7}});

@@ -105,7 +105,7 @@ namespace {
 QString nomeConvenio(const GuardaDesativacao& g)
 {
     return g.nomeConvenio.isEmpty() ? QStringLiteral("convênio %1").arg(g.convenio)
-                                    : QStringLiteral("convênio %1 - %2").arg(g.convenio).arg(g.nomeConvenio);
+                                    : QStringLiteral("convênio %1 - %2").arg(QString::number(g.convenio), g.nomeConvenio);
 }
 
 QString textoLimiteInvalido(const GuardaDesativacao& g)
@@ -122,19 +122,19 @@ QString TextoPerguntaDesativacao(const GuardaDesativacao& g)
 {
     return QStringLiteral("O arquivo %1 não lista %2 dos %3 conveniados ativos do %4 (%5).\r\n"
                           "O limite para desativar sem confirmação é %6 (Limite Desativacao no KIVO2.INI).%7\r\n\r\n"
-                          "Desativar esses %2 conveniados?")
-        .arg(g.arquivo)
-        .arg(g.aDesativar)
-        .arg(g.ativos)
-        .arg(nomeConvenio(g), TextoPercentual(g.percentual), TextoPercentual(g.limite.percentual), textoLimiteInvalido(g));
+                          "%8")
+        // One call: a file or agreement name with "%1" in it stays as it is.
+        .arg(g.arquivo, QString::number(g.aDesativar), QString::number(g.ativos), nomeConvenio(g), TextoPercentual(g.percentual),
+             TextoPercentual(g.limite.percentual), textoLimiteInvalido(g),
+             g.aDesativar == 1 ? QStringLiteral("Desativar esse conveniado?")
+                               : QStringLiteral("Desativar esses %1 conveniados?").arg(g.aDesativar));
 }
 
 QString TextoDecisaoDesativacao(const GuardaDesativacao& g)
 {
     const QString parte = QStringLiteral("%1 de %2 conveniados ativos do %3 (%4)")
-                              .arg(g.aDesativar)
-                              .arg(g.ativos)
-                              .arg(nomeConvenio(g), TextoPercentual(g.percentual));
+                              .arg(QString::number(g.aDesativar), QString::number(g.ativos), nomeConvenio(g),
+                                   TextoPercentual(g.percentual));
     const QString limite = TextoPercentual(g.limite.percentual);
     QString t;
     switch (g.decisao) {

@@ -199,7 +199,13 @@ private:
                     guarda.decisao = DecisaoGuarda::AbaixoDoLimite;
                     return true;
                 }
-                const bool confirmada = m_opcoes->confirmarDesativacao || Operador().perguntar(TextoPerguntaDesativacao(guarda));
+                bool confirmada = m_opcoes->confirmarDesativacao;
+                if (!confirmada) {
+                    // The question is read under the arrow, not the hourglass.
+                    MouseNormal();
+                    confirmada = Operador().perguntar(TextoPerguntaDesativacao(guarda));
+                    MouseOcupado();
+                }
                 guarda.decisao = confirmada ? DecisaoGuarda::Confirmada : DecisaoGuarda::NaoConfirmada;
                 return confirmada;
             };

@@ -10,8 +10,10 @@
 // that a resumed file ends exactly as an uninterrupted one, its
 // deactivation included.
 
+#include "db/chaves.h"
 #include "db/conexao.h"
 #include "db/estado.h"
+#include "db/operador.h"
 #include "db/registros.h"
 #include "db/sql.h"
 #include "jobs/buscaconveniado.h"
@@ -86,7 +88,10 @@ public:
         // The journal makes its tables; a run without it makes them here.
         if (!opcoes.diario)
             execucao.aoIniciarExecucao([] { return EstadoImportacao::preparar(); });
-        execucao.aoIniciarArquivo([this](const QString&) { return iniciarArquivo(); });
+        execucao.aoIniciarArquivo([this](const QString& arquivo) {
+            m_arquivo = arquivo;
+            return iniciarArquivo();
+        });
         execucao.aoConcluirArquivo([this](const QString&) { return concluirArquivo(); });
         execucao.executar([this](LinhaEntrada& linha) { return processar(linha); });
         m_execucao = nullptr;
@@ -177,9 +182,41 @@ private:
     {
         bool presencaExcluida = !m_opcoes->desativar;
         if (m_opcoes->desativar && !m_cnpjAnterior.isEmpty() && m_convenioValido && m_gravou && m_membroGravado) {
-            const ResultadoDesativacao r = DesativarConveniadosAusentes(m_convenio.codigo, m_convenio.cidade, m_importacao);
-            if (r == ResultadoDesativacao::Falhou)
+            GuardaDesativacao guarda;
+            bool guardaFalhou = false;
+            bool guardaDecidiu = false;
+            // The guard is asked once the right is granted, with nothing
+            // held open on the connection while the operator reads.
+            const auto liberar = [&] {
+                guarda.arquivo = QFileInfo(m_arquivo).fileName();
+                guarda.limite = LerLimiteDesativacao();
+                if (!ContarDesativacao(m_convenio.codigo, m_importacao, guarda)) {
+                    guardaFalhou = true;
+                    return false;
+                }
+                guardaDecidiu = true;
+                if (guarda.percentual <= guarda.limite.percentual) {
+                    guarda.decisao = DecisaoGuarda::AbaixoDoLimite;
+                    return true;
+                }
+                bool confirmada = m_opcoes->confirmarDesativacao;
+                if (!confirmada) {
+                    // The question is read under the arrow, not the hourglass.
+                    MouseNormal();
+                    confirmada = Operador().perguntar(TextoPerguntaDesativacao(guarda));
+                    MouseOcupado();
+                }
+                guarda.decisao = confirmada ? DecisaoGuarda::Confirmada : DecisaoGuarda::NaoConfirmada;
+                return confirmada;
+            };
+            const ResultadoDesativacao r =
+                DesativarConveniadosAusentes(m_convenio.codigo, m_convenio.cidade, m_importacao, liberar);
+            if (guardaFalhou || r == ResultadoDesativacao::Falhou)
                 return false;
+            if (guardaDecidiu) {
+                guarda.desativou = r == ResultadoDesativacao::Concluida;
+                m_execucao->registrarDesativacao(guarda);
+            }
             presencaExcluida = r == ResultadoDesativacao::Concluida;
         }
         // The file is done: nothing of it is carried any further (a
@@ -255,6 +292,8 @@ private:
         l.hoje = m_hoje;
         l.gravou = true;
 
+        if (!ReservarClientesNovos())
+            return false;
         Registros conflitos;
         Registros titulares;
         bool falhou = false;
@@ -435,6 +474,7 @@ private:
 
     const OpcoesImportacao* m_opcoes = nullptr;
     ExecucaoImportacao* m_execucao = nullptr;
+    QString m_arquivo; // the file being imported, as selected
     LayoutConveniado m_layout = LayoutConveniado::Cerquilha;
     DadosConvenio m_convenio;
     bool m_convenioValido = true; // m_convenio is the agreement of m_cnpjAnterior

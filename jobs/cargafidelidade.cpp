@@ -370,7 +370,10 @@ private:
             return;
         const ErroPendente pendente = Err();
         m_temHoje = hoje(m_hoje);
-        m_cartoes.buscar(cartoes, OrdemBuscaCartao::AtualPrimeiro);
+        // Only customers found are kept: "not found" is said by each line's
+        // own look-up, made after it holds the lock on new customers, so
+        // that another importer creating the same person is seen.
+        m_cartoes.buscar(cartoes, OrdemBuscaCartao::AtualPrimeiro, false);
         const Dialeto& dialeto = Global().Conexao.dialeto();
         QList<QList<QVariantList>> r;
         QList<ComandoSql> condicoes;
@@ -394,7 +397,8 @@ private:
             condicoes << ComandoSql(QStringLiteral("CGC_CPF = ?"), {ValorSql::texto(c)});
         if (!condicoes.isEmpty() && ConsultarVarias(QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI, RZ_CLI"), condicoes, r, true))
             for (qsizetype i = 0; i < cpfs.size(); ++i)
-                m_cpfs.insert(cpfs[i], r[i]);
+                if (!r[i].isEmpty())
+                    m_cpfs.insert(cpfs[i], r[i]);
         Err() = pendente;
     }
 
@@ -456,6 +460,8 @@ private:
             d.cpfFormatado = FormatarCpf(d.cpf);
         }
 
+        if (!m_validarCartao && !ReservarClientesNovos())
+            return false;
         const ResultadoBusca buscaCartao = m_cartoes.cliente(d.cartao, OrdemBuscaCartao::AtualPrimeiro);
         if (buscaCartao.falhou())
             return FalhaNaConsulta(buscaCartao);

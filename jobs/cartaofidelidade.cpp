@@ -105,7 +105,7 @@ bool primeirasLinhas(const QString& tabela, const QString& coluna, const QString
 
 } // namespace
 
-void CartoesConhecidos::buscar(const QStringList& digitos, OrdemBuscaCartao ordem)
+void CartoesConhecidos::buscar(const QStringList& digitos, OrdemBuscaCartao ordem, bool naoAchados)
 {
     esquecer();
     m_ordem = ordem;
@@ -133,7 +133,7 @@ void CartoesConhecidos::buscar(const QStringList& digitos, OrdemBuscaCartao orde
     // "Not found" is kept only when both statements answered and every row
     // they sent is one of the numbers asked: IN (...) finds exactly the
     // rows "=" finds for each of them.
-    const bool negativos = segundoOk && !incerto;
+    const bool negativos = naoAchados && segundoOk && !incerto;
     for (const QString& n : std::as_const(numeros)) {
         // As ClientePorCartao: a row of the first table that names nobody
         // (0 or null) sends it to the second.

@@ -51,7 +51,8 @@ class CartoesConhecidos {
 public:
     // Forgets the earlier answers and asks for these numbers (digits only;
     // empty ones are skipped, as ClientePorCartao never looks them up).
-    void buscar(const QStringList& digitos, OrdemBuscaCartao ordem = OrdemBuscaCartao::AntigoPrimeiro);
+    // Without `naoAchados` only the customers found are kept.
+    void buscar(const QStringList& digitos, OrdemBuscaCartao ordem = OrdemBuscaCartao::AntigoPrimeiro, bool naoAchados = true);
     // ClientePorCartao's answer: as read ahead (found, or not found when
     // the statements answered for certain), or, for a number not read or
     // whose statement failed, ClientePorCartao's own asked now.

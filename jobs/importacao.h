@@ -21,6 +21,10 @@ struct OpcoesImportacao {
     bool sobrepor = false;       // CHK_SOBREPOR
     bool modoCartao = false;     // Opt_Fidelidade selected (Opt_Matricula otherwise)
     bool validarCartaoExiste = false; // chkValidaCartaoExiste
+    // A dismissal above "Limite Desativacao" goes ahead without a question
+    // (the runner's --confirmar-desativacao); otherwise the operator is
+    // asked, and without a person to ask nobody is dismissed.
+    bool confirmarDesativacao = false;
 
     // The journal of import runs (diario.h): a file already imported, or
     // one whose import was interrupted, is put to `decidirRepeticao`

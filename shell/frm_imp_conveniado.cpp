@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -28,6 +29,7 @@
 #include <QStatusBar>
 #include <QStorageInfo>
 #include <QStyle>
+#include <QUrl>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -245,6 +247,14 @@ void FRM_IMP_CONVENIADO::montarTela()
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
         resultado->addWidget(l);
     }
+    // What the guard on mass dismissal decided; shown only after a run that
+    // reached a dismissal.
+    m_lblDesativacao = new QLabel(central);
+    m_lblDesativacao->setObjectName(QStringLiteral("LBL_DESATIVACAO"));
+    m_lblDesativacao->setWordWrap(true);
+    m_lblDesativacao->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_lblDesativacao->hide();
+    resultado->addWidget(m_lblDesativacao);
     m_progressBar1 = new QProgressBar(central);
     m_progressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     m_progressBar1->setRange(0, 1);
@@ -643,6 +653,9 @@ void FRM_IMP_CONVENIADO::importar()
 
     m_estado.GerouLog = false;
     m_lblOcorrencia->clear();
+    m_resumo = ResumoExecucao();
+    m_lblDesativacao->clear();
+    m_lblDesativacao->hide();
     const OpcoesImportacao opcoesRun = opcoes();
     travarExecucao(true);
     struct Destravar {
@@ -657,11 +670,38 @@ void FRM_IMP_CONVENIADO::importar()
         m_lblOcorrencia->setText(QStringLiteral("Foi gerado log com observações sobre a importação."));
         const QString lista = ListaLogsGerados(m_estado, PastaAplicacao());
         m_lblOcorrencia2->setText(lista);
-        MsgAdvertencia(TextoAdvertenciaResumo(lista));
+        mostrarDesativacoes();
+        // The log this run wrote is offered at once; the list may also name
+        // logs of earlier runs in this window.
+        const QString logExecucao = m_estado.ArquivoLog;
+        if (logExecucao.isEmpty() || !QFileInfo::exists(logExecucao)) {
+            MsgAdvertencia(TextoAdvertenciaResumo(lista));
+        } else if (Operador().advertenciaComAcao(TextoAdvertenciaResumo(lista), QStringLiteral("Abrir log"))) {
+            const bool aberto = m_abrirLog ? m_abrirLog(logExecucao)
+                                           : QDesktopServices::openUrl(QUrl::fromLocalFile(logExecucao));
+            if (!aberto)
+                MsgAdvertencia(QStringLiteral("Não foi possível abrir o log ") + QDir::toNativeSeparators(logExecucao)
+                               + QStringLiteral(": nenhum programa da área de trabalho o abriu."));
+        }
     } else {
         m_lblOcorrencia->clear();
         m_lblOcorrencia2->clear();
+        mostrarDesativacoes();
     }
+}
+
+void FRM_IMP_CONVENIADO::mostrarDesativacoes()
+{
+    QStringList textos;
+    bool naoFeita = false;
+    for (const GuardaDesativacao& d : std::as_const(m_resumo.desativacoes)) {
+        textos << TextoDecisaoDesativacao(d);
+        naoFeita = naoFeita || d.decisao == DecisaoGuarda::NaoConfirmada;
+    }
+    m_lblDesativacao->setText(textos.join(u'\n'));
+    // A dismissal left undone is something to act on, like the logs.
+    m_lblDesativacao->setStyleSheet(naoFeita ? QStringLiteral("color: rgb(255,0,0);") : QString());
+    m_lblDesativacao->setVisible(!textos.isEmpty());
 }
 
 void FRM_IMP_CONVENIADO::closeEvent(QCloseEvent* evento)

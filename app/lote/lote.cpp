@@ -367,6 +367,12 @@ QString TextoAjudaLote()
         "  --corrigir-vinculo   \"Corrigir vinculo\" dos conveniados já cadastrados.\n"
         "  --desativar          \"Desativar convêniado se não encontrar\" (não combina\n"
         "                       com --cartao-terceiros).\n"
+        "  --confirmar-desativacao\n"
+        "                       com --desativar: desativa também quando o arquivo deixa\n"
+        "                       de fora mais conveniados ativos de um convênio do que\n"
+        "                       o \"Limite Desativacao\" do KIVO2.INI (padrão 20%).\n"
+        "                       Sem ela, nesse caso ninguém é desativado, o resto do\n"
+        "                       arquivo fica gravado e a saída é 1.\n"
         "  --cartao-terceiros   \"Importar cartão Ardeo (Quintela)\": layout por vírgulas.\n"
         "  --validar-cartao     \"Validar se cartão existe\" (cargas fidelidade).\n"
         "  --repetir            importa de novo um arquivo que já foi importado (o diário\n"
@@ -398,7 +404,8 @@ QString TextoAjudaLote()
         "\n"
         "Situação de saída:\n"
         "  0  nenhuma ocorrência gravada\n"
-        "  1  houve ocorrências (linhas gravadas em log ou dados inconsistentes)\n"
+        "  1  houve ocorrências (linhas gravadas em log ou dados inconsistentes), ou uma\n"
+        "     desativação acima do limite não foi feita\n"
         "  2  a importação parou numa falha, ou o tipo ainda não está disponível\n"
         "  3  falha de argumentos, de configuração, de conexão ou de login\n"
         "\n"
@@ -487,6 +494,8 @@ int ExecutarLote(const QStringList& argumentos, AmbienteLote& amb)
     const QCommandLineOption optCartao(QStringLiteral("cartao-fidelidade"), QStringLiteral("Cartão Fidelidade."));
     const QCommandLineOption optCorrigir(QStringLiteral("corrigir-vinculo"), QStringLiteral("Corrigir vinculo."));
     const QCommandLineOption optDesativar(QStringLiteral("desativar"), QStringLiteral("Desativar convêniado."));
+    const QCommandLineOption optConfirmarDesativacao(QStringLiteral("confirmar-desativacao"),
+                                                     QStringLiteral("Desativa acima do Limite Desativacao."));
     const QCommandLineOption optTerceiros(QStringLiteral("cartao-terceiros"), QStringLiteral("Importar cartão Ardeo."));
     const QCommandLineOption optValidar(QStringLiteral("validar-cartao"), QStringLiteral("Validar se cartão existe."));
     const QCommandLineOption optRepetir(QStringLiteral("repetir"), QStringLiteral("Importa de novo um arquivo já importado."));
@@ -497,7 +506,7 @@ int ExecutarLote(const QStringList& argumentos, AmbienteLote& amb)
                                              QStringLiteral("segundos"));
     const QCommandLineOption optArquivoSenha(QStringLiteral("arquivo-senha"), QStringLiteral("Arquivo da senha."),
                                              QStringLiteral("arquivo"));
-    parser.addOptions({optAjuda, optUsuario, optTipo, optCartao, optCorrigir, optDesativar, optTerceiros, optValidar,
+    parser.addOptions({optAjuda, optUsuario, optTipo, optCartao, optCorrigir, optDesativar, optConfirmarDesativacao, optTerceiros, optValidar,
                        optRepetir, optRetomar, optVersao, optPasta, optTempoEstavel, optArquivoSenha});
     parser.addPositionalArgument(QStringLiteral("arquivos"), QStringLiteral("Arquivos a importar."));
 
@@ -538,6 +547,8 @@ int ExecutarLote(const QStringList& argumentos, AmbienteLote& amb)
     const QString usuario = parser.value(optUsuario).trimmed();
     if (usuario.isEmpty())
         return uso(QStringLiteral("Informe o código do usuário com --usuario."));
+    if (parser.isSet(optConfirmarDesativacao) && !parser.isSet(optDesativar))
+        return uso(QStringLiteral("--confirmar-desativacao só vale com --desativar."));
     if (parser.isSet(optDesativar) && parser.isSet(optTerceiros))
         return uso(QStringLiteral("--desativar não pode ser usado com --cartao-terceiros "
                                   "(na janela, \"Importar cartão Ardeo (Quintela)\" desmarca e bloqueia \"Desativar convêniado se não encontrar\")."));
@@ -588,6 +599,7 @@ int ExecutarLote(const QStringList& argumentos, AmbienteLote& amb)
     opcoes.modoCartao = parser.isSet(optCartao);
     opcoes.corrigirVinculo = parser.isSet(optCorrigir);
     opcoes.desativar = parser.isSet(optDesativar);
+    opcoes.confirmarDesativacao = parser.isSet(optConfirmarDesativacao);
     opcoes.importarCartaoTerceiros = parser.isSet(optTerceiros);
     opcoes.validarCartaoExiste = parser.isSet(optValidar);
 
@@ -713,6 +725,16 @@ int importarArquivos(TipoImportacao tipo, TrabalhoImportacao& trabalho, const Op
             out << "    " << texto << Qt::endl;
         }
     }
+    bool desativacaoNaoFeita = false;
+    for (const GuardaDesativacao& d : r.desativacoes) {
+        out << "  " << TextoSeguroTerminal(TextoDecisaoDesativacao(d)) << Qt::endl;
+        if (d.decisao == DecisaoGuarda::NaoConfirmada) {
+            desativacaoNaoFeita = true;
+            out << "    Ninguém foi desativado; o resto do arquivo está gravado. Para desativá-los, importe o arquivo de novo"
+                   " com --repetir --desativar --confirmar-desativacao."
+                << Qt::endl;
+        }
+    }
     for (const QString& a : r.vazios)
         out << "  Arquivo vazio, nada a importar: " << TextoSeguroTerminal(a) << Qt::endl;
     for (const QString& a : r.utf8)
@@ -733,7 +755,7 @@ int importarArquivos(TipoImportacao tipo, TrabalhoImportacao& trabalho, const Op
 
     if (interrompida || !r.recusados.isEmpty())
         return SaidaLote::Falha;
-    if (r.ocorrencias > 0 || !sessao.grade.isEmpty())
+    if (r.ocorrencias > 0 || !sessao.grade.isEmpty() || desativacaoNaoFeita)
         return SaidaLote::Ocorrencias;
     return SaidaLote::Sucesso;
 }

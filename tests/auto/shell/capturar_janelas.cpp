@@ -7,7 +7,9 @@
 // it is set.
 
 #include "app/criar-demo/demo.h"
+#include "db/configuracao.h"
 #include "db/erro.h"
+#include "db/ini.h"
 #include "db/estado.h"
 #include "services/janelas/glb_autr_conc.h"
 #include "services/janelas/glb_consulta.h"
@@ -15,6 +17,7 @@
 #include "services/trataerro.h"
 #include "shell/frm_imp_conveniado.h"
 #include "shell/glb_login.h"
+#include "shell/operadorjanelas.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QTableWidget>
@@ -45,6 +49,28 @@ public:
     }
     void ponteiroOcupado(bool) override {}
     void processarEventos() override { QCoreApplication::processEvents(); }
+    // The question of the guard on mass dismissal is drawn as the window
+    // shows it, then answered "Não".
+    bool perguntar(const QString& texto) override
+    {
+        if (arquivoPergunta.isEmpty())
+            return false;
+        QTimer::singleShot(200, [this] {
+            auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!caixa) {
+                perguntaGravada = false;
+                return;
+            }
+            perguntaGravada = salvarPergunta(caixa);
+            for (QAbstractButton* b : caixa->buttons())
+                if (caixa->buttonRole(b) == QMessageBox::NoRole)
+                    b->click();
+        });
+        return OperadorJanelas().perguntar(texto);
+    }
+    std::function<bool(QWidget*)> salvarPergunta;
+    QString arquivoPergunta;
+    bool perguntaGravada = false;
 };
 
 void digitar(QWidget* controle, const QString& texto)
@@ -149,6 +175,33 @@ int main(int argc, char** argv)
         }
     }
     ok = salvar(&janela, destino + QStringLiteral("/principal.png")) && ok;
+
+    // The member import of the example file with "Desativar convêniado se
+    // não encontrar", run by the administrator. The file leaves out one of
+    // the agreement's active members, under the default limit: with
+    // "Limite Desativacao=5" the window asks before dismissing.
+    if (!exemplos.isEmpty()) {
+        auto* arquivos = janela.findChild<QListWidget*>(QStringLiteral("File1"));
+        const auto achados = arquivos->findItems(QStringLiteral("conveniados.txt"), Qt::MatchExactly);
+        if (!achados.isEmpty()) {
+            arquivos->clearSelection();
+            achados.first()->setSelected(true);
+            janela.findChild<QCheckBox*>(QStringLiteral("ChkCargapontosAvulso"))->click();
+            janela.findChild<QCheckBox*>(QStringLiteral("ChkDesat"))->setChecked(true);
+            GravarIni(Ini::SecaoOutros, Ini::LimiteDesativacao, QStringLiteral("5"), Global().ArquivoIni);
+            const qint32 usuario = Global().CodigoUsuario;
+            Global().CodigoUsuario = Demo::UsuarioAdministrador;
+            operador.arquivoPergunta = destino + QStringLiteral("/desativacao.png");
+            operador.salvarPergunta = [&](QWidget* caixa) { return salvar(caixa, operador.arquivoPergunta); };
+            janela.importar();
+            Global().CodigoUsuario = usuario;
+            if (!operador.perguntaGravada) {
+                QTextStream(stderr) << "a importação de conveniados.txt não perguntou pela desativação" << Qt::endl;
+                ok = false;
+            }
+            operador.arquivoPergunta.clear();
+        }
+    }
 
     // The error dialog for a statement the database refused, details open.
     {

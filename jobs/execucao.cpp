@@ -552,7 +552,8 @@ bool ExecucaoImportacao::processarArquivo(int indice, const AoLerLinha& aoLerLin
     // A job that looks up a group's worth of lines at once is shown them
     // before they run: the lines are read that far ahead (as many as a
     // group holds, and no more text than a group may hold).
-    const qsizetype adiante = m_agrupar && m_cfg.aoLerAdiante ? qMax(1, Global().Conexao.linhasPorTransacao()) : 1;
+    const bool lerAdiante = m_agrupar && m_cfg.aoLerAdiante && Global().Conexao.dialeto().servidorRemoto();
+    const qsizetype adiante = lerAdiante ? qMax(1, Global().Conexao.linhasPorTransacao()) : 1;
     QList<LinhaEntrada> lidas;
     QList<bool> jaImportadas;
     qint64 numero = 0;
@@ -586,7 +587,7 @@ bool ExecucaoImportacao::processarArquivo(int indice, const AoLerLinha& aoLerLin
             }
             lidas << std::move(linha);
         }
-        if (m_agrupar && m_cfg.aoLerAdiante && !lidas.isEmpty())
+        if (lerAdiante && !lidas.isEmpty())
             m_cfg.aoLerAdiante(lidas);
         for (qsizetype i = 0; i < lidas.size(); ++i) {
             LinhaEntrada& linha = lidas[i];

@@ -121,8 +121,9 @@ public:
         // reconnection, and those before a line that fails are redone and
         // committed without it.
         bool linhasAgrupadas = false;
-        // Grouped lines only: before a run of lines (as many as a group
-        // holds) runs, the job is shown them all, as read and in order, so
+        // Grouped lines on a database server (see
+        // Dialeto::servidorRemoto): before a run of lines (as many as a
+        // group holds) runs, the job is shown them all, as read and in order, so
         // that it can look up in one statement what they all need where no
         // line's writes can change the answer. What it keeps is a hint for
         // those lines: a line whose answer is not there looks it up itself,

@@ -596,9 +596,9 @@ private slots:
     }
 
     // The item statement runs on the connection itself: the query log sees
-    // the helpers' statements but not that one. The sale is read ahead with
-    // the group's other lines, in a statement the log sees like the
-    // helper's own.
+    // the helpers' statements but not that one. On a server the sale is
+    // read ahead with the group's other lines, in a statement the log sees
+    // like the helper's own.
     void consultaDosItensForaDoLogDeConsultas_data() { AdicionarProdutos(); }
     void consultaDosItensForaDoLogDeConsultas()
     {
@@ -612,7 +612,9 @@ private slots:
         rodar({LinhaExemplo}, estado, painel);
         GravarIni(Ini::SecaoOutros, Ini::GerarLogConsulta, QStringLiteral("0"), m_db.arquivoIni());
         const QString texto = DecodificarCp1252(LerBytes(ArquivoLogSistema(QDate::currentDate())));
-        QVERIFY2(texto.contains(QStringLiteral("V.CD_VD, V.CD_CLI, V.ST_VD FROM PDV_VD V WHERE DT_VD")), qPrintable(texto));
+        QVERIFY2(texto.contains(m_db.ehPostgres() ? QStringLiteral("V.CD_VD, V.CD_CLI, V.ST_VD FROM PDV_VD V WHERE DT_VD")
+                                                  : QStringLiteral("Select CD_VD, CD_CLI, ST_VD From PDV_VD")),
+                 qPrintable(texto));
         QVERIFY(texto.contains(QStringLiteral("Insert Into PDV_VD_IT_FIDELI_CARTAO")));
         QVERIFY(!texto.contains(QStringLiteral("PDV_VD_IT A")));
         QCOMPARE(creditos().size(), 1);

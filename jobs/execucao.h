@@ -160,7 +160,8 @@ public:
     // Runs the whole frame. True when it reached the end of the last file.
     bool executar(const AoLerLinha& aoLerLinha);
 
-    // A row for `tabela`. With grouped lines it is written together with
+    // A row for `tabela`. With grouped lines on a database server (see
+    // Dialeto::servidorRemoto) it is written together with
     // the group's other rows just before the group's commit, in one
     // multi-row INSERT per table and shape, in the order the lines added
     // them; a row the server then refuses has the group undone and its

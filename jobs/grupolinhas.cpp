@@ -50,7 +50,9 @@ ExecucaoImportacao::ResultadoFila ExecucaoImportacao::rodarFila(QList<LinhaEntra
 
 bool ExecucaoImportacao::inserirNoGrupo(const QString& tabela, const RegistroSql& registro)
 {
-    if (!m_agrupar || m_gravarNaHora)
+    // On SQLite a statement costs no round trip: one per row is cheaper
+    // than building the group's.
+    if (!m_agrupar || m_gravarNaHora || !Global().Conexao.dialeto().servidorRemoto())
         return Inserir(tabela, registro);
     // The values are checked against their columns now, so that a value no
     // column can hold is still the line's own refusal.

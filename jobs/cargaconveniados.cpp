@@ -83,8 +83,11 @@ public:
         m_grade.clear();
         ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
         m_execucao = &execucao;
+        // A simulation keeps what the file carries in memory: every
+        // transaction it opens is undone.
+        m_contexto.definirSoMemoria(opcoes.simular);
         // The journal makes its tables; a run without it makes them here.
-        if (!opcoes.diario)
+        if (!opcoes.diario && !opcoes.simular)
             execucao.aoIniciarExecucao([] { return EstadoImportacao::preparar(); });
         execucao.aoIniciarArquivo([this](const QString&) { return iniciarArquivo(); });
         execucao.aoConcluirArquivo([this](const QString&) { return concluirArquivo(); });
@@ -106,8 +109,10 @@ private:
         // Without the journal nothing is resumed: whatever an earlier run
         // left under entry 0 goes.
         m_importacao = m_execucao->idDiario();
-        if (m_importacao == 0 && !EstadoImportacao::excluir(0))
+        if (m_importacao == 0 && !m_opcoes->simular && !EstadoImportacao::excluir(0))
             return false;
+        m_membroGravado = false;
+        m_presencaSimulada.clear();
         return carregarEstado();
     }
 
@@ -135,8 +140,10 @@ private:
             if (m_convenioValido)
                 m_convenio = dados;
         }
-        m_membroGravado = false;
-        if (m_opcoes->desativar) {
+        // A simulation's lines are undone at each commit: it knows from
+        // memory whether one was written.
+        if (m_opcoes->desativar && !m_opcoes->simular) {
+            m_membroGravado = false;
             // Whether a line of the file was written before.
             Registros rs;
             if (!ConsultarSql(Global().Conexao.dialeto().selecionarUmaLinha(
@@ -175,6 +182,13 @@ private:
 
     bool concluirArquivo()
     {
+        if (m_opcoes->simular) {
+            if (m_opcoes->desativar && !m_cnpjAnterior.isEmpty() && m_convenioValido && m_gravou && m_membroGravado
+                && SimularDesativacao(m_convenio.codigo, m_presencaSimulada) == ResultadoDesativacao::Falhou)
+                return false;
+            m_presencaSimulada.clear();
+            return m_contexto.excluir();
+        }
         bool presencaExcluida = !m_opcoes->desativar;
         if (m_opcoes->desativar && !m_cnpjAnterior.isEmpty() && m_convenioValido && m_gravou && m_membroGravado) {
             const ResultadoDesativacao r = DesativarConveniadosAusentes(m_convenio.codigo, m_convenio.cidade, m_importacao);
@@ -260,6 +274,7 @@ private:
         bool falhou = false;
         if (VerificarMatriculaExiste(m_convenio.codigo, registro.matricula, registro.nome, conflitos, &falhou, &titulares)) {
             mostrarConflito(linha, registro, conflitos);
+            RegistrarDesfecho(Desfecho::ConveniadoEmConflito);
             m_gravou = true;
             // Not written, yet listed: the holders of the number stay.
             const ResultadoBusca peloCartao = clientePeloCartao(registro);
@@ -286,6 +301,8 @@ private:
         if (m_opcoes->corrigirVinculo && l.cliente > 0) {
             if (!CorrigirConveniado(l))
                 return false;
+        } else if (l.cliente > 0) {
+            RegistrarDesfecho(Desfecho::ConveniadoSemAlteracao);
         }
         // A member created by this line, and not undone with it.
         qint64 criado = 0;
@@ -400,6 +417,10 @@ private:
             if (cliente <= 0 || feitos.contains(cliente))
                 continue;
             feitos << cliente;
+            if (m_opcoes->simular) {
+                m_presencaSimulada.insert(PresencaSimulada(cliente, convenio));
+                continue;
+            }
             RegistroSql r;
             r.inteiro(QStringLiteral("ID"), m_importacao)
                 .inteiro(QStringLiteral("CD_EMP"), 1)
@@ -444,6 +465,8 @@ private:
     ValorSql m_hoje;
     qint64 m_importacao = 0;
     ContextoImportacao m_contexto;
+    // A simulation's list of the members the file named (PresencaSimulada).
+    QSet<QString> m_presencaSimulada;
     // The agreement of the last refused line's CNPJ, for its presence.
     QString m_cnpjPresenca;
     qint64 m_convenioPresenca = 0;

@@ -3,6 +3,10 @@
 // lists: those absent from the file's presence rows are marked dismissed
 // and filed in a dismissal batch for the agreement's web portal.
 
+#include "jobs/desfechos.h"
+
+#include <QList>
+#include <QSet>
 #include <QString>
 #include <functional>
 
@@ -36,3 +40,17 @@ ResultadoDesativacao DesativarConveniadosAusentes(qint64 convenio, double cidade
 // Deletes the presence rows of the journal entry `importacao`. False with
 // Err() set.
 bool ExcluirPresencaConveniados(qint64 importacao);
+
+// The agreement's members that the deactivation dismisses: its links not
+// yet dismissed whose member the file did not list under this agreement,
+// in code order. `presentes`, when given, holds the listed members (a
+// simulation keeps them in memory, keyed by PresencaSimulada); otherwise
+// the presence rows of `importacao` say. False with Err() set.
+bool ListarConveniadosAusentes(qint64 convenio, qint64 importacao, const QSet<QString>* presentes,
+                               QList<ConveniadoDesativado>& ausentes);
+// The key of a member listed under an agreement in a simulation's memory.
+QString PresencaSimulada(qint64 cliente, qint64 convenio);
+
+// What the deactivation would do, for a simulation: the same right asked,
+// the same members found, each reported as dismissed; nothing is written.
+ResultadoDesativacao SimularDesativacao(qint64 convenio, const QSet<QString>& presentes);

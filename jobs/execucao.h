@@ -8,6 +8,7 @@
 // Files are streamed: only the current line is held in memory, whatever the
 // size of the file.
 
+#include "jobs/desfechos.h"
 #include "jobs/importacao.h"
 #include "jobs/logocorrencia.h"
 
@@ -136,6 +137,14 @@ struct ResumoExecucao {
     // UTF-8.
     QStringList vazios;
     QStringList utf8;
+    // A simulation: nothing was written, the journal was not used, and the
+    // occurrences went to the simulation's own log.
+    bool simulacao = false;
+    // What the lines did, as the job reported it (committed lines only; in
+    // a simulation, the lines an import would have committed).
+    ContagemDesfechos desfechos;
+    // The run's occurrence log (written or not).
+    QString caminhoLog;
 };
 
 // Optional: a panel that also implements this hears about the run in more
@@ -235,6 +244,10 @@ public:
     static QString limpar(const QString& linha, LimpezaLinha limpeza);
 
 private:
+    // A simulation runs without the journal, on a connection that undoes
+    // every transaction, with a log of its own.
+    bool usaDiario() const { return m_opcoes.diario && !m_opcoes.simular; }
+    bool executarRun(const AoLerLinha& aoLerLinha);
     bool iniciar();
     bool processarArquivo(int indice, const AoLerLinha& aoLerLinha);
     void encerrar(bool interrompida);

@@ -1,6 +1,7 @@
 // kivo-capturar-janelas PASTA [PASTA_ARQUIVOS]: draws the windows an
 // operator meets (login, main window after a run over PASTA_ARQUIVOS, error
-// dialog, user search, supervisor's authorization) against a fresh
+// dialog, user search, supervisor's authorization, a simulation of the
+// example member file) against a fresh
 // demonstration database and writes them as PNG files into PASTA, each
 // under a plain title bar carrying the window's own title (the borderless
 // authorization box as it is). The occurrence logs go to $KIVO_APP_DIR when
@@ -9,6 +10,7 @@
 #include "app/criar-demo/demo.h"
 #include "db/erro.h"
 #include "db/estado.h"
+#include "jobs/desativacao.h"
 #include "services/janelas/glb_autr_conc.h"
 #include "services/janelas/glb_consulta.h"
 #include "services/janelas/glb_err_sist.h"
@@ -148,7 +150,29 @@ int main(int argc, char** argv)
             janela.importar();
         }
     }
+    // The run's result panel closed: the window as the operator goes on.
+    janela.fecharResumo();
     ok = salvar(&janela, destino + QStringLiteral("/principal.png")) && ok;
+
+    // "Simular" on the example member file, with "Corrigir vinculo" and
+    // "Desativar": what the import would do, and the members it would
+    // dismiss, by a user who holds the right to dismiss (procedure 252).
+    if (!exemplos.isEmpty()) {
+        janela.findChild<QCheckBox*>(QStringLiteral("ChkCargapontosAvulso"))->click();
+        auto* arquivos = janela.findChild<QListWidget*>(QStringLiteral("File1"));
+        arquivos->clearSelection();
+        const auto achados = arquivos->findItems(QStringLiteral("conveniados.txt"), Qt::MatchExactly);
+        if (!achados.isEmpty()) {
+            achados.first()->setSelected(true);
+            janela.findChild<QCheckBox*>(QStringLiteral("CHK_CORRIGE_VINC"))->click();
+            janela.findChild<QCheckBox*>(QStringLiteral("ChkDesat"))->click();
+            const PermissaoDesativacao anterior = PermissaoDesativarAusentes();
+            PermissaoDesativarAusentes() = [] { return true; };
+            janela.simular();
+            PermissaoDesativarAusentes() = anterior;
+            ok = salvar(&janela, destino + QStringLiteral("/simulacao.png")) && ok;
+        }
+    }
 
     // The error dialog for a statement the database refused, details open.
     {

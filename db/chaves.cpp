@@ -23,3 +23,8 @@ QString ProximaChave(const QString& tabela, const QString& coluna, const QString
     }
     return ProximoCodigo(tabela, coluna, condicao, ok);
 }
+
+bool ReservarClientesNovos()
+{
+    return ReservarChave(QStringLiteral("RC_CLI"));
+}

@@ -17,3 +17,10 @@ bool ReservarChave(const QString& tabela);
 // ProximoCodigo under that lock. To be called inside the transaction that
 // writes the key. On failure an empty text, *ok false and Err() set.
 QString ProximaChave(const QString& tabela, const QString& coluna, const QString& condicao, bool* ok = nullptr);
+
+// The customer keys' lock, taken before a line looks for the customer it may
+// create: between that look-up and the creation another importer could
+// create the same person (the same CPF or card in both files), and both
+// would. Held to the commit like a key's own lock, so the second importer's
+// look-up finds the first one's customer.
+bool ReservarClientesNovos();

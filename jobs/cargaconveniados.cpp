@@ -10,6 +10,7 @@
 // that a resumed file ends exactly as an uninterrupted one, its
 // deactivation included.
 
+#include "db/chaves.h"
 #include "db/conexao.h"
 #include "db/estado.h"
 #include "db/registros.h"
@@ -269,6 +270,8 @@ private:
         l.hoje = m_hoje;
         l.gravou = true;
 
+        if (!ReservarClientesNovos())
+            return false;
         Registros conflitos;
         Registros titulares;
         bool falhou = false;

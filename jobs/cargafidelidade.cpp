@@ -369,6 +369,8 @@ private:
             d.cpfFormatado = FormatarCpf(d.cpf);
         }
 
+        if (!m_validarCartao && !ReservarClientesNovos())
+            return false;
         const ResultadoBusca buscaCartao = ClientePorCartao(d.cartao, OrdemBuscaCartao::AtualPrimeiro);
         if (buscaCartao.falhou())
             return FalhaNaConsulta(buscaCartao);

@@ -1010,14 +1010,14 @@ private slots:
                     QStringLiteral("BEGIN TRANSACTION"),
                     QStringLiteral("Select CD_PRECO_CLAS_CLIENTE From EST_PROD_PRECO_DESC_CLAS_CLIENTE Where DS_PRECO_CLAS_CLIENTE "
                        "= 'OURO'"),
+                    QStringLiteral("EXEC sp_getapplock @Resource = 'KIVO_CHAVE_RC_CLI', @LockMode = 'Exclusive', "
+                       "@LockOwner = 'Transaction', @LockTimeout = 60000"),
+                    QStringLiteral("SELECT APPLOCK_MODE('public', 'KIVO_CHAVE_RC_CLI', 'Transaction')"),
                     QStringLiteral("Select CD_CLI From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '9999999999999999999'"),
                     QStringLiteral("Select CD_CLI From RC_CLI Where NR_CARTAO_ANTIGO = '9999999999999999999'"),
                     QStringLiteral(" Select CD_CLI, RZ_CLI From RC_CLI Where CGC_CPF = '11144477735'"),
                     QStringLiteral("Select CD_CID From GLB_CID Where DS_CID = 'SAO JOSE' AND UF = 'SC'"),
                     QStringLiteral("SELECT GETDATE()"),
-                    QStringLiteral("EXEC sp_getapplock @Resource = 'KIVO_CHAVE_RC_CLI', @LockMode = 'Exclusive', "
-                       "@LockOwner = 'Transaction', @LockTimeout = 60000"),
-                    QStringLiteral("SELECT APPLOCK_MODE('public', 'KIVO_CHAVE_RC_CLI', 'Transaction')"),
                     QStringLiteral("SELECT Max(CD_CLI) as UltCod FROM RC_CLI WHERE CD_EMP = 1"),
                     QStringLiteral("SAVE TRANSACTION kivo_sp1"),
                     QStringLiteral("Insert Into RC_CLI(CD_EMP,CD_FILIAL,CD_CLI,RZ_CLI,NM_FANT,CGC_CPF,PESSOA,INSC_MUNI,CD_FUN,"
@@ -1055,14 +1055,14 @@ private slots:
                     QStringLiteral("BEGIN TRANSACTION"),
                     QStringLiteral("Select CD_PRECO_CLAS_CLIENTE From EST_PROD_PRECO_DESC_CLAS_CLIENTE Where DS_PRECO_CLAS_CLIENTE "
                        "= 'OURO'"),
+                    QStringLiteral("EXEC sp_getapplock @Resource = 'KIVO_CHAVE_RC_CLI', @LockMode = 'Exclusive', "
+                       "@LockOwner = 'Transaction', @LockTimeout = 60000"),
+                    QStringLiteral("SELECT APPLOCK_MODE('public', 'KIVO_CHAVE_RC_CLI', 'Transaction')"),
                     QStringLiteral("Select CD_CLI From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '9999999999999999999'"),
                     QStringLiteral("Select CD_CLI From RC_CLI Where NR_CARTAO_ANTIGO = '9999999999999999999'"),
                     QStringLiteral(" Select CD_CLI, RZ_CLI From RC_CLI Where CGC_CPF = '11144477735'"),
                     QStringLiteral("Select CD_CID From GLB_CID Where DS_CID = 'FLORIANÓPOLIS' AND UF = 'SC'"),
                     QStringLiteral("SELECT GETDATE()"),
-                    QStringLiteral("EXEC sp_getapplock @Resource = 'KIVO_CHAVE_RC_CLI', @LockMode = 'Exclusive', "
-                       "@LockOwner = 'Transaction', @LockTimeout = 60000"),
-                    QStringLiteral("SELECT APPLOCK_MODE('public', 'KIVO_CHAVE_RC_CLI', 'Transaction')"),
                     QStringLiteral("SELECT Max(CD_CLI) as UltCod FROM RC_CLI WHERE CD_EMP = 1"),
                     QStringLiteral("SAVE TRANSACTION kivo_sp1"),
                     QStringLiteral("Insert Into RC_CLI(CD_EMP,CD_FILIAL,CD_CLI,RZ_CLI,NM_FANT,CGC_CPF,PESSOA,INSC_MUNI,CD_FUN,"

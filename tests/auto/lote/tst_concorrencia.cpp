@@ -157,6 +157,57 @@ private slots:
         QCOMPARE(estado(), esperado);
     }
 
+    // Two files that list the same new people (a partner's file sent twice,
+    // once resorted): together they must still make each person once, as
+    // the second file run after the first finds the first one's customers.
+    void mesmosClientesAoMesmoTempo_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<QString>("tipo");
+        for (const QString& p : ProdutosTeste())
+            for (const char* t : {"conveniados", "fidelidade", "fidelidade-parcial"})
+                QTest::addRow("%s %s", qPrintable(p), t) << p << QString::fromLatin1(t);
+    }
+
+    void mesmosClientesAoMesmoTempo()
+    {
+        QFETCH(QString, produto);
+        QFETCH(QString, tipo);
+        const QStringList linhas = linhasDoTipo(tipo, 1);
+        QStringList invertidas(linhas.crbegin(), linhas.crend());
+
+        QVERIFY(preparar(produto));
+        QString a = GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"), linhas);
+        QString b = GravarEntrada(pastaEntrada(), QStringLiteral("b.txt"), invertidas);
+        ResultadoLote r = RodarLote(argumentos(tipo, a));
+        QVERIFY2(r.codigo == SaidaLote::Sucesso, qPrintable(r.saida + r.erro));
+        r = RodarLote(argumentos(tipo, b));
+        QVERIFY2(r.codigo == SaidaLote::Sucesso, qPrintable(r.saida + r.erro));
+        const QStringList esperado = estado();
+        m_db.destruir();
+
+        QVERIFY(preparar(produto));
+        a = GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"), linhas);
+        b = GravarEntrada(pastaEntrada(), QStringLiteral("b.txt"), invertidas);
+        QTemporaryDir pasta;
+        const QString barreira = pasta.filePath(QStringLiteral("largada"));
+        const QMap<QString, QString> ambiente{{QStringLiteral("KIVO_TESTE_BARREIRA"), barreira}};
+        QProcess pa;
+        QProcess pb;
+        IniciarLote(pa, argumentos(tipo, a), ambiente);
+        IniciarLote(pb, argumentos(tipo, b), ambiente);
+        QVERIFY(pa.waitForStarted(30000) && pb.waitForStarted(30000));
+        for (int i = 0; i < 3000 && QDir(pasta.path()).entryList(QDir::Files).size() < 2; ++i)
+            QThread::msleep(5);
+        QFile(barreira).open(QIODevice::WriteOnly);
+        const ResultadoLote ra = TerminarLote(pa);
+        const ResultadoLote rb = TerminarLote(pb);
+        QVERIFY2(ra.codigo == SaidaLote::Sucesso, qPrintable(ra.saida + ra.erro));
+        QVERIFY2(rb.codigo == SaidaLote::Sucesso, qPrintable(rb.saida + rb.erro));
+        EsperarSessoesEncerradas(m_db);
+        QCOMPARE(estado(), esperado);
+    }
+
     // Two operators given the same partner file at the same instant: both
     // find it new in the journal, and only one may import it.
     void mesmoArquivoAoMesmoTempo_data()

@@ -548,12 +548,12 @@ bool ExecucaoImportacao::executar(const AoLerLinha& aoLerLinha)
     const bool ensaioAntes = conexao.ensaio();
     conexao.definirEnsaio(m_opcoes.simular);
     IniciarContagemDesfechos();
-    const bool ok = executarRun(aoLerLinha);
+    const bool ok = rodarExecucao(aoLerLinha);
     conexao.definirEnsaio(ensaioAntes);
     return ok;
 }
 
-bool ExecucaoImportacao::executarRun(const AoLerLinha& aoLerLinha)
+bool ExecucaoImportacao::rodarExecucao(const AoLerLinha& aoLerLinha)
 {
     m_resumo = {};
     m_resumo.simulacao = m_opcoes.simular;

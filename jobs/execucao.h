@@ -247,7 +247,7 @@ private:
     // A simulation runs without the journal, on a connection that undoes
     // every transaction, with a log of its own.
     bool usaDiario() const { return m_opcoes.diario && !m_opcoes.simular; }
-    bool executarRun(const AoLerLinha& aoLerLinha);
+    bool rodarExecucao(const AoLerLinha& aoLerLinha);
     bool iniciar();
     bool processarArquivo(int indice, const AoLerLinha& aoLerLinha);
     void encerrar(bool interrompida);

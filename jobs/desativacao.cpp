@@ -134,12 +134,14 @@ QString PresencaSimulada(qint64 cliente, qint64 convenio)
 }
 
 bool ListarConveniadosAusentes(qint64 convenio, qint64 importacao, const QSet<QString>* presentes,
-                               QList<ConveniadoDesativado>& ausentes)
+                               QList<ConveniadoDesativado>& ausentes, qint64* ativos)
 {
     ausentes.clear();
+    if (ativos)
+        *ativos = 0;
     ComandoSql sql(QStringLiteral("SELECT A.CD_CLI, A.MATRICULA, C.RZ_CLI FROM RC_CLI_CONV_RC_CLI A"
                                   " INNER JOIN RC_CLI C ON C.CD_EMP = A.CD_EMP AND C.CD_CLI = A.CD_CLI"
-                                  " WHERE A.CD_CONV = ? AND (A.STS_CRED IS NULL OR A.STS_CRED <> 1)"),
+                                  " WHERE A.CD_CONV = ? AND (A.STS_CRED IS NULL OR A.STS_CRED = 0)"),
                    {ValorSql::inteiro(convenio)});
     if (!presentes)
         sql += ComandoSql(QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + EstadoImportacao::TabelaPresenca
@@ -154,6 +156,8 @@ bool ListarConveniadosAusentes(qint64 convenio, qint64 importacao, const QSet<QS
         ConveniadoDesativado c;
         c.codigo = qint64(ValorNumerico(rs.campo(0)));
         c.convenio = convenio;
+        if (ativos)
+            ++*ativos;
         if (presentes && presentes->contains(PresencaSimulada(c.codigo, convenio)))
             continue;
         c.matricula = EhNulo(rs.campo(1)) ? QString() : rs.campo(1).toString().trimmed();

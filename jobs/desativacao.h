@@ -41,13 +41,14 @@ ResultadoDesativacao DesativarConveniadosAusentes(qint64 convenio, double cidade
 // Err() set.
 bool ExcluirPresencaConveniados(qint64 importacao);
 
-// The agreement's members that the deactivation dismisses: its links not
-// yet dismissed whose member the file did not list under this agreement,
-// in code order. `presentes`, when given, holds the listed members (a
+// The agreement's members that the deactivation dismisses: its active
+// links (STS_CRED 0 or empty) whose member the file did not list under this
+// agreement, in code order. `ativos`, when given with `presentes`, gets how
+// many active links the agreement has. `presentes`, when given, holds the listed members (a
 // simulation keeps them in memory, keyed by PresencaSimulada); otherwise
 // the presence rows of `importacao` say. False with Err() set.
 bool ListarConveniadosAusentes(qint64 convenio, qint64 importacao, const QSet<QString>* presentes,
-                               QList<ConveniadoDesativado>& ausentes);
+                               QList<ConveniadoDesativado>& ausentes, qint64* ativos = nullptr);
 // The key of a member listed under an agreement in a simulation's memory.
 QString PresencaSimulada(qint64 cliente, qint64 convenio);
 

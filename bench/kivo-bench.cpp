@@ -561,13 +561,17 @@ int main(int argc, char** argv)
                 ArquivoConveniados tipo;
                 QStringList opcoes;
             } arquivos[] = {{ArquivoConveniados::Novos, {}},
-                            {ArquivoConveniados::Existentes, {QStringLiteral("--desativar")}},
-                            {ArquivoConveniados::Misto, {QStringLiteral("--corrigir-vinculo"), QStringLiteral("--desativar")}}};
+                            // A sample of the agreement leaves most of its members out: the
+                            // dismissal is confirmed, so that it is measured as before the guard.
+                            {ArquivoConveniados::Existentes, {QStringLiteral("--desativar"), QStringLiteral("--confirmar-desativacao")}},
+                            {ArquivoConveniados::Misto,
+                             {QStringLiteral("--corrigir-vinculo"), QStringLiteral("--desativar"), QStringLiteral("--confirmar-desativacao")}}};
             for (const auto& a : arquivos) {
                 Caso c{QStringLiteral("conveniados"), NomeArquivoConveniados(a.tipo), m, a.opcoes, {},
                        [t = a.tipo, m, maior](const QString& arq, qint64 n) { GerarConveniados(arq, n, t, m, maior); }};
                 c.opcoes.desativar = a.opcoes.contains(QStringLiteral("--desativar"));
                 c.opcoes.corrigirVinculo = a.opcoes.contains(QStringLiteral("--corrigir-vinculo"));
+                c.opcoes.confirmarDesativacao = a.opcoes.contains(QStringLiteral("--confirmar-desativacao"));
                 g.casos << c;
             }
             grupos << g;

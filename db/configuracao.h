@@ -50,4 +50,7 @@ inline const QString DriverOdbc = QStringLiteral("Driver ODBC");
 inline const QString CommitAssincrono = QStringLiteral("Commit Assincrono");
 // Lines an import gathers in one transaction; 1 commits every line.
 inline const QString LinhasPorTransacao = QStringLiteral("Linhas Por Transacao");
+// The share of an agreement's active members, in percent, above which the
+// member import dismisses only on confirmation; 100 turns the guard off.
+inline const QString LimiteDesativacao = QStringLiteral("Limite Desativacao");
 }

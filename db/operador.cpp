@@ -34,6 +34,13 @@ QString TituloMensagem(TipoMensagem tipo)
     return TituloAplicacao();
 }
 
+bool InterfaceOperador::advertenciaComAcao(const QString& texto, const QString& acao)
+{
+    Q_UNUSED(acao)
+    mostrarMensagem(TipoMensagem::Advertencia, texto, TituloMensagem(TipoMensagem::Advertencia));
+    return false;
+}
+
 void MsgInconsistencia(const QString& texto)
 {
     Operador().mostrarMensagem(TipoMensagem::Inconsistencia, texto, TituloMensagem(TipoMensagem::Inconsistencia));

@@ -51,6 +51,10 @@ public:
     // A yes/no question ("Sim"/"Não"); true for "Sim". Without a person to
     // ask (the command line, the tests unless scripted) the answer is no.
     virtual bool perguntar(const QString& texto) { Q_UNUSED(texto) return false; }
+    // The warning box with one more button beside "OK" (`acao`, such as
+    // "Abrir log"); true when the operator chose it. Without a window it is
+    // the plain warning, and the answer is no.
+    virtual bool advertenciaComAcao(const QString& texto, const QString& acao);
     // Shows the authorization dialog modally and answers whether a
     // supervisor's authorization was recorded. Without a window nobody can
     // authorize: the answer is "not authorized".

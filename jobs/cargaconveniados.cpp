@@ -13,6 +13,7 @@
 #include "db/chaves.h"
 #include "db/conexao.h"
 #include "db/estado.h"
+#include "db/operador.h"
 #include "db/registros.h"
 #include "db/sql.h"
 #include "jobs/buscaconveniado.h"
@@ -90,7 +91,10 @@ public:
         // The journal makes its tables; a run without it makes them here.
         if (!opcoes.diario && !opcoes.simular)
             execucao.aoIniciarExecucao([] { return EstadoImportacao::preparar(); });
-        execucao.aoIniciarArquivo([this](const QString&) { return iniciarArquivo(); });
+        execucao.aoIniciarArquivo([this](const QString& arquivo) {
+            m_arquivo = arquivo;
+            return iniciarArquivo();
+        });
         execucao.aoConcluirArquivo([this](const QString&) { return concluirArquivo(); });
         execucao.executar([this](LinhaEntrada& linha) { return processar(linha); });
         m_execucao = nullptr;
@@ -114,6 +118,7 @@ private:
             return false;
         m_membroGravado = false;
         m_presencaSimulada.clear();
+        m_vinculosSimulados.clear();
         return carregarEstado();
     }
 
@@ -185,21 +190,84 @@ private:
     {
         if (m_opcoes->simular) {
             if (m_opcoes->desativar && !m_cnpjAnterior.isEmpty() && m_convenioValido && m_gravou && m_membroGravado
-                && SimularDesativacao(m_convenio.codigo, m_presencaSimulada) == ResultadoDesativacao::Falhou)
+                && !simularDesativacao())
                 return false;
             m_presencaSimulada.clear();
+            m_vinculosSimulados.clear();
             return m_contexto.excluir();
         }
         bool presencaExcluida = !m_opcoes->desativar;
         if (m_opcoes->desativar && !m_cnpjAnterior.isEmpty() && m_convenioValido && m_gravou && m_membroGravado) {
-            const ResultadoDesativacao r = DesativarConveniadosAusentes(m_convenio.codigo, m_convenio.cidade, m_importacao);
-            if (r == ResultadoDesativacao::Falhou)
+            GuardaDesativacao guarda;
+            bool guardaFalhou = false;
+            bool guardaDecidiu = false;
+            // The guard is asked once the right is granted, with nothing
+            // held open on the connection while the operator reads.
+            const auto liberar = [&] {
+                guarda.arquivo = QFileInfo(m_arquivo).fileName();
+                guarda.limite = LerLimiteDesativacao();
+                if (!ContarDesativacao(m_convenio.codigo, m_importacao, guarda)) {
+                    guardaFalhou = true;
+                    return false;
+                }
+                guardaDecidiu = true;
+                if (guarda.percentual <= guarda.limite.percentual) {
+                    guarda.decisao = DecisaoGuarda::AbaixoDoLimite;
+                    return true;
+                }
+                bool confirmada = m_opcoes->confirmarDesativacao;
+                if (!confirmada) {
+                    // The question is read under the arrow, not the hourglass.
+                    MouseNormal();
+                    confirmada = Operador().perguntar(TextoPerguntaDesativacao(guarda));
+                    MouseOcupado();
+                }
+                guarda.decisao = confirmada ? DecisaoGuarda::Confirmada : DecisaoGuarda::NaoConfirmada;
+                return confirmada;
+            };
+            const ResultadoDesativacao r =
+                DesativarConveniadosAusentes(m_convenio.codigo, m_convenio.cidade, m_importacao, liberar);
+            if (guardaFalhou || r == ResultadoDesativacao::Falhou)
                 return false;
+            if (guardaDecidiu) {
+                guarda.desativou = r == ResultadoDesativacao::Concluida;
+                m_execucao->registrarDesativacao(guarda);
+            }
             presencaExcluida = r == ResultadoDesativacao::Concluida;
         }
         // The file is done: nothing of it is carried any further (a
         // deactivation that ran took its presence rows with it).
         return (presencaExcluida || ExcluirPresencaConveniados(m_importacao)) && m_contexto.excluir();
+    }
+
+    // The guard decides as for the import, but a simulation asks nobody:
+    // above the limit, only --confirmar-desativacao lets the dismissal
+    // through (the window's import would ask; the runner's would dismiss
+    // nobody).
+    bool simularDesativacao()
+    {
+        GuardaDesativacao guarda;
+        bool guardaDecidiu = false;
+        const auto liberar = [&] {
+            guardaDecidiu = true;
+            guarda.arquivo = QFileInfo(m_arquivo).fileName();
+            guarda.limite = LerLimiteDesativacao();
+            if (guarda.percentual <= guarda.limite.percentual) {
+                guarda.decisao = DecisaoGuarda::AbaixoDoLimite;
+                return true;
+            }
+            guarda.decisao = m_opcoes->confirmarDesativacao ? DecisaoGuarda::Confirmada : DecisaoGuarda::NaoConfirmada;
+            return m_opcoes->confirmarDesativacao;
+        };
+        const ResultadoDesativacao r =
+            SimularDesativacao(m_convenio.codigo, m_presencaSimulada, m_vinculosSimulados, guarda, liberar);
+        if (r == ResultadoDesativacao::Falhou)
+            return false;
+        if (guardaDecidiu) {
+            guarda.desativou = r == ResultadoDesativacao::Concluida;
+            m_execucao->registrarDesativacao(guarda);
+        }
+        return true;
     }
 
     bool gravarLog(const LinhaEntrada& linha, const QString& cnpj, const QString& texto)
@@ -315,6 +383,9 @@ private:
             if (l.gravou)
                 criado = l.cliente;
         }
+        if (m_opcoes->simular && l.vinculoGravado)
+            m_vinculosSimulados.insert(criado ? QStringLiteral("linha:%1:%2").arg(linha.numero).arg(m_convenio.codigo)
+                                              : PresencaSimulada(l.cliente, m_convenio.codigo));
         if (!l.cartaoPedido.isEmpty() && l.pedirCartao && l.gravou)
             SolicitarCartao(l);
 
@@ -459,6 +530,7 @@ private:
 
     const OpcoesImportacao* m_opcoes = nullptr;
     ExecucaoImportacao* m_execucao = nullptr;
+    QString m_arquivo; // the file being imported, as selected
     LayoutConveniado m_layout = LayoutConveniado::Cerquilha;
     DadosConvenio m_convenio;
     bool m_convenioValido = true; // m_convenio is the agreement of m_cnpjAnterior
@@ -470,6 +542,8 @@ private:
     ContextoImportacao m_contexto;
     // A simulation's list of the members the file named (PresencaSimulada).
     QSet<QString> m_presencaSimulada;
+    // And the links the file wrote (SimularDesativacao).
+    QSet<QString> m_vinculosSimulados;
     // The agreement of the last refused line's CNPJ, for its presence.
     QString m_cnpjPresenca;
     qint64 m_convenioPresenca = 0;

@@ -2,6 +2,8 @@
 
 #include "db/chaves.h"
 #include "db/conexao.h"
+#include "db/configuracao.h"
+#include "db/ini.h"
 #include "db/erro.h"
 #include "db/estado.h"
 #include "db/operador.h"
@@ -9,6 +11,9 @@
 #include "db/sql.h"
 #include "jobs/diario.h"
 #include "services/permissao.h"
+
+#include <QRegularExpression>
+#include <cmath>
 
 // The right to procedure 252, asked of the permission routine without the
 // supervisor's authorization box: the administrator passes, every other user
@@ -26,7 +31,132 @@ PermissaoDesativacao& PermissaoDesativarAusentes()
     return permissao;
 }
 
-ResultadoDesativacao DesativarConveniadosAusentes(qint64 convenio, double cidade, qint64 importacao)
+std::optional<double> LerPercentualLimite(const QString& texto)
+{
+    static const QRegularExpression forma(QStringLiteral("^\\s*(\\d{1,3}(?:[.,]\\d+)?)\\s*%?\\s*$"));
+    const QRegularExpressionMatch m = forma.match(texto);
+    if (!m.hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double valor = m.captured(1).replace(u',', u'.').toDouble(&ok);
+    if (!ok || valor < 0 || valor > 100)
+        return std::nullopt;
+    return valor;
+}
+
+LimiteDesativacao LerLimiteDesativacao()
+{
+    QString ini = Global().ArquivoIni;
+    if (ini.isEmpty())
+        ini = DiretorioWindows() + QStringLiteral("/KIVO2.INI");
+    LimiteDesativacao r;
+    const QString valor = LerIni(Ini::SecaoOutros, Ini::LimiteDesativacao, ini).trimmed();
+    if (valor.isEmpty())
+        return r;
+    // A value that cannot be read keeps the guard at its default rather than
+    // turning it off or making it stricter than anyone asked: "2O" or "-5"
+    // is a typing slip, and a slip must not let a cut file dismiss members.
+    if (const std::optional<double> p = LerPercentualLimite(valor))
+        r.percentual = *p;
+    else
+        r.invalido = valor;
+    return r;
+}
+
+bool ContarDesativacao(qint64 convenio, qint64 importacao, GuardaDesativacao& guarda)
+{
+    guarda.convenio = convenio;
+    // The links the dismissal marks are those of the agreement the file
+    // does not list here; only the active ones change anything.
+    Registros rs;
+    if (!ConsultarSql(ComandoSql(QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN T.CD_CLI IS NULL THEN 1 ELSE 0 END)"
+                                                " FROM RC_CLI_CONV_RC_CLI A LEFT JOIN (SELECT DISTINCT CD_EMP, CD_CLI, CD_CONV FROM ")
+                                     + EstadoImportacao::TabelaPresenca
+                                     + QStringLiteral(" WHERE ID = ?) T ON T.CD_EMP = A.CD_EMP AND T.CD_CLI = A.CD_CLI"
+                                                      " AND T.CD_CONV = A.CD_CONV"
+                                                      " WHERE A.CD_CONV = ? AND (A.STS_CRED IS NULL OR A.STS_CRED = 0)"),
+                                 {ValorSql::inteiro(importacao), ValorSql::inteiro(convenio)}),
+                      rs))
+        return false;
+    guarda.ativos = rs.eof() ? 0 : qint64(ValorNumerico(rs.campo(0)));
+    guarda.aDesativar = rs.eof() ? 0 : qint64(ValorNumerico(rs.campo(1)));
+    guarda.percentual = guarda.ativos > 0 ? 100.0 * double(guarda.aDesativar) / double(guarda.ativos) : 0;
+    const ResultadoBusca nome = SelecionaValor(QStringLiteral("RC_CLI_CONV"), QStringLiteral("DS_CONV"),
+                                               ComandoSql(QStringLiteral("CD_EMP = 1 AND CD_CONV = ?"), {ValorSql::inteiro(convenio)}));
+    if (nome.falhou()) {
+        Err() = nome.erro();
+        return false;
+    }
+    guarda.nomeConvenio = nome.achou() ? nome.valor().toString().trimmed() : QString();
+    return true;
+}
+
+QString TextoPercentual(double percentual)
+{
+    const double arredondado = std::round(percentual * 10) / 10;
+    QString t = QString::number(arredondado, 'f', 1);
+    if (t.endsWith(QStringLiteral(".0")))
+        t.chop(2);
+    return t.replace(u'.', u',') + u'%';
+}
+
+namespace {
+
+QString nomeConvenio(const GuardaDesativacao& g)
+{
+    return g.nomeConvenio.isEmpty() ? QStringLiteral("convênio %1").arg(g.convenio)
+                                    : QStringLiteral("convênio %1 - %2").arg(QString::number(g.convenio), g.nomeConvenio);
+}
+
+QString textoLimiteInvalido(const GuardaDesativacao& g)
+{
+    if (!g.limite.invalido)
+        return {};
+    return QStringLiteral(" Limite Desativacao inválido no KIVO2.INI (\"%1\"): vale o padrão de %2.")
+        .arg(*g.limite.invalido, TextoPercentual(LimiteDesativacaoPadrao));
+}
+
+} // namespace
+
+QString TextoPerguntaDesativacao(const GuardaDesativacao& g)
+{
+    return QStringLiteral("O arquivo %1 não lista %2 dos %3 conveniados ativos do %4 (%5).\r\n"
+                          "O limite para desativar sem confirmação é %6 (Limite Desativacao no KIVO2.INI).%7\r\n\r\n"
+                          "%8")
+        // One call: a file or agreement name with "%1" in it stays as it is.
+        .arg(g.arquivo, QString::number(g.aDesativar), QString::number(g.ativos), nomeConvenio(g), TextoPercentual(g.percentual),
+             TextoPercentual(g.limite.percentual), textoLimiteInvalido(g),
+             g.aDesativar == 1 ? QStringLiteral("Desativar esse conveniado?")
+                               : QStringLiteral("Desativar esses %1 conveniados?").arg(g.aDesativar));
+}
+
+QString TextoDecisaoDesativacao(const GuardaDesativacao& g)
+{
+    const QString parte = QStringLiteral("%1 de %2 conveniados ativos do %3 (%4)")
+                              .arg(QString::number(g.aDesativar), QString::number(g.ativos), nomeConvenio(g),
+                                   TextoPercentual(g.percentual));
+    const QString limite = TextoPercentual(g.limite.percentual);
+    QString t;
+    switch (g.decisao) {
+    case DecisaoGuarda::AbaixoDoLimite:
+        t = (g.desativou ? QStringLiteral("Desativados ") : QStringLiteral("Não desativados ")) + parte
+            + (g.limite.percentual >= 100 ? QStringLiteral("; limite desligado (100%).")
+                                          : QStringLiteral(", dentro do limite de %1.").arg(limite));
+        break;
+    case DecisaoGuarda::Confirmada:
+        t = (g.desativou ? QStringLiteral("Desativados ") : QStringLiteral("Não desativados ")) + parte
+            + QStringLiteral(", acima do limite de %1, com confirmação.").arg(limite);
+        break;
+    case DecisaoGuarda::NaoConfirmada:
+        t = QStringLiteral("Desativação não feita (sem confirmação): o arquivo %1 não lista %2, acima do limite de %3.")
+                .arg(g.arquivo, parte, limite);
+        break;
+    }
+    return t + textoLimiteInvalido(g);
+}
+
+ResultadoDesativacao DesativarConveniadosAusentes(qint64 convenio, double cidade, qint64 importacao,
+                                                  const std::function<bool()>& liberar)
 {
     // Asked before the transaction: the box of a refusal waits for the
     // operator, and nothing may be held open meanwhile.
@@ -35,6 +165,8 @@ ResultadoDesativacao DesativarConveniadosAusentes(qint64 convenio, double cidade
         MsgInconsistencia(TextoUsuarioNaoHabilitado);
         return ResultadoDesativacao::Recusada;
     }
+    if (liberar && !liberar())
+        return ResultadoDesativacao::NaoLiberada;
 
     EstadoGlobal& g = Global();
     const Dialeto& d = g.Conexao.dialeto();
@@ -134,11 +266,11 @@ QString PresencaSimulada(qint64 cliente, qint64 convenio)
 }
 
 bool ListarConveniadosAusentes(qint64 convenio, qint64 importacao, const QSet<QString>* presentes,
-                               QList<ConveniadoDesativado>& ausentes, qint64* ativos)
+                               QList<ConveniadoDesativado>& ausentes, QSet<qint64>* ativos)
 {
     ausentes.clear();
     if (ativos)
-        *ativos = 0;
+        ativos->clear();
     ComandoSql sql(QStringLiteral("SELECT A.CD_CLI, A.MATRICULA, C.RZ_CLI FROM RC_CLI_CONV_RC_CLI A"
                                   " INNER JOIN RC_CLI C ON C.CD_EMP = A.CD_EMP AND C.CD_CLI = A.CD_CLI"
                                   " WHERE A.CD_CONV = ? AND (A.STS_CRED IS NULL OR A.STS_CRED = 0)"),
@@ -157,7 +289,7 @@ bool ListarConveniadosAusentes(qint64 convenio, qint64 importacao, const QSet<QS
         c.codigo = qint64(ValorNumerico(rs.campo(0)));
         c.convenio = convenio;
         if (ativos)
-            ++*ativos;
+            ativos->insert(c.codigo);
         if (presentes && presentes->contains(PresencaSimulada(c.codigo, convenio)))
             continue;
         c.matricula = EhNulo(rs.campo(1)) ? QString() : rs.campo(1).toString().trimmed();
@@ -167,7 +299,8 @@ bool ListarConveniadosAusentes(qint64 convenio, qint64 importacao, const QSet<QS
     return true;
 }
 
-ResultadoDesativacao SimularDesativacao(qint64 convenio, const QSet<QString>& presentes)
+ResultadoDesativacao SimularDesativacao(qint64 convenio, const QSet<QString>& presentes, const QSet<QString>& vinculosDoArquivo,
+                                        GuardaDesativacao& guarda, const std::function<bool()>& liberar)
 {
     const PermissaoDesativacao& permissao = PermissaoDesativarAusentes();
     if (!(permissao ? permissao() : PermissaoPadraoDesativacao())) {
@@ -175,8 +308,32 @@ ResultadoDesativacao SimularDesativacao(qint64 convenio, const QSet<QString>& pr
         return ResultadoDesativacao::Recusada;
     }
     QList<ConveniadoDesativado> ausentes;
-    if (!ListarConveniadosAusentes(convenio, 0, &presentes, ausentes))
+    QSet<qint64> codigosAtivos;
+    if (!ListarConveniadosAusentes(convenio, 0, &presentes, ausentes, &codigosAtivos))
         return ResultadoDesativacao::Falhou;
+    // The guard's count, from the lists the simulation keeps in memory: the
+    // active links as the database has them, and those the file wrote.
+    qint64 ativos = codigosAtivos.size();
+    const QString doConvenio = u':' + QString::number(convenio);
+    for (const QString& v : vinculosDoArquivo) {
+        if (!v.endsWith(doConvenio))
+            continue;
+        if (v.startsWith(QStringLiteral("linha:")) || !codigosAtivos.contains(v.section(u':', 0, 0).toLongLong()))
+            ++ativos;
+    }
+    guarda.convenio = convenio;
+    guarda.ativos = ativos;
+    guarda.aDesativar = ausentes.size();
+    guarda.percentual = ativos > 0 ? 100.0 * double(guarda.aDesativar) / double(ativos) : 0;
+    const ResultadoBusca nome = SelecionaValor(QStringLiteral("RC_CLI_CONV"), QStringLiteral("DS_CONV"),
+                                               ComandoSql(QStringLiteral("CD_EMP = 1 AND CD_CONV = ?"), {ValorSql::inteiro(convenio)}));
+    if (nome.falhou()) {
+        Err() = nome.erro();
+        return ResultadoDesativacao::Falhou;
+    }
+    guarda.nomeConvenio = nome.achou() ? nome.valor().toString().trimmed() : QString();
+    if (liberar && !liberar())
+        return ResultadoDesativacao::NaoLiberada;
     for (const ConveniadoDesativado& c : std::as_const(ausentes))
         RegistrarDesativado(c);
     return ResultadoDesativacao::Concluida;

@@ -8,6 +8,7 @@
 // Files are streamed: only the current line is held in memory, whatever the
 // size of the file.
 
+#include "jobs/desativacao.h"
 #include "jobs/desfechos.h"
 #include "jobs/importacao.h"
 #include "jobs/logocorrencia.h"
@@ -145,6 +146,9 @@ struct ResumoExecucao {
     ContagemDesfechos desfechos;
     // The run's occurrence log (written or not).
     QString caminhoLog;
+    // Member import with "Desativar": what the guard on mass dismissal
+    // decided, one entry per file whose end reached the dismissal.
+    QList<GuardaDesativacao> desativacoes;
 };
 
 // Optional: a panel that also implements this hears about the run in more
@@ -235,6 +239,7 @@ public:
     PainelImportacao& painel() { return m_painel; }
     const OpcoesImportacao& opcoes() const { return m_opcoes; }
     const ResumoExecucao& resumo() const { return m_resumo; }
+    void registrarDesativacao(const GuardaDesativacao& guarda) { m_resumo.desativacoes << guarda; }
 
     // The file's path: the folder of the list + "/" + name (a name that is
     // already an absolute path stays as it is).

@@ -169,6 +169,7 @@ bool CorrigirConveniado(LinhaConveniado& l)
     if (l.layoutVirgula && !cartaoAntigo(l).isEmpty())
         registroCliente.texto(QStringLiteral("NR_CARTAO_ANTIGO"), cartaoAntigo(l));
     if (Alterar(QStringLiteral("RC_CLI"), registroCliente, condicaoCliente(l.cliente))) {
+        l.vinculoGravado = true;
         RegistrarDesfecho(Desfecho::ConveniadoCorrigido);
         return t.confirmar();
     }
@@ -299,6 +300,7 @@ bool CriarConveniado(LinhaConveniado& l)
     }
     l.limite = 0;
     if (clienteGravado && vinculoGravado && cartaoGravado) {
+        l.vinculoGravado = true;
         RegistrarDesfecho(Desfecho::ConveniadoCriado);
         return t.confirmar();
     }

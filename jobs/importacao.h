@@ -25,6 +25,10 @@ struct OpcoesImportacao {
     // undone instead of committed, without the journal, its occurrences in
     // a log of its own (NomeLogSimulacao).
     bool simular = false;
+    // A dismissal above "Limite Desativacao" goes ahead without a question
+    // (the runner's --confirmar-desativacao); otherwise the operator is
+    // asked, and without a person to ask nobody is dismissed.
+    bool confirmarDesativacao = false;
 
     // The journal of import runs (diario.h): a file already imported, or
     // one whose import was interrupted, is put to `decidirRepeticao`

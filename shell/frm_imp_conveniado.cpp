@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -29,6 +30,7 @@
 #include <QStatusBar>
 #include <QStorageInfo>
 #include <QStyle>
+#include <QUrl>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -253,6 +255,14 @@ void FRM_IMP_CONVENIADO::montarTela()
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
         resultado->addWidget(l);
     }
+    // What the guard on mass dismissal decided; shown only after a run that
+    // reached a dismissal.
+    m_lblDesativacao = new QLabel(central);
+    m_lblDesativacao->setObjectName(QStringLiteral("LBL_DESATIVACAO"));
+    m_lblDesativacao->setWordWrap(true);
+    m_lblDesativacao->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_lblDesativacao->hide();
+    resultado->addWidget(m_lblDesativacao);
     m_progressBar1 = new QProgressBar(central);
     m_progressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     m_progressBar1->setRange(0, 1);
@@ -705,6 +715,9 @@ void FRM_IMP_CONVENIADO::executarImportacao(bool simular)
     estado.GerouLog = false;
     m_lblOcorrencia->clear();
     m_frameResumo->hide();
+    m_resumo = ResumoExecucao();
+    m_lblDesativacao->clear();
+    m_lblDesativacao->hide();
     OpcoesImportacao opcoesRun = opcoes();
     opcoesRun.simular = simular;
     travarExecucao(true);
@@ -722,11 +735,44 @@ void FRM_IMP_CONVENIADO::executarImportacao(bool simular)
                                          : QStringLiteral("Foi gerado log com observações sobre a importação."));
         const QString lista = ListaLogsGerados(estado, PastaAplicacao(), simular);
         m_lblOcorrencia2->setText(lista);
-        MsgAdvertencia(TextoAdvertenciaResumo(lista));
+        mostrarDesativacoes();
+        // The log this run wrote is offered at once; the list may also name
+        // logs of earlier runs in this window.
+        const QString logExecucao = estado.ArquivoLog;
+        if (logExecucao.isEmpty() || !QFileInfo::exists(logExecucao)) {
+            MsgAdvertencia(TextoAdvertenciaResumo(lista));
+        } else if (Operador().advertenciaComAcao(TextoAdvertenciaResumo(lista), QStringLiteral("Abrir log"))) {
+            const bool aberto = m_abrirLog ? m_abrirLog(logExecucao)
+                                           : QDesktopServices::openUrl(QUrl::fromLocalFile(logExecucao));
+            if (!aberto)
+                MsgAdvertencia(QStringLiteral("Não foi possível abrir o log ") + QDir::toNativeSeparators(logExecucao)
+                               + QStringLiteral(": nenhum programa da área de trabalho o abriu."));
+        }
     } else {
         m_lblOcorrencia->clear();
         m_lblOcorrencia2->clear();
+        mostrarDesativacoes();
     }
+}
+
+void FRM_IMP_CONVENIADO::mostrarDesativacoes()
+{
+    QStringList textos;
+    bool naoFeita = false;
+    for (const GuardaDesativacao& d : std::as_const(m_resumo.desativacoes)) {
+        // A simulation asks nothing: above the limit it shows what the
+        // import would ask about.
+        if (m_resumo.simulacao && d.decisao == DecisaoGuarda::NaoConfirmada)
+            textos << QStringLiteral("Simulação: ") + TextoDecisaoDesativacao(d)
+                    + QStringLiteral(" A importação perguntaria antes de desativar.");
+        else
+            textos << (m_resumo.simulacao ? QStringLiteral("Simulação: ") : QString()) + TextoDecisaoDesativacao(d);
+        naoFeita = naoFeita || d.decisao == DecisaoGuarda::NaoConfirmada;
+    }
+    m_lblDesativacao->setText(textos.join(u'\n'));
+    // A dismissal left undone is something to act on, like the logs.
+    m_lblDesativacao->setStyleSheet(naoFeita ? QStringLiteral("color: rgb(255,0,0);") : QString());
+    m_lblDesativacao->setVisible(!textos.isEmpty());
 }
 
 void FRM_IMP_CONVENIADO::closeEvent(QCloseEvent* evento)
@@ -830,7 +876,7 @@ void FRM_IMP_CONVENIADO::fecharInconsistencias()
 
 void FRM_IMP_CONVENIADO::mostrarResumo(bool simulacao)
 {
-    const ContagemDesfechos& contagem = DesfechosConfirmados();
+    const ContagemDesfechos& contagem = m_resumo.desfechos;
     if (contagem.vazia() && !simulacao) {
         m_frameResumo->hide();
         return;

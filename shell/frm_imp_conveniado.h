@@ -5,6 +5,7 @@
 // hands the run to exactly one job. The window owns the run state the jobs
 // write and shows their labels, progress and inconsistency grid.
 
+#include "jobs/execucao.h"
 #include "jobs/importacao.h"
 
 #include <QHash>
@@ -24,7 +25,7 @@ class QRadioButton;
 class QTableWidget;
 class QTimer;
 
-class FRM_IMP_CONVENIADO : public QMainWindow, public PainelImportacao {
+class FRM_IMP_CONVENIADO : public QMainWindow, public PainelImportacao, public AcompanhamentoExecucao {
     Q_OBJECT
 public:
     // The design size, 16920 x 9135 twips.
@@ -42,6 +43,14 @@ public:
 
     // Where the jobs come from (CriarTrabalho unless replaced).
     void definirFabrica(FabricaTrabalho fabrica) { m_fabrica = std::move(fabrica); }
+
+    // Opens an occurrence log in the desktop's viewer (QDesktopServices
+    // unless replaced: tests launch no viewer). False when nothing opened it.
+    using AbrirLog = std::function<bool(const QString& caminho)>;
+    void definirAbrirLog(AbrirLog abrir) { m_abrirLog = std::move(abrir); }
+
+    // What the last run reported (its guard on mass dismissal included).
+    const ResumoExecucao& resumoUltimaExecucao() const { return m_resumo; }
 
     // Folder and files.
     bool definirPasta(const QString& pasta);
@@ -67,6 +76,9 @@ public:
     void adicionarLinhaGrade(const QStringList& celulas, CorLinhaGrade cor) override;
     int linhasGrade() const override;
     void mostrarPainelInconsistencia() override;
+
+    // AcompanhamentoExecucao.
+    void execucaoEncerrada(const ResumoExecucao& resumo) override { m_resumo = resumo; }
 
 public slots:
     void importar();             // CMD_IMP
@@ -108,7 +120,11 @@ private:
     void optFidelidadeClicada();
     void optMatriculaClicada();
 
+    void mostrarDesativacoes();
+
     FabricaTrabalho m_fabrica;
+    AbrirLog m_abrirLog;
+    ResumoExecucao m_resumo;
     EstadoExecucao m_estado;
     EstadoExecucao m_estadoSimulacao;
     bool m_emExecucao = false;
@@ -147,6 +163,7 @@ private:
     QLabel* m_lblInf = nullptr;
     QLabel* m_lblOcorrencia = nullptr;
     QLabel* m_lblOcorrencia2 = nullptr;
+    QLabel* m_lblDesativacao = nullptr;
     QProgressBar* m_progressBar1 = nullptr;
     QGroupBox* m_frame4 = nullptr;
     QTableWidget* m_mshFlexGrid1 = nullptr;

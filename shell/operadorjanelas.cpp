@@ -53,6 +53,20 @@ bool OperadorJanelas::perguntar(const QString& texto)
     return caixa.clickedButton() == sim;
 }
 
+bool OperadorJanelas::advertenciaComAcao(const QString& texto, const QString& acao)
+{
+    QString exibido = texto;
+    exibido.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QMessageBox caixa(QMessageBox::Warning, TituloMensagem(TipoMensagem::Advertencia), exibido, QMessageBox::Ok,
+                      QApplication::activeWindow());
+    caixa.setTextFormat(Qt::PlainText);
+    QPushButton* botao = caixa.addButton(acao, QMessageBox::ActionRole);
+    caixa.setDefaultButton(QMessageBox::Ok);
+    caixa.setEscapeButton(QMessageBox::Ok);
+    caixa.exec();
+    return caixa.clickedButton() == botao;
+}
+
 QString OperadorJanelas::dialogoErro(const DadosErroDialogo& dados)
 {
     return GLB_ERR_SIST::perguntar(dados, QApplication::activeWindow());

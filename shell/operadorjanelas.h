@@ -18,6 +18,7 @@ public:
     void processarEventos() override;
     void bip() override;
     bool perguntar(const QString& texto) override;
+    bool advertenciaComAcao(const QString& texto, const QString& acao) override;
     bool pedirAutorizacao(const DadosAutorizacao& dados) override;
 
     bool ocupado() const { return m_ocupado; }

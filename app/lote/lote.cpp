@@ -394,6 +394,12 @@ QString TextoAjudaLote()
         "  --corrigir-vinculo   \"Corrigir vinculo\" dos conveniados já cadastrados.\n"
         "  --desativar          \"Desativar convêniado se não encontrar\" (não combina\n"
         "                       com --cartao-terceiros).\n"
+        "  --confirmar-desativacao\n"
+        "                       com --desativar: desativa também quando o arquivo deixa\n"
+        "                       de fora mais conveniados ativos de um convênio do que\n"
+        "                       o \"Limite Desativacao\" do KIVO2.INI (padrão 20%).\n"
+        "                       Sem ela, nesse caso ninguém é desativado, o resto do\n"
+        "                       arquivo fica gravado e a saída é 1.\n"
         "  --cartao-terceiros   \"Importar cartão Ardeo (Quintela)\": layout por vírgulas.\n"
         "  --validar-cartao     \"Validar se cartão existe\" (cargas fidelidade).\n"
         "  --repetir            importa de novo um arquivo que já foi importado (o diário\n"
@@ -433,7 +439,8 @@ QString TextoAjudaLote()
         "\n"
         "Situação de saída:\n"
         "  0  nenhuma ocorrência gravada\n"
-        "  1  houve ocorrências (linhas gravadas em log ou dados inconsistentes)\n"
+        "  1  houve ocorrências (linhas gravadas em log ou dados inconsistentes), ou uma\n"
+        "     desativação acima do limite não foi feita\n"
         "  2  a importação parou numa falha, ou o tipo ainda não está disponível\n"
         "  3  falha de argumentos, de configuração, de conexão ou de login\n"
         "\n"
@@ -522,6 +529,8 @@ int ExecutarLote(const QStringList& argumentos, AmbienteLote& amb)
     const QCommandLineOption optCartao(QStringLiteral("cartao-fidelidade"), QStringLiteral("Cartão Fidelidade."));
     const QCommandLineOption optCorrigir(QStringLiteral("corrigir-vinculo"), QStringLiteral("Corrigir vinculo."));
     const QCommandLineOption optDesativar(QStringLiteral("desativar"), QStringLiteral("Desativar convêniado."));
+    const QCommandLineOption optConfirmarDesativacao(QStringLiteral("confirmar-desativacao"),
+                                                     QStringLiteral("Desativa acima do Limite Desativacao."));
     const QCommandLineOption optTerceiros(QStringLiteral("cartao-terceiros"), QStringLiteral("Importar cartão Ardeo."));
     const QCommandLineOption optValidar(QStringLiteral("validar-cartao"), QStringLiteral("Validar se cartão existe."));
     const QCommandLineOption optRepetir(QStringLiteral("repetir"), QStringLiteral("Importa de novo um arquivo já importado."));
@@ -535,8 +544,8 @@ int ExecutarLote(const QStringList& argumentos, AmbienteLote& amb)
     const QCommandLineOption optSimular(QStringLiteral("simular"), QStringLiteral("Simula a importação."));
     const QCommandLineOption optResumoJson(QStringLiteral("resumo-json"), QStringLiteral("Resumo em JSON."),
                                            QStringLiteral("arquivo"));
-    parser.addOptions({optAjuda, optUsuario, optTipo, optCartao, optCorrigir, optDesativar, optTerceiros, optValidar,
-                       optRepetir, optRetomar, optVersao, optPasta, optTempoEstavel, optArquivoSenha, optSimular,
+    parser.addOptions({optAjuda, optUsuario, optTipo, optCartao, optCorrigir, optDesativar, optConfirmarDesativacao, optTerceiros,
+                       optValidar, optRepetir, optRetomar, optVersao, optPasta, optTempoEstavel, optArquivoSenha, optSimular,
                        optResumoJson});
     parser.addPositionalArgument(QStringLiteral("arquivos"), QStringLiteral("Arquivos a importar."));
 
@@ -577,6 +586,8 @@ int ExecutarLote(const QStringList& argumentos, AmbienteLote& amb)
     const QString usuario = parser.value(optUsuario).trimmed();
     if (usuario.isEmpty())
         return uso(QStringLiteral("Informe o código do usuário com --usuario."));
+    if (parser.isSet(optConfirmarDesativacao) && !parser.isSet(optDesativar))
+        return uso(QStringLiteral("--confirmar-desativacao só vale com --desativar."));
     if (parser.isSet(optDesativar) && parser.isSet(optTerceiros))
         return uso(QStringLiteral("--desativar não pode ser usado com --cartao-terceiros "
                                   "(na janela, \"Importar cartão Ardeo (Quintela)\" desmarca e bloqueia \"Desativar convêniado se não encontrar\")."));
@@ -633,6 +644,7 @@ int ExecutarLote(const QStringList& argumentos, AmbienteLote& amb)
     opcoes.modoCartao = parser.isSet(optCartao);
     opcoes.corrigirVinculo = parser.isSet(optCorrigir);
     opcoes.desativar = parser.isSet(optDesativar);
+    opcoes.confirmarDesativacao = parser.isSet(optConfirmarDesativacao);
     opcoes.importarCartaoTerceiros = parser.isSet(optTerceiros);
     opcoes.validarCartaoExiste = parser.isSet(optValidar);
 
@@ -810,6 +822,25 @@ QJsonObject resumoJson(const QString& tipo, const OpcoesImportacao& opcoes, cons
                                        {QStringLiteral("matricula"), c.matricula},
                                        {QStringLiteral("nome"), c.nome}});
     o[QStringLiteral("conveniados_desativados")] = desativados;
+
+    QJsonArray guardas;
+    for (const GuardaDesativacao& d : r.desativacoes) {
+        QJsonObject g;
+        g[QStringLiteral("arquivo")] = d.arquivo;
+        g[QStringLiteral("convenio")] = double(d.convenio);
+        g[QStringLiteral("nome_convenio")] = d.nomeConvenio;
+        g[QStringLiteral("ativos")] = double(d.ativos);
+        g[QStringLiteral("a_desativar")] = double(d.aDesativar);
+        g[QStringLiteral("percentual")] = d.percentual;
+        g[QStringLiteral("limite")] = d.limite.percentual;
+        g[QStringLiteral("limite_invalido")] = d.limite.invalido ? QJsonValue(*d.limite.invalido) : QJsonValue(QJsonValue::Null);
+        g[QStringLiteral("decisao")] = d.decisao == DecisaoGuarda::AbaixoDoLimite ? QStringLiteral("abaixo_do_limite")
+            : d.decisao == DecisaoGuarda::Confirmada                              ? QStringLiteral("confirmada")
+                                                                                  : QStringLiteral("nao_confirmada");
+        g[QStringLiteral("desativou")] = d.desativou;
+        guardas.append(g);
+    }
+    o[QStringLiteral("desativacoes")] = guardas;
     return o;
 }
 
@@ -890,6 +921,21 @@ int importarArquivos(TipoImportacao tipo, TrabalhoImportacao& trabalho, const Op
             out << "    " << texto << Qt::endl;
         }
     }
+    bool desativacaoNaoFeita = false;
+    for (const GuardaDesativacao& d : r.desativacoes) {
+        out << "  " << TextoSeguroTerminal(TextoDecisaoDesativacao(d)) << Qt::endl;
+        if (d.decisao == DecisaoGuarda::NaoConfirmada && opcoes.simular) {
+            desativacaoNaoFeita = true;
+            out << "    Na importação, ninguém seria desativado sem --confirmar-desativacao (a janela perguntaria);"
+                   " simule com --confirmar-desativacao para ver quem sairia."
+                << Qt::endl;
+        } else if (d.decisao == DecisaoGuarda::NaoConfirmada) {
+            desativacaoNaoFeita = true;
+            out << "    Ninguém foi desativado; o resto do arquivo está gravado. Para desativá-los, importe o arquivo de novo"
+                   " com --repetir --desativar --confirmar-desativacao."
+                << Qt::endl;
+        }
+    }
     for (const QString& a : r.vazios)
         out << "  Arquivo vazio, nada a importar: " << TextoSeguroTerminal(a) << Qt::endl;
     for (const QString& a : r.utf8)
@@ -911,7 +957,7 @@ int importarArquivos(TipoImportacao tipo, TrabalhoImportacao& trabalho, const Op
     int codigo = SaidaLote::Sucesso;
     if (interrompida || !r.recusados.isEmpty())
         codigo = SaidaLote::Falha;
-    else if (r.ocorrencias > 0 || !sessao.grade.isEmpty())
+    else if (r.ocorrencias > 0 || !sessao.grade.isEmpty() || desativacaoNaoFeita)
         codigo = SaidaLote::Ocorrencias;
     if (!json.arquivo.isEmpty()) {
         const QJsonObject objeto = resumoJson(json.tipo, opcoes, sessao, estado, inicio, fim, interrompida, codigo);

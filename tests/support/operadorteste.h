@@ -37,12 +37,22 @@ public:
         return respostasPerguntas.isEmpty() ? false : respostasPerguntas.takeFirst();
     }
     bool pedirAutorizacao(const DadosAutorizacao& dados) override;
+    // The warning is recorded like any other; the extra button is taken
+    // from its own queue (OK when empty).
+    bool advertenciaComAcao(const QString& texto, const QString& acao) override
+    {
+        mostrarMensagem(TipoMensagem::Advertencia, texto, TituloMensagem(TipoMensagem::Advertencia));
+        acoesOferecidas << acao;
+        return respostasAcao.isEmpty() ? false : respostasAcao.takeFirst();
+    }
 
     QList<Mensagem> mensagens;
     QList<DadosErroDialogo> dialogos;
     QStringList respostas;      // consumed front first
     QStringList perguntas;      // yes/no questions asked
     QList<bool> respostasPerguntas; // their answers, front first ("Não" when empty)
+    QStringList acoesOferecidas;    // the extra buttons of the warnings shown
+    QList<bool> respostasAcao;      // whether each was chosen, front first
     QList<DadosAutorizacao> autorizacoes;
     QList<bool> respostasAutorizacao; // consumed front first
     bool ocupado = false;

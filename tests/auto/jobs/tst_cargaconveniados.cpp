@@ -4,7 +4,9 @@
 
 #include "apoiotrabalhos.h"
 
+#include "db/configuracao.h"
 #include "db/estado.h"
+#include "db/ini.h"
 #include "db/registros.h"
 #include "db/sql.h"
 #include "jobs/campos.h"
@@ -43,6 +45,13 @@ public:
     bool painelMostrado = false;
 };
 
+// The grid panel that also hears the run's summary.
+class PainelResumo : public PainelGrade, public AcompanhamentoExecucao {
+public:
+    void execucaoEncerrada(const ResumoExecucao& r) override { resumo = r; }
+    ResumoExecucao resumo;
+};
+
 const QString CnpjA = QStringLiteral("83451276000113"); // agreement 10
 const QString CnpjB = QStringLiteral("47921358000110"); // agreement 20
 
@@ -79,6 +88,11 @@ private:
         }
         Global().CodigoUsuario = 7;
         PermissaoDesativarAusentes() = [] { return true; };
+        // The dismissal rules are checked with the guard on mass dismissal
+        // off: their small agreements lose most of their members on
+        // purpose. The guard has tests of its own.
+        if (!GravarIni(Ini::SecaoOutros, Ini::LimiteDesativacao, QStringLiteral("100"), m_db.arquivoIni()))
+            return false;
         // Two agreements; their companies are customers 100 and 200.
         return m_db.executar(QStringLiteral("INSERT INTO RC_CLI (CD_EMP, CD_CLI, RZ_CLI, CGC_CPF, CD_CID, CD_PRECO_CLAS_CLIENTE, CD_REGI) "
                                             "VALUES (1, 100, 'METALURGICA', '%1', 5, 3, 4)").arg(CnpjA))
@@ -1287,6 +1301,202 @@ private slots:
         const qsizetype primeiro = comandos.indexOf(QRegularExpression(QStringLiteral("Insert Into RC_CLI_CONV_RC_CLI\\(.*")));
         QVERIFY(primeiro >= 0 && comandos.indexOf(QStringLiteral("ROLLBACK TRANSACTION"), primeiro) > primeiro);
         QCOMPARE(comandos.filter(QStringLiteral("INSERT INTO WEB_CONV_DEMITE (")).size(), 1);
+    }
+
+    // The guard on mass dismissal. Agreement 10 has ten active members and
+    // one dismissed long ago; the file lists seven of the ten, with a new
+    // credit limit: three (30%) would be dismissed.
+    void guardaDesativacao_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<QString>("limite"); // the KIVO2.INI value; null: no key
+        QTest::addColumn<bool>("confirmar");
+        QTest::addColumn<QList<bool>>("respostas");
+        QTest::addColumn<bool>("pergunta");
+        QTest::addColumn<bool>("desativou");
+        QTest::addColumn<int>("decisao");
+        QTest::addColumn<double>("limiteUsado");
+        QTest::addColumn<bool>("invalido");
+        const int abaixo = int(DecisaoGuarda::AbaixoDoLimite);
+        const int confirmada = int(DecisaoGuarda::Confirmada);
+        const int naoConfirmada = int(DecisaoGuarda::NaoConfirmada);
+        for (const QString& p : ProdutosTeste()) {
+            const auto linha = [&](const char* nome) -> QTestData& { return QTest::addRow("%s %s", qPrintable(p), nome) << p; };
+            linha("padrao, Nao") << QString() << false << QList<bool>{false} << true << false << naoConfirmada << 20.0 << false;
+            linha("padrao, Sim") << QString() << false << QList<bool>{true} << true << true << confirmada << 20.0 << false;
+            linha("chave vazia") << QStringLiteral("") << false << QList<bool>{} << true << false << naoConfirmada << 20.0 << false;
+            linha("confirmada pela opcao") << QString() << true << QList<bool>{} << false << true << confirmada << 20.0 << false;
+            linha("100 desliga") << QStringLiteral("100") << false << QList<bool>{} << false << true << abaixo << 100.0 << false;
+            linha("no limite") << QStringLiteral("30%") << false << QList<bool>{} << false << true << abaixo << 30.0 << false;
+            linha("acima por pouco") << QStringLiteral("29,5") << false << QList<bool>{} << true << false << naoConfirmada << 29.5 << false;
+            linha("40 acima") << QStringLiteral("40.0") << false << QList<bool>{} << false << true << abaixo << 40.0 << false;
+            linha("ilegivel") << QStringLiteral("2O") << false << QList<bool>{} << true << false << naoConfirmada << 20.0 << true;
+            linha("negativo") << QStringLiteral("-5") << false << QList<bool>{} << true << false << naoConfirmada << 20.0 << true;
+            linha("acima de 100") << QStringLiteral("150") << false << QList<bool>{} << true << false << naoConfirmada << 20.0 << true;
+        }
+    }
+    void guardaDesativacao()
+    {
+        QFETCH(QString, produto);
+        QFETCH(QString, limite);
+        QFETCH(bool, confirmar);
+        QFETCH(QList<bool>, respostas);
+        QFETCH(bool, pergunta);
+        QFETCH(bool, desativou);
+        QFETCH(int, decisao);
+        QFETCH(double, limiteUsado);
+        QFETCH(bool, invalido);
+        QVERIFY(preparar(produto));
+        if (limite.isNull()) {
+            // No key at all, as in every KIVO2.INI written before it.
+            QFile ini(m_db.arquivoIni());
+            QVERIFY(ini.open(QIODevice::ReadOnly));
+            QByteArray conteudo = ini.readAll();
+            ini.close();
+            conteudo.replace("Limite Desativacao=100\r\n", "").replace("Limite Desativacao=100\n", "");
+            QVERIFY(!conteudo.contains("Limite Desativacao"));
+            QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ini.write(conteudo);
+            ini.close();
+        } else {
+            QVERIFY(GravarIni(Ini::SecaoOutros, Ini::LimiteDesativacao, limite, m_db.arquivoIni()));
+        }
+        OperadorTeste op;
+        op.respostasPerguntas = respostas;
+        QStringList linhas;
+        for (qint64 c = 501; c <= 511; ++c) {
+            QVERIFY(cliente(c, QStringLiteral("MEMBRO %1").arg(c)));
+            QVERIFY(membro(c, 10, QString::number(c), 300, c == 511 ? 1 : 0));
+            if (c <= 507)
+                linhas << QStringLiteral("83451276000113#MEMBRO %1#%1#0#450,00#1#1").arg(c);
+        }
+        OpcoesImportacao o;
+        o.desativar = true;
+        o.confirmarDesativacao = confirmar;
+        EstadoExecucao estado;
+        PainelResumo painel;
+        rodarArquivos({linhas}, o, estado, painel);
+
+        QCOMPARE(op.perguntas.size(), pergunta ? 1 : 0);
+        if (pergunta) {
+            const QString texto = op.perguntas.first();
+            QVERIFY2(texto.startsWith(QStringLiteral("O arquivo conv1.txt não lista 3 dos 10 conveniados ativos do convênio 10 - A (30%).\r\n"
+                                                     "O limite para desativar sem confirmação é %1 (Limite Desativacao no KIVO2.INI).")
+                                          .arg(TextoPercentual(limiteUsado))),
+                     qPrintable(texto));
+            QVERIFY2(texto.endsWith(QStringLiteral("\r\n\r\nDesativar esses 3 conveniados?")), qPrintable(texto));
+            QCOMPARE(texto.contains(QStringLiteral("inválido")), invalido);
+        }
+        QVERIFY(op.dialogos.isEmpty());
+        QVERIFY(op.mensagens.isEmpty());
+
+        // What the guard reports, for the summaries.
+        QCOMPARE(painel.resumo.desativacoes.size(), 1);
+        const GuardaDesativacao& g = painel.resumo.desativacoes.first();
+        QCOMPARE(g.arquivo, QStringLiteral("conv1.txt"));
+        QCOMPARE(g.convenio, 10);
+        QCOMPARE(g.nomeConvenio, QStringLiteral("A"));
+        QCOMPARE(g.ativos, 10);
+        QCOMPARE(g.aDesativar, 3);
+        QCOMPARE(g.percentual, 30.0);
+        QCOMPARE(g.limite.percentual, limiteUsado);
+        QCOMPARE(g.limite.invalido.has_value(), invalido);
+        QCOMPARE(int(g.decisao), decisao);
+        QCOMPARE(g.desativou, desativou);
+
+        // The members absent from the file, and nobody else.
+        for (qint64 c = 501; c <= 510; ++c) {
+            const int esperado = c >= 508 && desativou ? 1 : 0;
+            QCOMPARE(qint64(numero(QStringLiteral("SELECT STS_CRED FROM RC_CLI WHERE CD_CLI = %1").arg(c))), esperado);
+            QCOMPARE(qint64(numero(QStringLiteral("SELECT STS_CRED FROM RC_CLI_CONV_RC_CLI WHERE CD_CLI = %1").arg(c))), esperado);
+        }
+        QCOMPARE(m_db.contar(QStringLiteral("WEB_CONV_DEMITE")), desativou ? 1 : 0);
+        // The batch lists the member dismissed long ago too, as it was in no
+        // batch before.
+        QCOMPARE(m_db.contar(QStringLiteral("WEB_CONV_DEMITE_RC_CLI")), desativou ? 4 : 0);
+        // Everything else the file did is written either way.
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("VLR_CRED = 450 AND CD_CONV = 10")), 7);
+        // And the file's list is gone with it: nothing is left to dismiss with later.
+        QCOMPARE(m_db.contar(EstadoImportacao::TabelaPresenca), 0);
+        QVERIFY(painel.infos.contains(QStringLiteral("Processo concluído.")));
+    }
+
+    // The guard weighs each file's dismissal against the members of the
+    // agreement it dismisses, not against the file: the second file lists
+    // all ten members of agreement 10 and one of the two of agreement 20,
+    // whose members its last line makes the ones to dismiss.
+    void guardaPorConvenio_data() { AdicionarProdutos(); }
+    void guardaPorConvenio()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        QVERIFY(GravarIni(Ini::SecaoOutros, Ini::LimiteDesativacao, QStringLiteral("20"), m_db.arquivoIni()));
+        OperadorTeste op;
+        QStringList todos;
+        for (qint64 c = 501; c <= 510; ++c) {
+            QVERIFY(cliente(c, QStringLiteral("MEMBRO %1").arg(c)));
+            QVERIFY(membro(c, 10, QString::number(c)));
+            todos << QStringLiteral("83451276000113#MEMBRO %1#%1#0#100,00#1#1").arg(c);
+        }
+        for (qint64 c : {601, 602}) {
+            QVERIFY(cliente(c, QStringLiteral("MEMBRO %1").arg(c)));
+            QVERIFY(membro(c, 20, QString::number(c)));
+        }
+        OpcoesImportacao o;
+        o.desativar = true;
+        EstadoExecucao estado;
+        PainelResumo painel;
+        rodarArquivos({todos.mid(0, 9), todos + QStringList{QStringLiteral("47921358000110#MEMBRO 601#601#0#100,00#1#1")}}, o,
+                      estado, painel);
+
+        QCOMPARE(op.perguntas.size(), 1);
+        QVERIFY2(op.perguntas.first().startsWith(
+                     QStringLiteral("O arquivo conv2.txt não lista 1 dos 2 conveniados ativos do convênio 20 - B (50%).")),
+                 qPrintable(op.perguntas.first()));
+        const QList<GuardaDesativacao>& d = painel.resumo.desativacoes;
+        QCOMPARE(d.size(), 2);
+        QCOMPARE(d[0].arquivo, QStringLiteral("conv1.txt"));
+        QCOMPARE(d[0].convenio, 10);
+        QCOMPARE(d[0].ativos, 10);
+        QCOMPARE(d[0].aDesativar, 1);
+        QCOMPARE(d[0].decisao, DecisaoGuarda::AbaixoDoLimite);
+        QVERIFY(d[0].desativou);
+        QCOMPARE(d[1].arquivo, QStringLiteral("conv2.txt"));
+        QCOMPARE(d[1].convenio, 20);
+        QCOMPARE(d[1].ativos, 2);
+        QCOMPARE(d[1].aDesativar, 1);
+        QCOMPARE(d[1].decisao, DecisaoGuarda::NaoConfirmada);
+        QVERIFY(!d[1].desativou);
+        QCOMPARE(numero(QStringLiteral("SELECT STS_CRED FROM RC_CLI_CONV_RC_CLI WHERE CD_CLI = 510")), 1.0);
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("CD_CONV = 20 AND STS_CRED = 1")), 0);
+        QCOMPARE(m_db.contar(QStringLiteral("WEB_CONV_DEMITE")), 1);
+    }
+
+    // How the key's text reads as a percentage.
+    void percentualLimite_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<double>("esperado"); // -1: not a percentage
+        QTest::newRow("inteiro") << QStringLiteral("20") << 20.0;
+        QTest::newRow("brancos e %") << QStringLiteral(" 15 % ") << 15.0;
+        QTest::newRow("virgula") << QStringLiteral("12,5") << 12.5;
+        QTest::newRow("ponto") << QStringLiteral("12.5") << 12.5;
+        QTest::newRow("zero") << QStringLiteral("0") << 0.0;
+        QTest::newRow("cem") << QStringLiteral("100") << 100.0;
+        QTest::newRow("acima de cem") << QStringLiteral("100,5") << -1.0;
+        QTest::newRow("negativo") << QStringLiteral("-1") << -1.0;
+        QTest::newRow("letra") << QStringLiteral("2O") << -1.0;
+        QTest::newRow("texto") << QStringLiteral("vinte") << -1.0;
+        QTest::newRow("dois numeros") << QStringLiteral("20 30") << -1.0;
+    }
+    void percentualLimite()
+    {
+        QFETCH(QString, texto);
+        QFETCH(double, esperado);
+        const std::optional<double> lido = LerPercentualLimite(texto);
+        QCOMPARE(lido.has_value(), esperado >= 0);
+        if (lido)
+            QCOMPARE(*lido, esperado);
     }
 
 private:

@@ -5,6 +5,8 @@
 #include "../jobs/apoiotrabalhos.h"
 
 #include "db/codificador.h"
+#include "db/configuracao.h"
+#include "db/ini.h"
 #include "db/estado.h"
 #include "db/sql.h"
 #include "jobs/campos.h"
@@ -280,6 +282,88 @@ private slots:
         QVERIFY2(r.erro.contains(QStringLiteral("Usuário não habilitado a efetuar este procedimento.")), qPrintable(r.erro));
         QCOMPARE(m_db.contar(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("STS_CRED = 1")), 0);
         QCOMPARE(m_db.contar(QStringLiteral("WEB_CONV_DEMITE")), 0);
+    }
+
+    // The guard on mass dismissal: a file that lists seven of the ten
+    // active members of agreement 10 would dismiss 30% of them, above the
+    // default limit of 20%. Nobody can be asked: nobody is dismissed, the
+    // rest of the file is written, and the summary says how to confirm.
+    void guardaDesativacao_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<QString>("limite"); // empty: no key
+        for (const QString& p : ProdutosTeste()) {
+            QTest::addRow("%s padrao", qPrintable(p)) << p << QString();
+            QTest::addRow("%s desligada", qPrintable(p)) << p << QStringLiteral("100");
+        }
+    }
+    void guardaDesativacao()
+    {
+        QFETCH(QString, produto);
+        QFETCH(QString, limite);
+        QVERIFY(preparar(produto));
+        if (!limite.isEmpty())
+            QVERIFY(GravarIni(Ini::SecaoOutros, Ini::LimiteDesativacao, limite, m_db.arquivoIni()));
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO GLB_USU (CD_USU, NM_USU, SENHA) VALUES (1, 'ADMIN', %1)")
+                                  .arg(TextoSql(Codifica(QStringLiteral("ADMIN"))))));
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI (CD_EMP, CD_CLI, RZ_CLI, CGC_CPF, CD_CID) VALUES (1, 100, 'EMPRESA', '83451276000113', 5)")));
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI_CONV (CD_EMP, CD_CONV, CD_CLI, DS_CONV, FLAG_PRODUZIR_CARTAO) VALUES (1, 10, 100, 'METALURGICA', 0)")));
+        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI_CONV_VINC_RC_CLI (CD_EMP, CD_CONV, CD_CLI) VALUES (1, 10, 100)")));
+        QStringList linhas;
+        for (int c = 501; c <= 510; ++c) {
+            QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI (CD_EMP, CD_CLI, RZ_CLI, CGC_CPF, STS_CRED) VALUES (1, %1, 'MEMBRO %1', '1', 0)").arg(c)));
+            QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI_CONV_RC_CLI (CD_EMP, CD_CONV, CD_CLI, MATRICULA, VLR_CRED, STS_CRED) "
+                                                 "VALUES (1, 10, %1, '%1', 100, 0)").arg(c)));
+            if (c <= 507)
+                linhas << QStringLiteral("83451276000113#MEMBRO %1#%1#0#450,00#1#1").arg(c);
+        }
+        const QString arquivo = GravarEntrada(pastaEntrada(), QStringLiteral("conv.txt"), linhas);
+        const QMap<QString, QString> senha{{QStringLiteral("KIVO_SENHA"), QStringLiteral("ADMIN")}};
+        const QStringList base{"--usuario", "1", "--tipo", "conveniados", "--desativar"};
+        const auto demitidos = [&] { return m_db.contar(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("STS_CRED = 1")); };
+
+        Resultado r = executar(base + QStringList{arquivo}, senha);
+        // The rest of the file is written either way.
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("VLR_CRED = 450")), 7);
+        QCOMPARE(m_db.valor(QStringLiteral("SELECT SITUACAO FROM KIVO_IMPORTACAO")).toString(), Diario::Concluido);
+        if (!limite.isEmpty()) {
+            QVERIFY2(r.codigo == SaidaLote::Sucesso, qPrintable(r.saida + r.erro));
+            QVERIFY2(r.saida.contains(QStringLiteral("  Desativados 3 de 10 conveniados ativos do convênio 10 - METALURGICA (30%);"
+                                                     " limite desligado (100%).\n")),
+                     qPrintable(r.saida));
+            QCOMPARE(demitidos(), 3);
+            return;
+        }
+        QVERIFY2(r.codigo == SaidaLote::Ocorrencias, qPrintable(r.saida + r.erro));
+        QVERIFY2(r.saida.contains(QStringLiteral(
+                     "  Desativação não feita (sem confirmação): o arquivo conv.txt não lista 3 de 10 conveniados ativos do"
+                     " convênio 10 - METALURGICA (30%), acima do limite de 20%.\n"
+                     "    Ninguém foi desativado; o resto do arquivo está gravado. Para desativá-los, importe o arquivo de novo"
+                     " com --repetir --desativar --confirmar-desativacao.\n")),
+                 qPrintable(r.saida));
+        QVERIFY2(r.saida.contains(QStringLiteral("Situação: concluída")), qPrintable(r.saida));
+        QCOMPARE(demitidos(), 0);
+        QCOMPARE(m_db.contar(QStringLiteral("WEB_CONV_DEMITE")), 0);
+        // Nothing is left to resume: the file was imported whole.
+        QCOMPARE(m_db.contar(QStringLiteral("KIVO_IMPORTACAO_PRESENCA")), 0);
+        r = executar(base + QStringList{"--retomar", arquivo}, senha);
+        QVERIFY2(r.codigo == SaidaLote::Falha, qPrintable(r.saida + r.erro));
+        QVERIFY2(r.erro.contains(QStringLiteral("Arquivo já importado")), qPrintable(r.erro));
+        QCOMPARE(demitidos(), 0);
+
+        // The option alone asks for --desativar.
+        r = executar({"--usuario", "1", "--tipo", "conveniados", "--confirmar-desativacao", arquivo}, senha);
+        QCOMPARE(r.codigo, SaidaLote::Configuracao);
+        QVERIFY2(r.erro.contains(QStringLiteral("--confirmar-desativacao só vale com --desativar.")), qPrintable(r.erro));
+
+        r = executar(base + QStringList{"--repetir", "--confirmar-desativacao", arquivo}, senha);
+        QVERIFY2(r.codigo == SaidaLote::Sucesso, qPrintable(r.saida + r.erro));
+        QVERIFY2(r.saida.contains(QStringLiteral("  Desativados 3 de 10 conveniados ativos do convênio 10 - METALURGICA (30%),"
+                                                 " acima do limite de 20%, com confirmação.\n")),
+                 qPrintable(r.saida));
+        QCOMPARE(demitidos(), 3);
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("STS_CRED = 1 AND CD_CLI >= 508")), 3);
+        QCOMPARE(m_db.contar(QStringLiteral("WEB_CONV_DEMITE_RC_CLI")), 3);
     }
 
     void falhaInterrompe_data() { AdicionarProdutos(); }

@@ -151,6 +151,67 @@ private slots:
             QCOMPARE(desfechos.value(QStringLiteral("mensagens_gravadas")).toInteger(), 3);
     }
 
+    void guardaNaSimulacao_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<bool>("confirmar");
+        for (const QString& p : ProdutosTeste())
+            for (const bool confirmar : {false, true})
+                QTest::addRow("%s %s", qPrintable(p), confirmar ? "confirmada" : "sem confirmação") << p << confirmar;
+    }
+
+    // Five of the agreement's nine active members at the end of the file
+    // (four of them made by the file itself, undone by the simulation) are
+    // not listed: above the default limit. The simulation decides as the
+    // import then does, and names who would go only where the import
+    // dismisses.
+    void guardaNaSimulacao()
+    {
+        QFETCH(QString, produto);
+        QFETCH(bool, confirmar);
+        Cenario c = cenario(QStringLiteral("conveniados"));
+        c.fixture << QStringLiteral("INSERT INTO RC_CLI (CD_EMP, CD_CLI, RZ_CLI, CGC_CPF, CD_CID) VALUES (1, 1006, 'SEIS', '6', 5), "
+                                   "(1, 1007, 'SETE', '7', 5), (1, 1008, 'OITO', '8', 5), (1, 1009, 'NOVE', '9', 5)")
+                  << QStringLiteral("INSERT INTO RC_CLI_CONV_RC_CLI (CD_EMP, CD_CONV, CD_CLI, MATRICULA, STS_CRED) VALUES "
+                                   "(1, 10, 1006, '96', 0), (1, 10, 1007, '97', 0), (1, 10, 1008, '98', NULL), (1, 10, 1009, '99', 0)");
+        QString arquivo;
+        QVERIFY(preparar(produto, c, arquivo));
+        QStringList argumentos = QStringList{"--usuario", "7"} + c.argumentos;
+        if (confirmar)
+            argumentos << QStringLiteral("--confirmar-desativacao");
+        const QStringList antes = TodasAsTabelas(m_db);
+        const QString jsonSimulacao = caminhoApp(QStringLiteral("simulacao.json"));
+        const ResultadoLote simulacao = RodarLote(argumentos + QStringList{"--simular", "--resumo-json", jsonSimulacao, arquivo});
+        QCOMPARE(simulacao.codigo, SaidaLote::Ocorrencias);
+        EsperarSessoesEncerradas(m_db);
+        QCOMPARE(TodasAsTabelas(m_db), antes);
+        const QString jsonImportacao = caminhoApp(QStringLiteral("importacao.json"));
+        const ResultadoLote importacao = RodarLote(argumentos + QStringList{"--resumo-json", jsonImportacao, arquivo});
+        QCOMPARE(importacao.codigo, simulacao.codigo);
+
+        const QJsonObject s = LerJson(jsonSimulacao);
+        const QJsonObject i = LerJson(jsonImportacao);
+        const QJsonArray guardas = s.value(QStringLiteral("desativacoes")).toArray();
+        QCOMPARE(guardas.size(), 1);
+        const QJsonObject g = guardas[0].toObject();
+        QCOMPARE(g.value(QStringLiteral("ativos")).toInteger(), 9);
+        QCOMPARE(g.value(QStringLiteral("a_desativar")).toInteger(), 5);
+        QCOMPARE(g.value(QStringLiteral("convenio")).toInteger(), 10);
+        QCOMPARE(g.value(QStringLiteral("limite")).toDouble(), 20.0);
+        QCOMPARE(g.value(QStringLiteral("decisao")).toString(), confirmar ? QStringLiteral("confirmada") : QStringLiteral("nao_confirmada"));
+        QCOMPARE(g.value(QStringLiteral("desativou")).toBool(), confirmar);
+        // The import decided alike, field for field.
+        QCOMPARE(i.value(QStringLiteral("desativacoes")), s.value(QStringLiteral("desativacoes")));
+        QCOMPARE(s.value(QStringLiteral("desfechos")), i.value(QStringLiteral("desfechos")));
+        QCOMPARE(s.value(QStringLiteral("conveniados_desativados")), i.value(QStringLiteral("conveniados_desativados")));
+        const QJsonArray desativados = s.value(QStringLiteral("conveniados_desativados")).toArray();
+        QCOMPARE(desativados.size(), confirmar ? 5 : 0);
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("STS_CRED = 1")), confirmar ? 5 : 0);
+        if (!confirmar)
+            QVERIFY2(simulacao.saida.contains(QStringLiteral("ninguém seria desativado sem --confirmar-desativacao")),
+                     qPrintable(simulacao.saida));
+    }
+
     void simulacaoMortaNaoDeixaNada_data()
     {
         QTest::addColumn<QString>("produto");

@@ -8,15 +8,17 @@
 // it is set.
 
 #include "app/criar-demo/demo.h"
+#include "db/configuracao.h"
 #include "db/erro.h"
+#include "db/ini.h"
 #include "db/estado.h"
-#include "jobs/desativacao.h"
 #include "services/janelas/glb_autr_conc.h"
 #include "services/janelas/glb_consulta.h"
 #include "services/janelas/glb_err_sist.h"
 #include "services/trataerro.h"
 #include "shell/frm_imp_conveniado.h"
 #include "shell/glb_login.h"
+#include "shell/operadorjanelas.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,6 +26,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QTableWidget>
@@ -47,6 +50,28 @@ public:
     }
     void ponteiroOcupado(bool) override {}
     void processarEventos() override { QCoreApplication::processEvents(); }
+    // The question of the guard on mass dismissal is drawn as the window
+    // shows it, then answered "Não".
+    bool perguntar(const QString& texto) override
+    {
+        if (arquivoPergunta.isEmpty())
+            return false;
+        QTimer::singleShot(200, [this] {
+            auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!caixa) {
+                perguntaGravada = false;
+                return;
+            }
+            perguntaGravada = salvarPergunta(caixa);
+            for (QAbstractButton* b : caixa->buttons())
+                if (caixa->buttonRole(b) == QMessageBox::NoRole)
+                    b->click();
+        });
+        return OperadorJanelas().perguntar(texto);
+    }
+    std::function<bool(QWidget*)> salvarPergunta;
+    QString arquivoPergunta;
+    bool perguntaGravada = false;
 };
 
 void digitar(QWidget* controle, const QString& texto)
@@ -154,23 +179,38 @@ int main(int argc, char** argv)
     janela.fecharResumo();
     ok = salvar(&janela, destino + QStringLiteral("/principal.png")) && ok;
 
-    // "Simular" on the example member file, with "Corrigir vinculo" and
-    // "Desativar": what the import would do, and the members it would
-    // dismiss, by a user who holds the right to dismiss (procedure 252).
+    // The example member file with "Desativar convêniado se não encontrar",
+    // by the administrator: first "Simular" (with "Corrigir vinculo"), what
+    // the import would do and the members it would dismiss; then the import
+    // itself. The file leaves out one of the agreement's active members,
+    // under the default limit: with "Limite Desativacao=5" the window asks
+    // before dismissing.
     if (!exemplos.isEmpty()) {
-        janela.findChild<QCheckBox*>(QStringLiteral("ChkCargapontosAvulso"))->click();
         auto* arquivos = janela.findChild<QListWidget*>(QStringLiteral("File1"));
-        arquivos->clearSelection();
         const auto achados = arquivos->findItems(QStringLiteral("conveniados.txt"), Qt::MatchExactly);
         if (!achados.isEmpty()) {
+            arquivos->clearSelection();
             achados.first()->setSelected(true);
-            janela.findChild<QCheckBox*>(QStringLiteral("CHK_CORRIGE_VINC"))->click();
-            janela.findChild<QCheckBox*>(QStringLiteral("ChkDesat"))->click();
-            const PermissaoDesativacao anterior = PermissaoDesativarAusentes();
-            PermissaoDesativarAusentes() = [] { return true; };
+            janela.findChild<QCheckBox*>(QStringLiteral("ChkCargapontosAvulso"))->click();
+            janela.findChild<QCheckBox*>(QStringLiteral("ChkDesat"))->setChecked(true);
+            const qint32 usuario = Global().CodigoUsuario;
+            Global().CodigoUsuario = Demo::UsuarioAdministrador;
+            auto* corrigir = janela.findChild<QCheckBox*>(QStringLiteral("CHK_CORRIGE_VINC"));
+            corrigir->setChecked(true);
             janela.simular();
-            PermissaoDesativarAusentes() = anterior;
             ok = salvar(&janela, destino + QStringLiteral("/simulacao.png")) && ok;
+            janela.fecharResumo();
+            corrigir->setChecked(false);
+            GravarIni(Ini::SecaoOutros, Ini::LimiteDesativacao, QStringLiteral("5"), Global().ArquivoIni);
+            operador.arquivoPergunta = destino + QStringLiteral("/desativacao.png");
+            operador.salvarPergunta = [&](QWidget* caixa) { return salvar(caixa, operador.arquivoPergunta); };
+            janela.importar();
+            Global().CodigoUsuario = usuario;
+            if (!operador.perguntaGravada) {
+                QTextStream(stderr) << "a importação de conveniados.txt não perguntou pela desativação" << Qt::endl;
+                ok = false;
+            }
+            operador.arquivoPergunta.clear();
         }
     }
 

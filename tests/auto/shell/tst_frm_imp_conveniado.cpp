@@ -12,6 +12,7 @@
 #include "db/estado.h"
 #include "jobs/desativacao.h"
 #include "db/logsistema.h"
+#include "db/sql.h"
 #include "services/janelas/glb_consulta.h"
 #include "shell/frm_imp_conveniado.h"
 #include "shell/glb_login.h"
@@ -635,6 +636,112 @@ private slots:
         QVERIFY(lista->text().isEmpty());
         QVERIFY(w().estado().GerouLogConvenio && w().estado().GerouLogFidelidade && w().estado().GerouLogPontosAvulso);
         QVERIFY(!w().estado().GerouLog);
+    }
+
+    // The member import's guard on mass dismissal, through the window: the
+    // file lists seven of the ten active members of agreement 10 (three,
+    // 30%, would go, above the default 20%) after a line of an unknown
+    // agreement, which logs. The question names the agreement, the count
+    // and the share; only "Sim" dismisses. The end of the run tells the
+    // guard's decision and offers the log this run wrote, opened through
+    // the window's seam (no viewer is launched).
+    void guardaDesativacao_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<bool>("sim");
+        QTest::addColumn<bool>("abrirLog");
+        for (const QString& p : ProdutosTeste()) {
+            QTest::addRow("%s Nao", qPrintable(p)) << p << false << true;
+            QTest::addRow("%s Sim", qPrintable(p)) << p << true << false;
+        }
+    }
+    void guardaDesativacao()
+    {
+        QFETCH(QString, produto);
+        QFETCH(bool, sim);
+        QFETCH(bool, abrirLog);
+        m_operador = std::make_unique<OperadorTesteJanelas>();
+        BancoTeste banco;
+        QVERIFY2(banco.criar(produto), qPrintable(banco.erro()));
+        Global().CodigoEmpresa = 1;
+        Global().CodigoUsuario = 1; // the administrator may dismiss
+        QVERIFY(banco.executar(QStringLiteral("INSERT INTO RC_CLI (CD_EMP, CD_CLI, RZ_CLI, CGC_CPF, CD_CID) VALUES (1, 100, 'EMPRESA', '83451276000113', 5)")));
+        QVERIFY(banco.executar(QStringLiteral("INSERT INTO RC_CLI_CONV (CD_EMP, CD_CONV, CD_CLI, DS_CONV, FLAG_PRODUZIR_CARTAO) VALUES (1, 10, 100, 'METALURGICA', 0)")));
+        QVERIFY(banco.executar(QStringLiteral("INSERT INTO RC_CLI_CONV_VINC_RC_CLI (CD_EMP, CD_CONV, CD_CLI) VALUES (1, 10, 100)")));
+        QStringList linhas{QStringLiteral("99999999000199#DESCONHECIDO#1#0#1,00#1#1")};
+        for (int c = 501; c <= 510; ++c) {
+            QVERIFY(banco.executar(QStringLiteral("INSERT INTO RC_CLI (CD_EMP, CD_CLI, RZ_CLI, CGC_CPF, STS_CRED) VALUES (1, %1, 'MEMBRO %1', '1', 0)").arg(c)));
+            QVERIFY(banco.executar(QStringLiteral("INSERT INTO RC_CLI_CONV_RC_CLI (CD_EMP, CD_CONV, CD_CLI, MATRICULA, VLR_CRED, STS_CRED) "
+                                                  "VALUES (1, 10, %1, '%1', 100, 0)").arg(c)));
+            if (c <= 507)
+                linhas << QStringLiteral("83451276000113#MEMBRO %1#%1#0#450,00#1#1").arg(c);
+        }
+        const QString entrada = banco.pastaAplicacao() + QStringLiteral("/../entrada");
+        QDir().mkpath(entrada);
+        {
+            QFile f(entrada + QStringLiteral("/conv.txt"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(linhas.join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
+        }
+        m_operador->respostasPerguntas = {sim};
+        m_operador->respostasAcao = {abrirLog};
+
+        FRM_IMP_CONVENIADO janela;
+        QStringList abertos;
+        janela.definirAbrirLog([&](const QString& caminho) {
+            abertos << caminho;
+            return true;
+        });
+        janela.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&janela));
+        QVERIFY(janela.definirPasta(QDir::cleanPath(entrada)));
+        auto* lista = janela.findChild<QListWidget*>(QStringLiteral("File1"));
+        const QList<QListWidgetItem*> itens = lista->findItems(QStringLiteral("conv.txt"), Qt::MatchExactly);
+        QCOMPARE(itens.size(), 1);
+        itens.first()->setSelected(true);
+        janela.findChild<QCheckBox*>(QStringLiteral("ChkDesat"))->setChecked(true);
+        janela.importar();
+
+        QCOMPARE(m_operador->perguntas,
+                 QStringList{QStringLiteral("O arquivo conv.txt não lista 3 dos 10 conveniados ativos do convênio 10 - METALURGICA (30%).\r\n"
+                                            "O limite para desativar sem confirmação é 20% (Limite Desativacao no KIVO2.INI).\r\n\r\n"
+                                            "Desativar esses 3 conveniados?")});
+        QCOMPARE(banco.contar(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("STS_CRED = 1")), sim ? 3 : 0);
+        QCOMPARE(banco.contar(QStringLiteral("WEB_CONV_DEMITE")), sim ? 1 : 0);
+        QCOMPARE(banco.contar(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("VLR_CRED = 450")), 7);
+
+        auto* decisao = janela.findChild<QLabel*>(QStringLiteral("LBL_DESATIVACAO"));
+        QVERIFY(decisao->isVisible());
+        QCOMPARE(decisao->text(),
+                 sim ? QStringLiteral("Desativados 3 de 10 conveniados ativos do convênio 10 - METALURGICA (30%), acima do limite de 20%, com confirmação.")
+                     : QStringLiteral("Desativação não feita (sem confirmação): o arquivo conv.txt não lista 3 de 10 conveniados ativos do"
+                                      " convênio 10 - METALURGICA (30%), acima do limite de 20%."));
+        QCOMPARE(janela.resumoUltimaExecucao().desativacoes.size(), 1);
+
+        // The warning names the logs as always, with the offer beside OK.
+        const QString log = PastaAplicacao() + QStringLiteral("/LogConvenio.txt");
+        QCOMPARE(m_operador->mensagens.size(), 1);
+        QCOMPARE(m_operador->mensagens.first().texto,
+                 QStringLiteral("Erro na importação\r\nVerifique os seguintes arquivos:\r\n") + log + u' ');
+        QCOMPARE(m_operador->acoesOferecidas, QStringList{QStringLiteral("Abrir log")});
+        QCOMPARE(abertos, abrirLog ? QStringList{log} : QStringList());
+
+        // A viewer that does not open it is told.
+        if (abrirLog) {
+            janela.definirAbrirLog([](const QString&) { return false; });
+            m_operador->respostasAcao = {true};
+            QVERIFY(banco.executar(QStringLiteral("DELETE FROM KIVO_IMPORTACAO")));
+            janela.importar();
+            QCOMPARE(m_operador->mensagens.size(), 3);
+            QCOMPARE(m_operador->mensagens.last().texto,
+                     QStringLiteral("Não foi possível abrir o log ") + log + QStringLiteral(": nenhum programa da área de trabalho o abriu."));
+        }
+
+        // A run that reaches no dismissal hides the line.
+        janela.findChild<QCheckBox*>(QStringLiteral("ChkDesat"))->setChecked(false);
+        QVERIFY(banco.executar(QStringLiteral("DELETE FROM KIVO_IMPORTACAO")));
+        janela.importar();
+        QVERIFY(decisao->isHidden());
     }
 
     void execucaoTravada()

@@ -362,6 +362,28 @@ private slots:
                  m_db.contar(QStringLiteral("RC_CLI_FIDELI_PONTOS_CREDITO")));
     }
 
+    // A simulation does not use the journal: --repetir and --retomar make
+    // no sense with it. A JSON summary that cannot be written is a failure
+    // of the run, said on stderr, whatever the import did.
+    void opcoesEFalhaDoJson()
+    {
+        const Cenario c = cenario(QStringLiteral("pontos-avulso"));
+        QString arquivo;
+        QVERIFY(preparar(QStringLiteral("SQLITE"), c, arquivo));
+        for (const char* opcao : {"--repetir", "--retomar"}) {
+            const ResultadoLote r = RodarLote(QStringList{"--usuario", "7", "--simular", QString::fromLatin1(opcao)} + c.argumentos
+                                              + QStringList{arquivo});
+            QCOMPARE(r.codigo, SaidaLote::Configuracao);
+            QVERIFY2(r.erro.contains(QStringLiteral("--simular não usa o diário")), qPrintable(r.erro));
+        }
+        const QString json = m_db.pastaAplicacao() + QStringLiteral("/nao-existe/resumo.json");
+        const ResultadoLote r = RodarLote(QStringList{"--usuario", "7", "--resumo-json", json} + c.argumentos + QStringList{arquivo});
+        QCOMPARE(r.codigo, SaidaLote::Falha);
+        QVERIFY2(r.erro.contains(QStringLiteral("Não foi possível gravar o resumo JSON")), qPrintable(r.erro));
+        QVERIFY(!QFile::exists(json));
+        QVERIFY(m_db.contar(QStringLiteral("RC_CLI_FIDELI_PONTOS_CREDITO")) > 0);
+    }
+
     void pastaSimulada_data() { AdicionarProdutos(); }
 
     // A simulated folder moves nothing and writes one JSON per file.

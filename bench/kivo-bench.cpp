@@ -439,7 +439,11 @@ int main(int argc, char** argv)
     p.addOption({QStringLiteral("linhas-por-transacao"),
                  QStringLiteral("Valor da chave Linhas Por Transacao (1: cada linha na sua transação); sem ela, o padrão."),
                  QStringLiteral("n")});
+    p.addOption({QStringLiteral("simular"),
+                 QStringLiteral("Mede a simulação (--simular do lote: tudo desfeito) em vez da importação.")});
     p.process(app);
+    // A simulation does not use the journal: nothing to repeat.
+    const QString modoLote = p.isSet(QStringLiteral("simular")) ? QStringLiteral("--simular") : QStringLiteral("--repetir");
 
     const QString produto = p.value(QStringLiteral("produto")).toUpper();
     const QString pasta = QDir(p.value(QStringLiteral("pasta"))).absolutePath() + u'/' + produto.toLower();
@@ -620,7 +624,7 @@ int main(int argc, char** argv)
                     // --repetir: a base reused with --sem-preparar may have
                     // this very file in its journal already.
                     const MedidaLote m = executar(QStringList{lote, QStringLiteral("--usuario"), QStringLiteral("7"), QStringLiteral("--tipo"),
-                                                              c.tipo, QStringLiteral("--repetir")}
+                                                              c.tipo, modoLote}
                                                   + c.opcoesLote + QStringList{a});
                     segundos << m.segundos;
                     cpu << m.cpuSegundos;

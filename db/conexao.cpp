@@ -547,6 +547,8 @@ bool ConexaoBanco::rodar(const QString& sql, std::optional<QSqlQuery>& q, bool v
 
 bool ConexaoBanco::executar(const QString& sql)
 {
+    if (foraDeEnsaio())
+        return isolado([&] { return executar(sql); });
     if (m_executor)
         return !recusarNoImpasse() && (m_executor->executar(sql, nullptr) || falhaDoExecutor());
     std::optional<QSqlQuery> q;
@@ -558,6 +560,8 @@ bool ConexaoBanco::executar(const QString& sql)
 
 bool ConexaoBanco::consultar(const QString& sql, Registros& saida)
 {
+    if (foraDeEnsaio())
+        return isolado([&] { return consultar(sql, saida); });
     saida.limpar();
     if (m_executor) {
         if (recusarNoImpasse())
@@ -598,6 +602,8 @@ bool ConexaoBanco::lerTudo(QSqlQuery& q, Registros& saida)
 
 bool ConexaoBanco::consultarValor(const QString& sql, QVariant& valor)
 {
+    if (foraDeEnsaio())
+        return isolado([&] { return consultarValor(sql, valor); });
     valor = QVariant();
     if (m_executor) {
         Registros rs;
@@ -671,6 +677,8 @@ bool ConexaoBanco::rodarPreparado(const ComandoSql& comando, QSqlQuery*& q)
 
 bool ConexaoBanco::executar(const ComandoSql& comando)
 {
+    if (foraDeEnsaio())
+        return isolado([&] { return executar(comando); });
     if (m_executor)
         return executar(comando.literal());
     QSqlQuery* q = nullptr;
@@ -682,6 +690,8 @@ bool ConexaoBanco::executar(const ComandoSql& comando)
 
 bool ConexaoBanco::consultar(const ComandoSql& comando, Registros& saida)
 {
+    if (foraDeEnsaio())
+        return isolado([&] { return consultar(comando, saida); });
     saida.limpar();
     if (m_executor)
         return consultar(comando.literal(), saida);
@@ -693,6 +703,8 @@ bool ConexaoBanco::consultar(const ComandoSql& comando, Registros& saida)
 
 bool ConexaoBanco::consultarValor(const ComandoSql& comando, QVariant& valor)
 {
+    if (foraDeEnsaio())
+        return isolado([&] { return consultarValor(comando, valor); });
     valor = QVariant();
     if (m_executor)
         return consultarValor(comando.literal(), valor);
@@ -752,6 +764,10 @@ bool ConexaoBanco::executarControle(const QString& sql)
 
 bool ConexaoBanco::encerrarTransacao(bool confirmar)
 {
+    // A simulation ends every transaction it opens by undoing it, the
+    // job's own commit included: nothing it does reaches the database.
+    if (m_ensaio && m_nivelTransacao == 1)
+        confirmar = false;
     if (m_nivelTransacao <= 0) {
         Err().definir(CodigoErro::ComandoRejeitado, QStringLiteral("Conexao"),
                       QStringLiteral("Não há transação aberta na conexão."));
@@ -778,6 +794,19 @@ bool ConexaoBanco::encerrarTransacao(bool confirmar)
     const bool ok = confirmar ? db.commit() : db.rollback();
     if (!ok)
         registrarFalha(db.lastError());
+    return ok;
+}
+
+bool ConexaoBanco::isolado(const std::function<bool()>& comando)
+{
+    // A statement outside any transaction would commit on its own: in a
+    // simulation it runs in one of its own, undone right after.
+    if (!iniciarTransacao())
+        return false;
+    const bool ok = comando();
+    const ErroPendente pendente = Err();
+    desfazerTransacao();
+    Err() = pendente;
     return ok;
 }
 

@@ -341,8 +341,10 @@ private:
     bool processar(LinhaEntrada& linha)
     {
         const QStringList& campos = linha.campos;
-        if (!LeComoNumero(campos[Cartao]))
+        if (!LeComoNumero(campos[Cartao])) {
+            RegistrarDesfecho(Desfecho::LinhaIgnorada);
             return true;
+        }
         if (campos.size() < camposMinimos()) {
             Err().definir(9, nomeRotina(),
                           QStringLiteral("Subscrito fora do intervalo: a linha %1 de %2 tem %3 campos e o layout pede %4.")
@@ -440,6 +442,7 @@ private:
 
         bool resultado = false;
         std::unique_ptr<Transacao> transacao;
+        const Desfecho feito = cliente != 0 ? Desfecho::ClienteAtualizado : Desfecho::ClienteCriado;
         if (cliente != 0) {
             transacao = std::make_unique<Transacao>(Global().Conexao);
             if (!transacao->iniciada())
@@ -469,13 +472,18 @@ private:
 
         if (gravarCartao && TemDigitoNaoZero(d.cartao)) {
             const CartaoFidelidade novo = CartaoFidelidadeDeDigitos(d.cartao);
-            if (Inserir(QStringLiteral("RC_CLI_FIDELI_CARTAO"), RegistroCartaoFidelidade(cliente, novo, dataHoje)))
+            if (Inserir(QStringLiteral("RC_CLI_FIDELI_CARTAO"), RegistroCartaoFidelidade(cliente, novo, dataHoje))) {
+                RegistrarDesfecho(feito);
                 return transacao->confirmar();
+            }
             if (!ocorrencia(linha, novo.numero, QStringLiteral("Erro ao gravar o novo numero do cartão do cliente")))
                 return false;
             return transacao->desfazer();
         }
-        return resultado ? transacao->confirmar() : transacao->desfazer();
+        if (!resultado)
+            return transacao->desfazer();
+        RegistrarDesfecho(feito);
+        return transacao->confirmar();
     }
 
     LayoutFidelidade m_layout;

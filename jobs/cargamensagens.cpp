@@ -19,6 +19,8 @@
 #include "jobs/campos.h"
 #include "jobs/diario.h"
 #include "jobs/execucao.h"
+
+#include <QSet>
 #include "jobs/importacao.h"
 #include "jobs/logocorrencia.h"
 #include "jobs/matricula.h"
@@ -57,10 +59,15 @@ public:
         ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
         m_execucao = &execucao;
         m_chave = -1;
+        // A simulation keeps what the run carries in memory: every
+        // transaction it opens is undone.
+        m_simular = opcoes.simular;
+        m_contexto.definirSoMemoria(m_simular);
+        m_mensagensSimuladas.clear();
         // The journal makes its tables; a run without it makes them here,
         // and nothing of an earlier run without it is carried over.
         execucao.aoIniciarExecucao([&opcoes] {
-            return opcoes.diario || (EstadoImportacao::preparar() && EstadoImportacao::excluir(0));
+            return opcoes.simular || opcoes.diario || (EstadoImportacao::preparar() && EstadoImportacao::excluir(0));
         });
         execucao.aoEncerrarExecucao([this](bool interrompida) { return encerrarExecucao(interrompida); });
         execucao.aoIniciarArquivo([this](const QString&) { return iniciarArquivo(); });
@@ -77,7 +84,7 @@ private:
     {
         const qint64 id = m_execucao->idDiario();
         // The members messaged by the run's earlier files come along.
-        if (m_chave >= 0 && m_chave != id && !passarMensagens(m_chave, id))
+        if (m_chave >= 0 && m_chave != id && !m_simular && !passarMensagens(m_chave, id))
             return false;
         m_chave = id;
         m_ultimaLinhaVista = 0;
@@ -142,7 +149,8 @@ private:
 
     bool excluirMensagens()
     {
-        if (!ExecutarSql(ComandoSql(QStringLiteral("DELETE FROM ") + EstadoImportacao::TabelaMensagem + QStringLiteral(" WHERE ID = ?"),
+        m_mensagensSimuladas.clear();
+        if (!m_simular && !ExecutarSql(ComandoSql(QStringLiteral("DELETE FROM ") + EstadoImportacao::TabelaMensagem + QStringLiteral(" WHERE ID = ?"),
                                     {ValorSql::inteiro(m_chave)})))
             return false;
         m_chave = -1;
@@ -224,19 +232,25 @@ private:
         const ValorSql chave = ValorSql::inteiro(m_chave);
         // Read as "not yet" after a failure, the member's earlier messages of
         // this run would be replaced instead of added to.
-        const ResultadoBusca recebeu = SelecionaValor(EstadoImportacao::TabelaMensagem, QStringLiteral("CD_CLI"),
-                                                      ComandoSql(QStringLiteral("ID = ? AND CD_EMP = ? AND CD_CLI = ?"),
-                                                                 {chave, ValorSql::inteiro(1), codigoCliente}));
-        if (recebeu.falhou())
-            return FalhaNaConsulta(recebeu);
-        const bool jaRecebeu = recebeu.inteiro() > 0;
+        bool jaRecebeu = false;
+        if (m_simular) {
+            jaRecebeu = m_mensagensSimuladas.contains(cliente);
+            m_mensagensSimuladas.insert(cliente);
+        } else {
+            const ResultadoBusca recebeu = SelecionaValor(EstadoImportacao::TabelaMensagem, QStringLiteral("CD_CLI"),
+                                                          ComandoSql(QStringLiteral("ID = ? AND CD_EMP = ? AND CD_CLI = ?"),
+                                                                     {chave, ValorSql::inteiro(1), codigoCliente}));
+            if (recebeu.falhou())
+                return FalhaNaConsulta(recebeu);
+            jaRecebeu = recebeu.inteiro() > 0;
+        }
 
         // From here on the member counts as messaged in this run, whether or
         // not the update below goes through; a member already counted is not
         // written again. Written with the line: a row that cannot be written
         // stops the run, since the member's next message would replace the
         // notes instead of joining them.
-        if (!jaRecebeu
+        if (!jaRecebeu && !m_simular
             && !Inserir(EstadoImportacao::TabelaMensagem,
                         RegistroSql().valorColuna(QStringLiteral("ID"), chave).inteiro(QStringLiteral("CD_EMP"), 1).valorColuna(QStringLiteral("CD_CLI"), codigoCliente)))
             return false;
@@ -259,6 +273,7 @@ private:
         }
         if (!gravou)
             return ocorrencia(linha, cnpj, QStringLiteral("Erro no cadastro do mensagem do conveniado."));
+        RegistrarDesfecho(Desfecho::MensagemGravada);
         return true;
     }
 
@@ -266,6 +281,8 @@ private:
     qint64 m_chave = -1; // the entry whose rows hold the members messaged in this run
     qint64 m_ultimaLinhaVista = 0;
     ContextoImportacao m_contexto;
+    bool m_simular = false;
+    QSet<qint64> m_mensagensSimuladas; // a simulation's members messaged in this run
     qint64 m_convenio = 0;
     bool m_convenioValido = true; // m_convenio is the agreement of m_cnpjAnterior
     QString m_cnpjAnterior;

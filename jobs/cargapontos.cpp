@@ -224,6 +224,7 @@ private:
         if (!ConsultarSql(itensVenda, itens))
             return FalhaNaConsulta();
 
+        bool lancou = false;
         for (; !itens.eof(); itens.proximo()) {
             const qint64 valorPorPonto =
                 porProduto ? DecimosMilesimos(itens.campo(QStringLiteral("QTDE_PONTO_FIDEL"))) : ValorPorPontoAntigo;
@@ -241,7 +242,11 @@ private:
                 .decimal(QStringLiteral("VLR_PONTO_IT"), double(valorPorPonto) / 10000.0);
             if (!Inserir(QStringLiteral("PDV_VD_IT_FIDELI_CARTAO"), item))
                 return ocorrencia(linha, QStringLiteral("Erro ao Gravar pontos da venda"));
+            lancou = true;
         }
+        // A sale whose items are all credited already (or earn nothing) is
+        // passed over.
+        RegistrarDesfecho(lancou ? Desfecho::PontosLancados : Desfecho::LinhaIgnorada);
         return true;
     }
 

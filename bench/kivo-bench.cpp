@@ -455,7 +455,11 @@ int main(int argc, char** argv)
                  QStringLiteral("Ida e volta da rede até o PostgreSQL, em ms, separadas por vírgula (0: direto ao servidor); "
                                 "acima de 0 o retransmissor do benchmark atrasa cada pacote na metade dela em cada sentido."),
                  QStringLiteral("lista"), QStringLiteral("0")});
+    p.addOption({QStringLiteral("simular"),
+                 QStringLiteral("Mede a simulação (--simular do lote: tudo desfeito) em vez da importação.")});
     p.process(app);
+    // A simulation does not use the journal: nothing to repeat.
+    const QString modoLote = p.isSet(QStringLiteral("simular")) ? QStringLiteral("--simular") : QStringLiteral("--repetir");
 
     const QString produto = p.value(QStringLiteral("produto")).toUpper();
     const QString pasta = QDir(p.value(QStringLiteral("pasta"))).absolutePath() + u'/' + produto.toLower();
@@ -654,7 +658,7 @@ int main(int argc, char** argv)
                                                                    : TipoImportacao::Conveniados;
             const double comandos = ComandosPorLinha(tipo, amostra, Amostra, c.opcoes);
             const QStringList argumentos{lote, QStringLiteral("--usuario"), QStringLiteral("7"), QStringLiteral("--tipo"), c.tipo,
-                                         QStringLiteral("--repetir")};
+                                         modoLote};
             qputenv("KIVO_SENHA", "1234");
             // Round trips per line: the runner itself on the same sample,
             // counted by the relay (the login's few included).

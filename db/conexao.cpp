@@ -556,6 +556,8 @@ bool ConexaoBanco::rodar(const QString& sql, std::optional<QSqlQuery>& q, bool v
 
 bool ConexaoBanco::executar(const QString& sql)
 {
+    if (foraDeEnsaio())
+        return isolado([&] { return executar(sql); });
     if (m_executor)
         return !recusarNoImpasse() && (m_executor->executar(sql, nullptr) || falhaDoExecutor());
     std::optional<QSqlQuery> q;
@@ -567,6 +569,8 @@ bool ConexaoBanco::executar(const QString& sql)
 
 bool ConexaoBanco::consultar(const QString& sql, Registros& saida)
 {
+    if (foraDeEnsaio())
+        return isolado([&] { return consultar(sql, saida); });
     saida.limpar();
     if (m_executor) {
         if (recusarNoImpasse())
@@ -607,6 +611,8 @@ bool ConexaoBanco::lerTudo(QSqlQuery& q, Registros& saida)
 
 bool ConexaoBanco::consultarValor(const QString& sql, QVariant& valor)
 {
+    if (foraDeEnsaio())
+        return isolado([&] { return consultarValor(sql, valor); });
     valor = QVariant();
     if (m_executor) {
         Registros rs;
@@ -680,6 +686,8 @@ bool ConexaoBanco::rodarPreparado(const ComandoSql& comando, QSqlQuery*& q)
 
 bool ConexaoBanco::executar(const ComandoSql& comando)
 {
+    if (foraDeEnsaio())
+        return isolado([&] { return executar(comando); });
     if (m_executor)
         return executar(comando.literal());
     QSqlQuery* q = nullptr;
@@ -691,6 +699,8 @@ bool ConexaoBanco::executar(const ComandoSql& comando)
 
 bool ConexaoBanco::consultar(const ComandoSql& comando, Registros& saida)
 {
+    if (foraDeEnsaio())
+        return isolado([&] { return consultar(comando, saida); });
     saida.limpar();
     if (m_executor)
         return consultar(comando.literal(), saida);
@@ -702,6 +712,8 @@ bool ConexaoBanco::consultar(const ComandoSql& comando, Registros& saida)
 
 bool ConexaoBanco::consultarValor(const ComandoSql& comando, QVariant& valor)
 {
+    if (foraDeEnsaio())
+        return isolado([&] { return consultarValor(comando, valor); });
     valor = QVariant();
     if (m_executor)
         return consultarValor(comando.literal(), valor);
@@ -761,6 +773,10 @@ bool ConexaoBanco::executarControle(const QString& sql)
 
 bool ConexaoBanco::encerrarTransacao(bool confirmar)
 {
+    // A simulation ends every transaction it opens by undoing it, the
+    // job's own commit included: nothing it does reaches the database.
+    if (m_ensaio && m_nivelTransacao == 1)
+        confirmar = false;
     if (m_nivelTransacao <= 0) {
         Err().definir(CodigoErro::ComandoRejeitado, QStringLiteral("Conexao"),
                       QStringLiteral("Não há transação aberta na conexão."));
@@ -787,6 +803,19 @@ bool ConexaoBanco::encerrarTransacao(bool confirmar)
     const bool ok = confirmar ? db.commit() : db.rollback();
     if (!ok)
         registrarFalha(db.lastError());
+    return ok;
+}
+
+bool ConexaoBanco::isolado(const std::function<bool()>& comando)
+{
+    // A statement outside any transaction would commit on its own: in a
+    // simulation it runs in one of its own, undone right after.
+    if (!iniciarTransacao())
+        return false;
+    const bool ok = comando();
+    const ErroPendente pendente = Err();
+    desfazerTransacao();
+    Err() = pendente;
     return ok;
 }
 

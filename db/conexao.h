@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 // An import commits its lines in groups of up to this many (the key
@@ -77,6 +78,13 @@ public:
     bool desfazerTransacao();
     bool emTransacao() const { return m_nivelTransacao > 0; }
     int nivelTransacao() const { return m_nivelTransacao; }
+
+    // A simulation: every transaction ends undone (a commit asked for
+    // rolls back instead), and a statement sent outside any transaction
+    // runs in one of its own that is undone right after, so nothing sent
+    // while it is on is ever committed, however the process ends.
+    void definirEnsaio(bool ensaio) { m_ensaio = ensaio; }
+    bool ensaio() const { return m_ensaio; }
 
     // A failure that is not about the statement but about the database
     // itself: the connection is gone, the database cannot be written (read
@@ -160,6 +168,9 @@ private:
     // text, never under the timeout's watch (see executarVigiado).
     bool rodar(const QString& sql, std::optional<QSqlQuery>& q, bool vigiado = true);
     bool encerrarTransacao(bool confirmar);
+    bool foraDeEnsaio() const { return m_ensaio && m_nivelTransacao == 0; }
+    bool isolado(const std::function<bool()>& comando);
+    bool m_ensaio = false;
     bool executarControle(const QString& sql);
     QSqlQuery* preparado(const QString& texto);
     bool lerTudo(QSqlQuery& q, Registros& saida);

@@ -85,8 +85,11 @@ public:
         m_grade.clear();
         ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
         m_execucao = &execucao;
+        // A simulation keeps what the file carries in memory: every
+        // transaction it opens is undone.
+        m_contexto.definirSoMemoria(opcoes.simular);
         // The journal makes its tables; a run without it makes them here.
-        if (!opcoes.diario)
+        if (!opcoes.diario && !opcoes.simular)
             execucao.aoIniciarExecucao([] { return EstadoImportacao::preparar(); });
         execucao.aoIniciarArquivo([this](const QString& arquivo) {
             m_arquivo = arquivo;
@@ -111,8 +114,11 @@ private:
         // Without the journal nothing is resumed: whatever an earlier run
         // left under entry 0 goes.
         m_importacao = m_execucao->idDiario();
-        if (m_importacao == 0 && !EstadoImportacao::excluir(0))
+        if (m_importacao == 0 && !m_opcoes->simular && !EstadoImportacao::excluir(0))
             return false;
+        m_membroGravado = false;
+        m_presencaSimulada.clear();
+        m_vinculosSimulados.clear();
         return carregarEstado();
     }
 
@@ -140,8 +146,10 @@ private:
             if (m_convenioValido)
                 m_convenio = dados;
         }
-        m_membroGravado = false;
-        if (m_opcoes->desativar) {
+        // A simulation's lines are undone at each commit: it knows from
+        // memory whether one was written.
+        if (m_opcoes->desativar && !m_opcoes->simular) {
+            m_membroGravado = false;
             // Whether a line of the file was written before.
             Registros rs;
             if (!ConsultarSql(Global().Conexao.dialeto().selecionarUmaLinha(
@@ -180,6 +188,14 @@ private:
 
     bool concluirArquivo()
     {
+        if (m_opcoes->simular) {
+            if (m_opcoes->desativar && !m_cnpjAnterior.isEmpty() && m_convenioValido && m_gravou && m_membroGravado
+                && !simularDesativacao())
+                return false;
+            m_presencaSimulada.clear();
+            m_vinculosSimulados.clear();
+            return m_contexto.excluir();
+        }
         bool presencaExcluida = !m_opcoes->desativar;
         if (m_opcoes->desativar && !m_cnpjAnterior.isEmpty() && m_convenioValido && m_gravou && m_membroGravado) {
             GuardaDesativacao guarda;
@@ -222,6 +238,36 @@ private:
         // The file is done: nothing of it is carried any further (a
         // deactivation that ran took its presence rows with it).
         return (presencaExcluida || ExcluirPresencaConveniados(m_importacao)) && m_contexto.excluir();
+    }
+
+    // The guard decides as for the import, but a simulation asks nobody:
+    // above the limit, only --confirmar-desativacao lets the dismissal
+    // through (the window's import would ask; the runner's would dismiss
+    // nobody).
+    bool simularDesativacao()
+    {
+        GuardaDesativacao guarda;
+        bool guardaDecidiu = false;
+        const auto liberar = [&] {
+            guardaDecidiu = true;
+            guarda.arquivo = QFileInfo(m_arquivo).fileName();
+            guarda.limite = LerLimiteDesativacao();
+            if (guarda.percentual <= guarda.limite.percentual) {
+                guarda.decisao = DecisaoGuarda::AbaixoDoLimite;
+                return true;
+            }
+            guarda.decisao = m_opcoes->confirmarDesativacao ? DecisaoGuarda::Confirmada : DecisaoGuarda::NaoConfirmada;
+            return m_opcoes->confirmarDesativacao;
+        };
+        const ResultadoDesativacao r =
+            SimularDesativacao(m_convenio.codigo, m_presencaSimulada, m_vinculosSimulados, guarda, liberar);
+        if (r == ResultadoDesativacao::Falhou)
+            return false;
+        if (guardaDecidiu) {
+            guarda.desativou = r == ResultadoDesativacao::Concluida;
+            m_execucao->registrarDesativacao(guarda);
+        }
+        return true;
     }
 
     bool gravarLog(const LinhaEntrada& linha, const QString& cnpj, const QString& texto)
@@ -299,6 +345,7 @@ private:
         bool falhou = false;
         if (VerificarMatriculaExiste(m_convenio.codigo, registro.matricula, registro.nome, conflitos, &falhou, &titulares)) {
             mostrarConflito(linha, registro, conflitos);
+            RegistrarDesfecho(Desfecho::ConveniadoEmConflito);
             m_gravou = true;
             // Not written, yet listed: the holders of the number stay.
             const ResultadoBusca peloCartao = clientePeloCartao(registro);
@@ -325,6 +372,8 @@ private:
         if (m_opcoes->corrigirVinculo && l.cliente > 0) {
             if (!CorrigirConveniado(l))
                 return false;
+        } else if (l.cliente > 0) {
+            RegistrarDesfecho(Desfecho::ConveniadoSemAlteracao);
         }
         // A member created by this line, and not undone with it.
         qint64 criado = 0;
@@ -334,6 +383,9 @@ private:
             if (l.gravou)
                 criado = l.cliente;
         }
+        if (m_opcoes->simular && l.vinculoGravado)
+            m_vinculosSimulados.insert(criado ? QStringLiteral("linha:%1:%2").arg(linha.numero).arg(m_convenio.codigo)
+                                              : PresencaSimulada(l.cliente, m_convenio.codigo));
         if (!l.cartaoPedido.isEmpty() && l.pedirCartao && l.gravou)
             SolicitarCartao(l);
 
@@ -439,6 +491,10 @@ private:
             if (cliente <= 0 || feitos.contains(cliente))
                 continue;
             feitos << cliente;
+            if (m_opcoes->simular) {
+                m_presencaSimulada.insert(PresencaSimulada(cliente, convenio));
+                continue;
+            }
             RegistroSql r;
             r.inteiro(QStringLiteral("ID"), m_importacao)
                 .inteiro(QStringLiteral("CD_EMP"), 1)
@@ -484,6 +540,10 @@ private:
     ValorSql m_hoje;
     qint64 m_importacao = 0;
     ContextoImportacao m_contexto;
+    // A simulation's list of the members the file named (PresencaSimulada).
+    QSet<QString> m_presencaSimulada;
+    // And the links the file wrote (SimularDesativacao).
+    QSet<QString> m_vinculosSimulados;
     // The agreement of the last refused line's CNPJ, for its presence.
     QString m_cnpjPresenca;
     qint64 m_convenioPresenca = 0;

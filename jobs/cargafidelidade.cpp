@@ -432,8 +432,10 @@ private:
             esquecerAdiante();
         m_ultimaLinhaVista = linha.numero;
         const QStringList& campos = linha.campos;
-        if (!LeComoNumero(campos[Cartao]))
+        if (!LeComoNumero(campos[Cartao])) {
+            RegistrarDesfecho(Desfecho::LinhaIgnorada);
             return true;
+        }
         if (campos.size() < camposMinimos()) {
             Err().definir(9, nomeRotina(),
                           QStringLiteral("Subscrito fora do intervalo: a linha %1 de %2 tem %3 campos e o layout pede %4.")
@@ -541,6 +543,7 @@ private:
 
         bool resultado = false;
         std::unique_ptr<Transacao> transacao;
+        const Desfecho feito = cliente != 0 ? Desfecho::ClienteAtualizado : Desfecho::ClienteCriado;
         if (cliente != 0) {
             esquecerCliente(cliente, d);
             // A single statement that fails leaves nothing behind: only an
@@ -576,15 +579,19 @@ private:
 
         if (gravarCartao && TemDigitoNaoZero(d.cartao)) {
             const CartaoFidelidade novo = CartaoFidelidadeDeDigitos(d.cartao);
-            if (Inserir(QStringLiteral("RC_CLI_FIDELI_CARTAO"), RegistroCartaoFidelidade(cliente, novo, dataHoje)))
+            if (Inserir(QStringLiteral("RC_CLI_FIDELI_CARTAO"), RegistroCartaoFidelidade(cliente, novo, dataHoje))) {
+                RegistrarDesfecho(feito);
                 return transacao->confirmar();
+            }
             if (!ocorrencia(linha, novo.numero, QStringLiteral("Erro ao gravar o novo numero do cartão do cliente")))
                 return false;
             return transacao->desfazer();
         }
-        if (!transacao)
-            return true;
-        return resultado ? transacao->confirmar() : transacao->desfazer();
+        // An update alone has no savepoint of its own (see above).
+        if (!resultado)
+            return !transacao || transacao->desfazer();
+        RegistrarDesfecho(feito);
+        return !transacao || transacao->confirmar();
     }
 
     LayoutFidelidade m_layout;

@@ -19,6 +19,8 @@
 #include "jobs/campos.h"
 #include "jobs/diario.h"
 #include "jobs/execucao.h"
+
+#include <QSet>
 #include "jobs/importacao.h"
 #include "jobs/logocorrencia.h"
 #include "jobs/matricula.h"
@@ -60,10 +62,15 @@ public:
         ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
         m_execucao = &execucao;
         m_chave = -1;
+        // A simulation keeps what the run carries in memory: every
+        // transaction it opens is undone.
+        m_simular = opcoes.simular;
+        m_contexto.definirSoMemoria(m_simular);
+        m_mensagensSimuladas.clear();
         // The journal makes its tables; a run without it makes them here,
         // and nothing of an earlier run without it is carried over.
         execucao.aoIniciarExecucao([&opcoes] {
-            return opcoes.diario || (EstadoImportacao::preparar() && EstadoImportacao::excluir(0));
+            return opcoes.simular || opcoes.diario || (EstadoImportacao::preparar() && EstadoImportacao::excluir(0));
         });
         execucao.aoEncerrarExecucao([this](bool interrompida) { return encerrarExecucao(interrompida); });
         execucao.aoIniciarArquivo([this](const QString&) { return iniciarArquivo(); });
@@ -80,7 +87,7 @@ private:
     {
         const qint64 id = m_execucao->idDiario();
         // The members messaged by the run's earlier files come along.
-        if (m_chave >= 0 && m_chave != id && !passarMensagens(m_chave, id))
+        if (m_chave >= 0 && m_chave != id && !m_simular && !passarMensagens(m_chave, id))
             return false;
         m_chave = id;
         m_ultimaLinhaVista = 0;
@@ -145,7 +152,8 @@ private:
 
     bool excluirMensagens()
     {
-        if (!ExecutarSql(ComandoSql(QStringLiteral("DELETE FROM ") + EstadoImportacao::TabelaMensagem + QStringLiteral(" WHERE ID = ?"),
+        m_mensagensSimuladas.clear();
+        if (!m_simular && !ExecutarSql(ComandoSql(QStringLiteral("DELETE FROM ") + EstadoImportacao::TabelaMensagem + QStringLiteral(" WHERE ID = ?"),
                                     {ValorSql::inteiro(m_chave)})))
             return false;
         m_chave = -1;
@@ -333,11 +341,16 @@ private:
         const ValorSql chave = ValorSql::inteiro(m_chave);
         // Read as "not yet" after a failure, the member's earlier messages of
         // this run would be replaced instead of added to.
-        bool jaRecebeu = m_mensagemPendente.contains(cliente) || m_mensagemDesdeLeitura.contains(cliente);
-        if (!jaRecebeu) {
-            if (const auto lidoRecebeu = m_recebidos.constFind(cliente); lidoRecebeu != m_recebidos.cend()) {
+        bool jaRecebeu = false;
+        if (m_simular) {
+            jaRecebeu = m_mensagensSimuladas.contains(cliente);
+            m_mensagensSimuladas.insert(cliente);
+        } else {
+            jaRecebeu = m_mensagemPendente.contains(cliente) || m_mensagemDesdeLeitura.contains(cliente);
+            const auto lidoRecebeu = m_recebidos.constFind(cliente);
+            if (!jaRecebeu && lidoRecebeu != m_recebidos.cend()) {
                 jaRecebeu = *lidoRecebeu;
-            } else {
+            } else if (!jaRecebeu) {
                 const ResultadoBusca recebeu = SelecionaValor(EstadoImportacao::TabelaMensagem, QStringLiteral("CD_CLI"),
                                                               ComandoSql(QStringLiteral("ID = ? AND CD_EMP = ? AND CD_CLI = ?"),
                                                                          {chave, ValorSql::inteiro(1), codigoCliente}));
@@ -354,7 +367,7 @@ private:
         // notes instead of joining them.
         // Held for the group's commit with its other rows; the lines after
         // it see the member as messaged.
-        if (!jaRecebeu) {
+        if (!jaRecebeu && !m_simular) {
             if (!m_execucao->inserirNoGrupo(EstadoImportacao::TabelaMensagem,
                                             RegistroSql().valorColuna(QStringLiteral("ID"), chave).inteiro(QStringLiteral("CD_EMP"), 1).valorColuna(QStringLiteral("CD_CLI"), codigoCliente)))
                 return false;
@@ -380,6 +393,7 @@ private:
         }
         if (!gravou)
             return ocorrencia(linha, cnpj, QStringLiteral("Erro no cadastro do mensagem do conveniado."));
+        RegistrarDesfecho(Desfecho::MensagemGravada);
         return true;
     }
 
@@ -387,6 +401,8 @@ private:
     qint64 m_chave = -1; // the entry whose rows hold the members messaged in this run
     qint64 m_ultimaLinhaVista = 0;
     ContextoImportacao m_contexto;
+    bool m_simular = false;
+    QSet<qint64> m_mensagensSimuladas; // a simulation's members messaged in this run
     qint64 m_convenio = 0;
     bool m_convenioValido = true; // m_convenio is the agreement of m_cnpjAnterior
     QString m_cnpjAnterior;

@@ -380,6 +380,7 @@ private:
                 itens << it;
         }
 
+        bool lancou = false;
         for (const QVariantList& it : std::as_const(itens)) {
             const qint64 valorPorPonto = porProduto ? DecimosMilesimos(it.value(4)) : ValorPorPontoAntigo;
             const qint64 total = DecimosMilesimos(it.value(3));
@@ -399,7 +400,11 @@ private:
             const QString chaveItem = chaveVenda + u'/' + QString::number(ValorNumerico(it.value(2)), 'g', 17);
             m_itensPendentes.insert(chaveItem);
             m_itensDesdeLeitura.insert(chaveItem);
+            lancou = true;
         }
+        // A sale whose items are all credited already (or earn nothing) is
+        // passed over.
+        RegistrarDesfecho(lancou ? Desfecho::PontosLancados : Desfecho::LinhaIgnorada);
         return true;
     }
 

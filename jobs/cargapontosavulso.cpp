@@ -112,6 +112,7 @@ private:
         if (!m_execucao->inserirNoGrupo(QStringLiteral("RC_CLI_FIDELI_PONTOS_CREDITO"), credito))
             return ocorrencia(linha, QStringLiteral("Erro ao inserir pontos. Erro: ") + QString::number(Err().numero)
                                          + QStringLiteral(" - ") + Err().descricao);
+        RegistrarDesfecho(Desfecho::PontosLancados);
         return true;
     }
 

@@ -180,6 +180,13 @@ ResultadoDesativacao DesativarConveniadosAusentes(qint64 convenio, double cidade
     if (!t.iniciada())
         return ResultadoDesativacao::Falhou;
 
+    // Who goes is read before anything changes, for the summaries.
+    QList<ConveniadoDesativado> ausentes;
+    if (!ListarConveniadosAusentes(convenio, importacao, nullptr, ausentes))
+        return ResultadoDesativacao::Falhou;
+    for (const ConveniadoDesativado& c : std::as_const(ausentes))
+        RegistrarDesativado(c);
+
     // A member the file listed under any agreement keeps its customer record.
     const QString atualizacaoClientes = d.updateComJuncao(
         QStringLiteral("RC_CLI"), QStringLiteral("STS_CRED = 1, CD_PRECO_CLAS_CLIENTE = 2"), QStringLiteral("RC_CLI_CONV_RC_CLI"),
@@ -251,4 +258,83 @@ bool ExcluirPresencaConveniados(qint64 importacao)
 {
     return ExecutarSql(ComandoSql(QStringLiteral("DELETE FROM ") + EstadoImportacao::TabelaPresenca + QStringLiteral(" WHERE ID = ?"),
                                   {ValorSql::inteiro(importacao)}));
+}
+
+QString PresencaSimulada(qint64 cliente, qint64 convenio)
+{
+    return QString::number(cliente) + u':' + QString::number(convenio);
+}
+
+bool ListarConveniadosAusentes(qint64 convenio, qint64 importacao, const QSet<QString>* presentes,
+                               QList<ConveniadoDesativado>& ausentes, QSet<qint64>* ativos)
+{
+    ausentes.clear();
+    if (ativos)
+        ativos->clear();
+    ComandoSql sql(QStringLiteral("SELECT A.CD_CLI, A.MATRICULA, C.RZ_CLI FROM RC_CLI_CONV_RC_CLI A"
+                                  " INNER JOIN RC_CLI C ON C.CD_EMP = A.CD_EMP AND C.CD_CLI = A.CD_CLI"
+                                  " WHERE A.CD_CONV = ? AND (A.STS_CRED IS NULL OR A.STS_CRED = 0)"),
+                   {ValorSql::inteiro(convenio)});
+    if (!presentes)
+        sql += ComandoSql(QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + EstadoImportacao::TabelaPresenca
+                              + QStringLiteral(" T WHERE T.ID = ? AND T.CD_EMP = A.CD_EMP AND T.CD_CLI = A.CD_CLI"
+                                               " AND T.CD_CONV = A.CD_CONV)"),
+                          {ValorSql::inteiro(importacao)});
+    sql += ComandoSql(QStringLiteral(" ORDER BY A.CD_CLI"));
+    Registros rs;
+    if (!ConsultarSql(sql, rs))
+        return false;
+    for (rs.primeiro(); !rs.eof(); rs.proximo()) {
+        ConveniadoDesativado c;
+        c.codigo = qint64(ValorNumerico(rs.campo(0)));
+        c.convenio = convenio;
+        if (ativos)
+            ativos->insert(c.codigo);
+        if (presentes && presentes->contains(PresencaSimulada(c.codigo, convenio)))
+            continue;
+        c.matricula = EhNulo(rs.campo(1)) ? QString() : rs.campo(1).toString().trimmed();
+        c.nome = EhNulo(rs.campo(2)) ? QString() : rs.campo(2).toString().trimmed();
+        ausentes.append(c);
+    }
+    return true;
+}
+
+ResultadoDesativacao SimularDesativacao(qint64 convenio, const QSet<QString>& presentes, const QSet<QString>& vinculosDoArquivo,
+                                        GuardaDesativacao& guarda, const std::function<bool()>& liberar)
+{
+    const PermissaoDesativacao& permissao = PermissaoDesativarAusentes();
+    if (!(permissao ? permissao() : PermissaoPadraoDesativacao())) {
+        MsgInconsistencia(TextoUsuarioNaoHabilitado);
+        return ResultadoDesativacao::Recusada;
+    }
+    QList<ConveniadoDesativado> ausentes;
+    QSet<qint64> codigosAtivos;
+    if (!ListarConveniadosAusentes(convenio, 0, &presentes, ausentes, &codigosAtivos))
+        return ResultadoDesativacao::Falhou;
+    // The guard's count, from the lists the simulation keeps in memory: the
+    // active links as the database has them, and those the file wrote.
+    qint64 ativos = codigosAtivos.size();
+    const QString doConvenio = u':' + QString::number(convenio);
+    for (const QString& v : vinculosDoArquivo) {
+        if (!v.endsWith(doConvenio))
+            continue;
+        if (v.startsWith(QStringLiteral("linha:")) || !codigosAtivos.contains(v.section(u':', 0, 0).toLongLong()))
+            ++ativos;
+    }
+    guarda.convenio = convenio;
+    guarda.ativos = ativos;
+    guarda.aDesativar = ausentes.size();
+    guarda.percentual = ativos > 0 ? 100.0 * double(guarda.aDesativar) / double(ativos) : 0;
+    const ResultadoBusca nome = SelecionaValor(QStringLiteral("RC_CLI_CONV"), QStringLiteral("DS_CONV"),
+                                               ComandoSql(QStringLiteral("CD_EMP = 1 AND CD_CONV = ?"), {ValorSql::inteiro(convenio)}));
+    if (nome.falhou()) {
+        Err() = nome.erro();
+        return ResultadoDesativacao::Falhou;
+    }
+    guarda.nomeConvenio = nome.achou() ? nome.valor().toString().trimmed() : QString();
+    if (liberar && !liberar())
+        return ResultadoDesativacao::NaoLiberada;
+    for (const ConveniadoDesativado& c : std::as_const(ausentes))
+        RegistrarDesativado(c);
+    return ResultadoDesativacao::Concluida;
 }

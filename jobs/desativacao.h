@@ -3,6 +3,10 @@
 // lists: those absent from the file's presence rows are marked dismissed
 // and filed in a dismissal batch for the agreement's web portal.
 
+#include "jobs/desfechos.h"
+
+#include <QList>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -90,3 +94,26 @@ ResultadoDesativacao DesativarConveniadosAusentes(qint64 convenio, double cidade
 // Deletes the presence rows of the journal entry `importacao`. False with
 // Err() set.
 bool ExcluirPresencaConveniados(qint64 importacao);
+
+// The agreement's members that the deactivation dismisses: its active
+// links (STS_CRED 0 or empty) whose member the file did not list under this
+// agreement, in code order. `ativos`, when given with `presentes`, gets the
+// members of the agreement's active links. `presentes`, when given, holds the listed members (a
+// simulation keeps them in memory, keyed by PresencaSimulada); otherwise
+// the presence rows of `importacao` say. False with Err() set.
+bool ListarConveniadosAusentes(qint64 convenio, qint64 importacao, const QSet<QString>* presentes,
+                               QList<ConveniadoDesativado>& ausentes, QSet<qint64>* ativos = nullptr);
+// The key of a member listed under an agreement in a simulation's memory.
+QString PresencaSimulada(qint64 cliente, qint64 convenio);
+
+// What the deactivation would do, for a simulation: the same right asked,
+// the same members found and counted into `guarda` (the agreement's active
+// members and those the file leaves out), `liberar` asked as the import
+// asks it, and each member reported as dismissed; nothing is written.
+// `vinculosDoArquivo` holds the links the file wrote to this agreement,
+// which the simulation undid but the import would have left active: an
+// existing member by its code (PresencaSimulada), a member the file created
+// by its line ("linha:N"), since its code was handed out again after each
+// rollback.
+ResultadoDesativacao SimularDesativacao(qint64 convenio, const QSet<QString>& presentes, const QSet<QString>& vinculosDoArquivo,
+                                        GuardaDesativacao& guarda, const std::function<bool()>& liberar);

@@ -245,6 +245,14 @@ bool EstadoImportacao::excluir(qint64 id)
 
 bool ContextoImportacao::carregar(qint64 id)
 {
+    // A simulation's values never reach the table: those in memory are the
+    // file's.
+    if (m_soMemoria) {
+        if (id != m_id)
+            m_valores.clear();
+        m_id = id;
+        return true;
+    }
     m_id = id;
     m_valores.clear();
     Registros rs;
@@ -264,6 +272,10 @@ bool ContextoImportacao::definir(const QString& nome, const QString& valor)
     const auto atual = m_valores.constFind(nome);
     if (atual == m_valores.cend() ? valor.isEmpty() : *atual == valor)
         return true;
+    if (m_soMemoria) {
+        m_valores.insert(nome, valor);
+        return true;
+    }
     const ValorSql id = ValorSql::inteiro(m_id);
     bool ok;
     if (atual == m_valores.cend()) {
@@ -283,6 +295,8 @@ bool ContextoImportacao::definir(const QString& nome, const QString& valor)
 bool ContextoImportacao::excluir()
 {
     m_valores.clear();
+    if (m_soMemoria)
+        return true;
     return ExecutarSql(ComandoSql(QStringLiteral("DELETE FROM ") + EstadoImportacao::TabelaContexto + QStringLiteral(" WHERE ID = ?"),
                                   {ValorSql::inteiro(m_id)}));
 }

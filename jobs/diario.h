@@ -127,6 +127,9 @@ public:
     bool definir(const QString& nome, const QString& valor);
     // Deletes the entry's values. False with Err() set.
     bool excluir();
+    // A simulation keeps the values in memory only: nothing is read from
+    // or written to the table.
+    void definirSoMemoria(bool soMemoria) { m_soMemoria = soMemoria; }
 
     // The values as they stood, to be put back when the database undid the
     // lines that wrote the later ones.
@@ -135,6 +138,7 @@ public:
 
 private:
     qint64 m_id = 0;
+    bool m_soMemoria = false;
     // A value stored has its row; one never stored, none (and reads empty).
     QHash<QString, QString> m_valores;
 };

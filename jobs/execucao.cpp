@@ -151,7 +151,8 @@ void ExecucaoImportacao::mostrarLinha(qint64 numero)
 bool ExecucaoImportacao::iniciar()
 {
     MouseOcupado();
-    m_caminhoLog = PastaAplicacao() + u'/' + m_cfg.arquivoLog;
+    m_caminhoLog = PastaAplicacao() + u'/' + (m_opcoes.simular ? NomeLogSimulacao(m_cfg.arquivoLog) : m_cfg.arquivoLog);
+    m_resumo.caminhoLog = m_caminhoLog;
     if (m_cfg.gravarArquivoLog)
         m_estado.ArquivoLog = m_caminhoLog;
     // A run that resumes an interrupted file keeps the log of its first
@@ -200,7 +201,19 @@ bool ExecucaoImportacao::iniciar()
 
 bool ExecucaoImportacao::executar(const AoLerLinha& aoLerLinha)
 {
+    ConexaoBanco& conexao = Global().Conexao;
+    const bool ensaioAntes = conexao.ensaio();
+    conexao.definirEnsaio(m_opcoes.simular);
+    IniciarContagemDesfechos();
+    const bool ok = rodarExecucao(aoLerLinha);
+    conexao.definirEnsaio(ensaioAntes);
+    return ok;
+}
+
+bool ExecucaoImportacao::rodarExecucao(const AoLerLinha& aoLerLinha)
+{
     m_resumo = {};
+    m_resumo.simulacao = m_opcoes.simular;
     m_encerrada = false;
     m_encerramentoTrabalhoFeito = false;
     m_falhaJaTratada = false;
@@ -244,7 +257,7 @@ bool ExecucaoImportacao::decidirArquivos()
     for (qsizetype i = 0; i < m_opcoes.arquivos.size(); ++i) {
         PlanoArquivo& plano = m_planos[i];
         const QString caminho = caminhoArquivo(m_opcoes.arquivos[i]);
-        const ExameArquivo exame = ExaminarArquivo(caminho, m_opcoes.diario);
+        const ExameArquivo exame = ExaminarArquivo(caminho, usaDiario());
         if (!exame.naoComum.isEmpty())
             return false;
         if (!exame.unicodeLargo.isEmpty()) {
@@ -254,7 +267,7 @@ bool ExecucaoImportacao::decidirArquivos()
         }
         if (!exame.aberto) {
             // Without the journal, the reading reports it when it gets there.
-            if (m_opcoes.diario)
+            if (usaDiario())
                 return false;
             Err().limpar();
             continue;
@@ -264,7 +277,7 @@ bool ExecucaoImportacao::decidirArquivos()
         plano.vazio = exame.tamanho == 0;
         plano.utf8 = exame.utf8;
     }
-    if (!m_opcoes.diario)
+    if (!usaDiario())
         return true;
     if (!m_diario.preparar())
         return false;
@@ -316,6 +329,7 @@ bool ExecucaoImportacao::decidirArquivos()
 
 void ExecucaoImportacao::desfazerTudo()
 {
+    DescartarDesfechos();
     ConexaoBanco& conexao = Global().Conexao;
     const ErroPendente pendente = Err();
     while (conexao.emTransacao())
@@ -392,6 +406,7 @@ bool ExecucaoImportacao::rodarLinha(LinhaEntrada& linha, const AoLerLinha& aoLer
         NotificarExecucao(PontoExecucao::LogGravado, linha.numero);
         const qint64 tamanho = tamanhoLog();
         if (m_diario.marcar(linha.numero, tamanho) && conexao.confirmarTransacao()) {
+            ConfirmarDesfechos();
             m_tamanhoLogConfirmado = tamanho;
             NotificarExecucao(PontoExecucao::Confirmada, linha.numero);
             return true;
@@ -637,6 +652,8 @@ bool ExecucaoImportacao::processarArquivo(int indice, const AoLerLinha& aoLerLin
     m_resumo.linhaParada = numero + 1;
     if (m_aoConcluirArquivo && !m_aoConcluirArquivo(nome))
         return false;
+    // What the file's end did (the deactivation) is committed by now.
+    ConfirmarDesfechos();
     if (!m_diario.concluir())
         return false;
     m_resumo.arquivoParada.clear();
@@ -694,6 +711,10 @@ void ExecucaoImportacao::encerrar(bool interrompida)
     MouseNormal();
     m_resumo.ocorrencias = OcorrenciasGravadas() - m_ocorrenciasInicio;
     m_resumo.interrompida = interrompida;
+    // Lines run without a database (the frame's own tests) have no commit.
+    if (!Global().Conexao.estaAberta())
+        ConfirmarDesfechos();
+    m_resumo.desfechos = DesfechosConfirmados();
     if (m_acompanhamento)
         m_acompanhamento->execucaoEncerrada(m_resumo);
 }

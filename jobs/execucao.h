@@ -9,6 +9,7 @@
 // size of the file.
 
 #include "jobs/desativacao.h"
+#include "jobs/desfechos.h"
 #include "jobs/importacao.h"
 #include "jobs/leitorlinhas.h"
 #include "jobs/logocorrencia.h"
@@ -76,6 +77,14 @@ struct ResumoExecucao {
     // UTF-8.
     QStringList vazios;
     QStringList utf8;
+    // A simulation: nothing was written, the journal was not used, and the
+    // occurrences went to the simulation's own log.
+    bool simulacao = false;
+    // What the lines did, as the job reported it (committed lines only; in
+    // a simulation, the lines an import would have committed).
+    ContagemDesfechos desfechos;
+    // The run's occurrence log (written or not).
+    QString caminhoLog;
     // Member import with "Desativar": what the guard on mass dismissal
     // decided, one entry per file whose end reached the dismissal.
     QList<GuardaDesativacao> desativacoes;
@@ -203,6 +212,10 @@ public:
     static QString limpar(const QString& linha, LimpezaLinha limpeza);
 
 private:
+    // A simulation runs without the journal, on a connection that undoes
+    // every transaction, with a log of its own.
+    bool usaDiario() const { return m_opcoes.diario && !m_opcoes.simular; }
+    bool rodarExecucao(const AoLerLinha& aoLerLinha);
     bool iniciar();
     bool processarArquivo(int indice, const AoLerLinha& aoLerLinha);
     void encerrar(bool interrompida);

@@ -1,4 +1,5 @@
 #include "jobs/gravacaoconveniado.h"
+#include "jobs/desfechos.h"
 
 #include "db/chaves.h"
 #include "db/conexao.h"
@@ -167,8 +168,11 @@ bool CorrigirConveniado(LinhaConveniado& l)
         registroCliente.inteiro(QStringLiteral("CD_PLANO_VENDA"), l.registro.planoVenda);
     if (l.layoutVirgula && !cartaoAntigo(l).isEmpty())
         registroCliente.texto(QStringLiteral("NR_CARTAO_ANTIGO"), cartaoAntigo(l));
-    if (Alterar(QStringLiteral("RC_CLI"), registroCliente, condicaoCliente(l.cliente)))
+    if (Alterar(QStringLiteral("RC_CLI"), registroCliente, condicaoCliente(l.cliente))) {
+        l.vinculoGravado = true;
+        RegistrarDesfecho(Desfecho::ConveniadoCorrigido);
         return t.confirmar();
+    }
     // Rolled back: nothing of the line stays, so nothing may follow it.
     l.gravou = false;
     l.definirOcorrencia(OcorrenciaGravacao::ErroClienteCorrecao, FormaCnpj::DaLinha);
@@ -295,8 +299,11 @@ bool CriarConveniado(LinhaConveniado& l)
         l.definirOcorrencia(OcorrenciaGravacao::ErroVinculo, FormaCnpj::Catorze);
     }
     l.limite = 0;
-    if (clienteGravado && vinculoGravado && cartaoGravado)
+    if (clienteGravado && vinculoGravado && cartaoGravado) {
+        l.vinculoGravado = true;
+        RegistrarDesfecho(Desfecho::ConveniadoCriado);
         return t.confirmar();
+    }
     if (l.ocorrencia.isEmpty())
         l.definirOcorrencia(OcorrenciaGravacao::ErroCartao, FormaCnpj::Catorze);
     // Rolled back: the customer no longer exists, so no request and no

@@ -36,6 +36,7 @@ struct LinhaConveniado {
     ValorSql hoje;                    // today's date literal
 
     bool gravou = false;              // the write status
+    bool vinculoGravado = false;      // the link to this agreement was written (active, STS_CRED 0)
     QString ocorrencia;
     FormaCnpj formaCnpj = FormaCnpj::DaLinha;
     double limite = 0;                // credit limit held for the line

@@ -125,6 +125,7 @@ bool ExecucaoImportacao::confirmarGrupo()
     const qint64 ultima = m_grupo.last().numero;
     if (conexao.vitimaImpasse() || !m_diario.marcar(ultima, tamanho) || conexao.falhaGrave() || !conexao.confirmarTransacao())
         return false;
+    ConfirmarDesfechos();
     m_tamanhoLogConfirmado = tamanho;
     ++m_confirmacoes;
     limparGrupo();

@@ -40,12 +40,20 @@ QString TextoAjudaLayout(const CaixasTipoImportacao& c)
         + QStringLiteral("CNPJ#nome do conveniado# matricula#numero do cartão#limite de compra#CPF#Plano de venda");
 }
 
-QStringList LogsGerados(const EstadoExecucao& e, const QString& pasta)
+QString NomeLogSimulacao(const QString& nomeLog)
+{
+    const qsizetype ponto = nomeLog.lastIndexOf(u'.');
+    if (ponto <= 0)
+        return nomeLog + QStringLiteral("-simulacao");
+    return nomeLog.left(ponto) + QStringLiteral("-simulacao") + nomeLog.mid(ponto);
+}
+
+QStringList LogsGerados(const EstadoExecucao& e, const QString& pasta, bool simulacao)
 {
     QStringList logs;
     const auto incluir = [&](bool marca, const QString& nome) {
         if (marca)
-            logs << pasta + u'/' + nome;
+            logs << pasta + u'/' + (simulacao ? NomeLogSimulacao(nome) : nome);
     };
     incluir(e.GerouLogPontos, ArquivosLog::Pontos);
     incluir(e.GerouLogPontosAvulso, ArquivosLog::PontosAvulso);
@@ -55,10 +63,10 @@ QStringList LogsGerados(const EstadoExecucao& e, const QString& pasta)
     return logs;
 }
 
-QString ListaLogsGerados(const EstadoExecucao& e, const QString& pasta)
+QString ListaLogsGerados(const EstadoExecucao& e, const QString& pasta, bool simulacao)
 {
     QString lista;
-    for (const QString& log : LogsGerados(e, pasta))
+    for (const QString& log : LogsGerados(e, pasta, simulacao))
         lista += log + u' ';
     return lista;
 }

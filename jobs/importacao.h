@@ -21,6 +21,10 @@ struct OpcoesImportacao {
     bool sobrepor = false;       // CHK_SOBREPOR
     bool modoCartao = false;     // Opt_Fidelidade selected (Opt_Matricula otherwise)
     bool validarCartaoExiste = false; // chkValidaCartaoExiste
+    // "Simular": the whole import on the real database, every transaction
+    // undone instead of committed, without the journal, its occurrences in
+    // a log of its own (NomeLogSimulacao).
+    bool simular = false;
     // A dismissal above "Limite Desativacao" goes ahead without a question
     // (the runner's --confirmar-desativacao); otherwise the operator is
     // asked, and without a person to ask nobody is dismissed.
@@ -90,9 +94,10 @@ TipoImportacao EscolherTrabalho(const CaixasTipoImportacao& caixas);
 QString TextoAjudaLayout(const CaixasTipoImportacao& caixas);
 // Log files whose mark is set, in summary order, each as the application's
 // folder + "/" + file name.
-QStringList LogsGerados(const EstadoExecucao& estado, const QString& pastaAplicacao);
+// A simulation's logs are its own (NomeLogSimulacao).
+QStringList LogsGerados(const EstadoExecucao& estado, const QString& pastaAplicacao, bool simulacao = false);
 // The same as the window lists them: each path followed by one blank.
-QString ListaLogsGerados(const EstadoExecucao& estado, const QString& pastaAplicacao);
+QString ListaLogsGerados(const EstadoExecucao& estado, const QString& pastaAplicacao, bool simulacao = false);
 // The warning shown after a run that logged.
 QString TextoAdvertenciaResumo(const QString& listaLogs);
 // The text shown when the kind's job is not available yet.
@@ -107,3 +112,6 @@ inline const QString Convenio = QStringLiteral("LogConvenio.txt");
 inline const QString Mensagem = QStringLiteral("LogMensagem.txt");
 inline const QString Fidelidade = QStringLiteral("LogFidelidade.txt");
 }
+// The log a simulation writes instead: "LogConvenio-simulacao.txt" beside
+// "LogConvenio.txt", so a simulation never touches an import's log.
+QString NomeLogSimulacao(const QString& nomeLog);

@@ -1,4 +1,5 @@
 #include "jobs/logocorrencia.h"
+#include "jobs/desfechos.h"
 
 #include "db/arquivos.h"
 #include "db/erro.h"
@@ -50,6 +51,14 @@ bool escrever(const QString& caminho, const QString& cabecalho, const QByteArray
     return true;
 }
 
+// The occurrence's own text, as the summaries group it: the column it
+// takes in the composed line (the points' texts carry tab-separated values
+// after it, which are left out).
+QString textoOcorrencia(const QString& linha, int coluna)
+{
+    return linha.section(u'\t', coluna, coluna);
+}
+
 bool g_reter = false;
 QList<OcorrenciaRetida> g_retidas;
 
@@ -60,7 +69,7 @@ void marcar(const OcorrenciaRetida& o)
 }
 
 bool gravar(const QString& caminho, const QString& cabecalho, const QString& linha, EstadoExecucao& estado,
-            bool EstadoExecucao::*marca)
+            bool EstadoExecucao::*marca, const QString& ocorrencia)
 {
     // A look-up the database could not answer (connection gone, database
     // not writable) is not a "not found" of the line: no occurrence, and
@@ -75,6 +84,7 @@ bool gravar(const QString& caminho, const QString& cabecalho, const QString& lin
         Err() = Global().Conexao.ultimoImpasse();
         return false;
     }
+    RegistrarOcorrencia(ocorrencia);
     OcorrenciaRetida o{caminho, cabecalho, linha, &estado, marca};
     if (g_reter) {
         g_retidas.append(std::move(o));
@@ -120,27 +130,30 @@ bool GravaLogPontos(const QString& caminhoLog, const QString& ocorrencia, const 
                     EstadoExecucao& estado)
 {
     return gravar(caminhoLog, CabecalhoLogPontos(), camposComTab(campos, 6) + umaLinha(ocorrencia), estado,
-                  &EstadoExecucao::GerouLogPontos);
+                  &EstadoExecucao::GerouLogPontos, textoOcorrencia(ocorrencia, 0));
 }
 
 bool GravaLogPontosAvulso(const QString& caminhoLog, const QString& ocorrencia, const QStringList& campos,
                           EstadoExecucao& estado)
 {
     return gravar(caminhoLog, CabecalhoLogPontosAvulso(), camposComTab(campos, 5) + umaLinha(ocorrencia), estado,
-                  &EstadoExecucao::GerouLogPontosAvulso);
+                  &EstadoExecucao::GerouLogPontosAvulso, textoOcorrencia(ocorrencia, 0));
 }
 
 bool GravaLogConvenio(const QString& linha, EstadoExecucao& estado)
 {
-    const bool mensagem = QFileInfo(estado.ArquivoLog).fileName().compare(ArquivosLog::Mensagem, Qt::CaseInsensitive) == 0;
+    const QString nome = QFileInfo(estado.ArquivoLog).fileName();
+    const bool mensagem = nome.compare(ArquivosLog::Mensagem, Qt::CaseInsensitive) == 0
+        || nome.compare(NomeLogSimulacao(ArquivosLog::Mensagem), Qt::CaseInsensitive) == 0;
     return gravar(estado.ArquivoLog, CabecalhoLogConvenio(), umaLinha(linha), estado,
-                  mensagem ? &EstadoExecucao::GerouLogMensagem : &EstadoExecucao::GerouLogConvenio);
+                  mensagem ? &EstadoExecucao::GerouLogMensagem : &EstadoExecucao::GerouLogConvenio,
+                  textoOcorrencia(linha, 2));
 }
 
 bool GravaLogFidelidade(const QString& linha, EstadoExecucao& estado)
 {
     return gravar(estado.ArquivoLog, CabecalhoLogFidelidade(), umaLinha(linha), estado,
-                  &EstadoExecucao::GerouLogFidelidade);
+                  &EstadoExecucao::GerouLogFidelidade, textoOcorrencia(linha, 2));
 }
 
 qint64 OcorrenciasGravadas()

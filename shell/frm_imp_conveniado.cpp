@@ -4,6 +4,7 @@
 #include "db/estado.h"
 #include "db/logsistema.h"
 #include "db/operador.h"
+#include "jobs/desfechos.h"
 #include "shell/convencoes.h"
 #include "shell/glb_login.h"
 
@@ -227,7 +228,14 @@ void FRM_IMP_CONVENIADO::montarTela()
     QFont negrito = m_cmdImp->font();
     negrito.setBold(true);
     m_cmdImp->setFont(negrito);
-    opcoes->addWidget(m_cmdImp);
+    m_cmdSimular = new QPushButton(QStringLiteral("Simular"), m_painelOpcoes);
+    m_cmdSimular->setObjectName(QStringLiteral("CMD_SIMULAR"));
+    m_cmdSimular->setMinimumHeight(40);
+    m_cmdSimular->setToolTip(QStringLiteral("Executa a importação inteira e desfaz tudo: mostra o que ela faria, sem gravar nada."));
+    auto* botoes = new QHBoxLayout;
+    botoes->addWidget(m_cmdSimular, 1);
+    botoes->addWidget(m_cmdImp, 2);
+    opcoes->addLayout(botoes);
 
     // Run labels and progress.
     auto* resultado = new QVBoxLayout;
@@ -290,7 +298,46 @@ void FRM_IMP_CONVENIADO::montarTela()
     frame4Layout->addLayout(fechar);
     m_frame4->hide();
 
+    // The end of a run: its counts, and the members dismissed.
+    m_frameResumo = new QGroupBox(central);
+    m_frameResumo->setObjectName(QStringLiteral("FrameResumo"));
+    m_frameResumo->setAutoFillBackground(true);
+    auto* resumoLayout = new QVBoxLayout(m_frameResumo);
+    m_lblResumoAviso = new QLabel(m_frameResumo);
+    m_lblResumoAviso->setObjectName(QStringLiteral("LBL_RESUMO_AVISO"));
+    m_lblResumoAviso->setWordWrap(true);
+    m_lblResumoAviso->setStyleSheet(QStringLiteral("color: rgb(0,0,160);"));
+    m_lblResumoAviso->setFont(negrito);
+    resumoLayout->addWidget(m_lblResumoAviso);
+    m_lblResumo = new QLabel(m_frameResumo);
+    m_lblResumo->setObjectName(QStringLiteral("LBL_RESUMO"));
+    m_lblResumo->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_lblResumo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    resumoLayout->addWidget(m_lblResumo);
+    m_lblDesativados = new QLabel(m_frameResumo);
+    m_lblDesativados->setFont(negrito);
+    resumoLayout->addWidget(m_lblDesativados);
+    m_gradeDesativados = new QTableWidget(0, 3, m_frameResumo);
+    m_gradeDesativados->setObjectName(QStringLiteral("GradeDesativados"));
+    m_gradeDesativados->setHorizontalHeaderLabels({QStringLiteral("Código"), QStringLiteral("Matricula"), QStringLiteral("Nome")});
+    m_gradeDesativados->horizontalHeader()->setStyleSheet(m_mshFlexGrid1->horizontalHeader()->styleSheet());
+    m_gradeDesativados->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_gradeDesativados->horizontalHeader()->setStretchLastSection(true);
+    m_gradeDesativados->verticalHeader()->hide();
+    m_gradeDesativados->verticalHeader()->setDefaultSectionSize(18);
+    m_gradeDesativados->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    resumoLayout->addWidget(m_gradeDesativados, 1);
+    m_cmdFecharResumo = new QPushButton(QStringLiteral("Fechar"), m_frameResumo);
+    m_cmdFecharResumo->setObjectName(QStringLiteral("CMD_FECHAR_RESUMO"));
+    auto* fecharResumo = new QHBoxLayout;
+    fecharResumo->addStretch(1);
+    fecharResumo->addWidget(m_cmdFecharResumo);
+    resumoLayout->addLayout(fecharResumo);
+    m_frameResumo->hide();
+
     connect(m_cmdImp, &QPushButton::clicked, this, &FRM_IMP_CONVENIADO::importar);
+    connect(m_cmdSimular, &QPushButton::clicked, this, &FRM_IMP_CONVENIADO::simular);
+    connect(m_cmdFecharResumo, &QPushButton::clicked, this, &FRM_IMP_CONVENIADO::fecharResumo);
     connect(m_command1, &QPushButton::clicked, this, &FRM_IMP_CONVENIADO::layoutArquivo);
     connect(m_command3, &QPushButton::clicked, this, &FRM_IMP_CONVENIADO::fecharInconsistencias);
     connect(m_drive1, &QComboBox::currentIndexChanged, this, &FRM_IMP_CONVENIADO::unidadeEscolhida);
@@ -634,11 +681,22 @@ void FRM_IMP_CONVENIADO::travarExecucao(bool travar)
 {
     m_emExecucao = travar;
     m_cmdImp->setEnabled(!travar);
+    m_cmdSimular->setEnabled(!travar);
     m_painelArquivos->setEnabled(!travar);
     m_painelOpcoes->setEnabled(!travar);
 }
 
 void FRM_IMP_CONVENIADO::importar()
+{
+    executarImportacao(false);
+}
+
+void FRM_IMP_CONVENIADO::simular()
+{
+    executarImportacao(true);
+}
+
+void FRM_IMP_CONVENIADO::executarImportacao(bool simular)
 {
     // The labels, the bar, the run state and the job's files belong to one
     // run at a time.
@@ -651,29 +709,36 @@ void FRM_IMP_CONVENIADO::importar()
         return;
     }
 
-    m_estado.GerouLog = false;
+    // A simulation's logs are its own files, with marks of their own: the
+    // list after it never names an import's log, nor the other way round.
+    EstadoExecucao& estado = simular ? m_estadoSimulacao : m_estado;
+    estado.GerouLog = false;
     m_lblOcorrencia->clear();
+    m_frameResumo->hide();
     m_resumo = ResumoExecucao();
     m_lblDesativacao->clear();
     m_lblDesativacao->hide();
-    const OpcoesImportacao opcoesRun = opcoes();
+    OpcoesImportacao opcoesRun = opcoes();
+    opcoesRun.simular = simular;
     travarExecucao(true);
     struct Destravar {
         FRM_IMP_CONVENIADO* janela;
         ~Destravar() { janela->travarExecucao(false); }
     } destravar{this};
-    trabalho->executar(opcoesRun, m_estado, *this);
+    trabalho->executar(opcoesRun, estado, *this);
     trabalho.reset();
     travarExecucao(false);
+    mostrarResumo(simular);
 
-    if (m_estado.GerouLog) {
-        m_lblOcorrencia->setText(QStringLiteral("Foi gerado log com observações sobre a importação."));
-        const QString lista = ListaLogsGerados(m_estado, PastaAplicacao());
+    if (estado.GerouLog) {
+        m_lblOcorrencia->setText(simular ? QStringLiteral("Foi gerado log com observações sobre a simulação.")
+                                         : QStringLiteral("Foi gerado log com observações sobre a importação."));
+        const QString lista = ListaLogsGerados(estado, PastaAplicacao(), simular);
         m_lblOcorrencia2->setText(lista);
         mostrarDesativacoes();
         // The log this run wrote is offered at once; the list may also name
         // logs of earlier runs in this window.
-        const QString logExecucao = m_estado.ArquivoLog;
+        const QString logExecucao = estado.ArquivoLog;
         if (logExecucao.isEmpty() || !QFileInfo::exists(logExecucao)) {
             MsgAdvertencia(TextoAdvertenciaResumo(lista));
         } else if (Operador().advertenciaComAcao(TextoAdvertenciaResumo(lista), QStringLiteral("Abrir log"))) {
@@ -695,7 +760,13 @@ void FRM_IMP_CONVENIADO::mostrarDesativacoes()
     QStringList textos;
     bool naoFeita = false;
     for (const GuardaDesativacao& d : std::as_const(m_resumo.desativacoes)) {
-        textos << TextoDecisaoDesativacao(d);
+        // A simulation asks nothing: above the limit it shows what the
+        // import would ask about.
+        if (m_resumo.simulacao && d.decisao == DecisaoGuarda::NaoConfirmada)
+            textos << QStringLiteral("Simulação: ") + TextoDecisaoDesativacao(d)
+                    + QStringLiteral(" A importação perguntaria antes de desativar.");
+        else
+            textos << (m_resumo.simulacao ? QStringLiteral("Simulação: ") : QString()) + TextoDecisaoDesativacao(d);
         naoFeita = naoFeita || d.decisao == DecisaoGuarda::NaoConfirmada;
     }
     m_lblDesativacao->setText(textos.join(u'\n'));
@@ -803,9 +874,58 @@ void FRM_IMP_CONVENIADO::fecharInconsistencias()
     m_frame4->hide();
 }
 
+void FRM_IMP_CONVENIADO::mostrarResumo(bool simulacao)
+{
+    const ContagemDesfechos& contagem = m_resumo.desfechos;
+    if (contagem.vazia() && !simulacao) {
+        m_frameResumo->hide();
+        return;
+    }
+    m_frameResumo->setTitle(simulacao ? QStringLiteral("Resultado da simulação") : QStringLiteral("Resultado da importação"));
+    m_lblResumoAviso->setVisible(simulacao);
+    m_lblResumoAviso->setText(TextoSimulacao().replace(u'\n', u' '));
+    QStringList linhas = contagem.linhasResumo(simulacao);
+    if (linhas.isEmpty())
+        linhas << QStringLiteral("Nenhuma linha a importar.");
+    m_lblResumo->setText(linhas.join(u'\n'));
+    m_gradeDesativados->setRowCount(0);
+    for (const ConveniadoDesativado& c : contagem.desativados) {
+        const int linha = m_gradeDesativados->rowCount();
+        m_gradeDesativados->insertRow(linha);
+        m_gradeDesativados->setItem(linha, 0, new QTableWidgetItem(QString::number(c.codigo)));
+        m_gradeDesativados->setItem(linha, 1, new QTableWidgetItem(c.matricula));
+        m_gradeDesativados->setItem(linha, 2, new QTableWidgetItem(c.nome));
+    }
+    const bool comDesativados = !contagem.desativados.isEmpty();
+    m_lblDesativados->setText(simulacao ? QStringLiteral("Conveniados que seriam desativados")
+                                        : QStringLiteral("Conveniados desativados"));
+    m_lblDesativados->setVisible(comDesativados);
+    m_gradeDesativados->setVisible(comDesativados);
+    posicionarPainelResumo();
+    m_frameResumo->show();
+    m_frameResumo->raise();
+    posicionarPainelResumo();
+}
+
+void FRM_IMP_CONVENIADO::posicionarPainelResumo()
+{
+    // Over the main panel, like the inconsistency panel.
+    const QRect principal = m_painelPrincipal->geometry();
+    m_frameResumo->setGeometry(principal.x(), 2, principal.width(), principal.bottom() - 2);
+    m_gradeDesativados->setColumnWidth(0, 1500 / 15);
+    m_gradeDesativados->setColumnWidth(1, 1500 / 15);
+}
+
+void FRM_IMP_CONVENIADO::fecharResumo()
+{
+    m_frameResumo->hide();
+}
+
 void FRM_IMP_CONVENIADO::resizeEvent(QResizeEvent* evento)
 {
     QMainWindow::resizeEvent(evento);
     if (m_frame4 && m_frame4->isVisible())
         posicionarPainelInconsistencia();
+    if (m_frameResumo && m_frameResumo->isVisible())
+        posicionarPainelResumo();
 }

@@ -82,6 +82,8 @@ public:
 
 public slots:
     void importar();             // CMD_IMP
+    void simular();              // CMD_SIMULAR: the whole import, nothing written
+    void fecharResumo();
     void layoutArquivo();        // Command1
     void fecharInconsistencias(); // Command3
 
@@ -99,6 +101,11 @@ private:
     void pastaAtivada(QListWidgetItem* item);
     void atualizarListas();
     void posicionarPainelInconsistencia();
+    void executarImportacao(bool simular);
+    // The end of a run: what its lines did (and, in a member import, the
+    // members dismissed or that would be), over the main panel.
+    void mostrarResumo(bool simulacao);
+    void posicionarPainelResumo();
     void atualizarTeclas();
 
     // Option interlocks.
@@ -119,6 +126,7 @@ private:
     AbrirLog m_abrirLog;
     ResumoExecucao m_resumo;
     EstadoExecucao m_estado;
+    EstadoExecucao m_estadoSimulacao;
     bool m_emExecucao = false;
     QString m_pasta;
     int m_unidadeAtual = -1;
@@ -145,6 +153,13 @@ private:
     QCheckBox* m_chkValidaCartaoExiste = nullptr;
     QPushButton* m_command1 = nullptr;
     QPushButton* m_cmdImp = nullptr;
+    QPushButton* m_cmdSimular = nullptr;
+    QGroupBox* m_frameResumo = nullptr;
+    QLabel* m_lblResumoAviso = nullptr;
+    QLabel* m_lblResumo = nullptr;
+    QLabel* m_lblDesativados = nullptr;
+    QTableWidget* m_gradeDesativados = nullptr;
+    QPushButton* m_cmdFecharResumo = nullptr;
     QLabel* m_lblInf = nullptr;
     QLabel* m_lblOcorrencia = nullptr;
     QLabel* m_lblOcorrencia2 = nullptr;

@@ -12,7 +12,12 @@
 #include "services/trataerro.h"
 
 #include <QCommandLineParser>
+#include <QDateTime>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -179,14 +184,16 @@ public:
     }
 
     // --- AcompanhamentoExecucao
-    void arquivoIniciado(int, int, const QString&) override
+    void arquivoIniciado(int, int, const QString& caminho) override
     {
+        linhasPorArquivo.append({caminho, 0});
         m_linhasArquivo = 0;
         m_ultimoRelato.start();
     }
     void linhaLida(qint64 linhasNoArquivo) override
     {
         m_linhasArquivo = linhasNoArquivo;
+        linhasPorArquivo.last().second = linhasNoArquivo;
         ++m_linhasRun;
         // One clock read per line; the screen is touched a few times a second.
         if (m_terminal) {
@@ -227,6 +234,8 @@ public:
     }
 
     int dialogosErro = 0;
+    // The files opened, each with the lines read from it.
+    QList<std::pair<QString, qint64>> linhasPorArquivo;
     QList<QStringList> grade;
     ResumoExecucao resumo;
     bool encerrada = false;
@@ -273,14 +282,22 @@ struct OperadorInstalado {
     InterfaceOperador* anterior;
 };
 
+// The machine-readable summary: where to write it (empty: none) and the
+// kind's name as --tipo takes it.
+struct ResumoJson {
+    QString arquivo;
+    QString tipo;
+};
+
 // One run over the files of `opcoes`: the job, the summary on `out`, and the
 // exit status.
 int importarArquivos(TipoImportacao tipo, TrabalhoImportacao& trabalho, const OpcoesImportacao& opcoes, SessaoLote& sessao,
-                     QTextStream& out, QTextStream& err, bool terminal);
+                     QTextStream& out, QTextStream& err, bool terminal, const ResumoJson& json);
 
 // One file of the input folder, in a run of its own.
 ResultadoArquivoPasta importarArquivoDaPasta(TipoImportacao tipo, const OpcoesImportacao& base, const QString& caminho,
-                                             QTextStream& out, QTextStream& err, bool terminal, bool repetir, bool retomar);
+                                             QTextStream& out, QTextStream& err, bool terminal, bool repetir, bool retomar,
+                                             const ResumoJson& json);
 
 // What the command line's flags answer when the journal already knows a
 // file; the refusals are told on `err`.
@@ -329,6 +346,16 @@ QString logDoTipo(TipoImportacao tipo)
 }
 
 } // namespace
+
+QString ArquivoResumoJsonPasta(const QString& resumo, const QString& arquivo)
+{
+    const QFileInfo info(resumo);
+    const QString nome = QFileInfo(arquivo).completeBaseName();
+    const QString sufixo = info.suffix();
+    const QString base = sufixo.isEmpty() ? info.fileName() : info.completeBaseName();
+    const QString novo = base + u'-' + nome + (sufixo.isEmpty() ? QString() : u'.' + sufixo);
+    return info.dir().filePath(novo);
+}
 
 QString TextoAjudaLote()
 {
@@ -392,6 +419,14 @@ QString TextoAjudaLote()
         "  --tempo-estavel SEGUNDOS\n"
         "                       com --pasta-entrada: um arquivo modificado há menos de\n"
         "                       SEGUNDOS (padrão 30) ainda está sendo gravado.\n"
+        "  --simular            executa a importação inteira no banco e desfaz tudo:\n"
+        "                       nada é gravado, o diário não a registra, o log vai para\n"
+        "                       Log...-simulacao.txt e o resumo diz o que a importação\n"
+        "                       faria. Com --pasta-entrada, nenhum arquivo é movido.\n"
+        "  --resumo-json ARQUIVO\n"
+        "                       grava também um resumo em JSON (gravado de uma vez:\n"
+        "                       nunca pela metade). Com --pasta-entrada, um por arquivo:\n"
+        "                       ARQUIVO-NOME.json.\n"
         "  --version            mostra a versão.\n"
         "  -h, --help           mostra esta ajuda.\n"
         "\n"
@@ -506,8 +541,12 @@ int ExecutarLote(const QStringList& argumentos, AmbienteLote& amb)
                                              QStringLiteral("segundos"));
     const QCommandLineOption optArquivoSenha(QStringLiteral("arquivo-senha"), QStringLiteral("Arquivo da senha."),
                                              QStringLiteral("arquivo"));
-    parser.addOptions({optAjuda, optUsuario, optTipo, optCartao, optCorrigir, optDesativar, optConfirmarDesativacao, optTerceiros, optValidar,
-                       optRepetir, optRetomar, optVersao, optPasta, optTempoEstavel, optArquivoSenha});
+    const QCommandLineOption optSimular(QStringLiteral("simular"), QStringLiteral("Simula a importação."));
+    const QCommandLineOption optResumoJson(QStringLiteral("resumo-json"), QStringLiteral("Resumo em JSON."),
+                                           QStringLiteral("arquivo"));
+    parser.addOptions({optAjuda, optUsuario, optTipo, optCartao, optCorrigir, optDesativar, optConfirmarDesativacao, optTerceiros,
+                       optValidar, optRepetir, optRetomar, optVersao, optPasta, optTempoEstavel, optArquivoSenha, optSimular,
+                       optResumoJson});
     parser.addPositionalArgument(QStringLiteral("arquivos"), QStringLiteral("Arquivos a importar."));
 
     const auto uso = [&](const QString& problema) {
@@ -564,6 +603,12 @@ int ExecutarLote(const QStringList& argumentos, AmbienteLote& amb)
 
     OpcoesImportacao opcoes;
     opcoes.diario = true;
+    opcoes.simular = parser.isSet(optSimular);
+    if (opcoes.simular && (parser.isSet(optRepetir) || parser.isSet(optRetomar)))
+        return uso(QStringLiteral("--simular não usa o diário de importações: não combina com --repetir nem com --retomar."));
+    ResumoJson json{parser.value(optResumoJson), parser.value(optTipo)};
+    if (parser.isSet(optResumoJson) && json.arquivo.isEmpty())
+        return uso(QStringLiteral("Informe o arquivo depois de --resumo-json."));
     const bool repetir = parser.isSet(optRepetir);
     const bool retomar = parser.isSet(optRetomar);
     opcoes.decidirRepeticao = decisaoRepeticaoLote(err, repetir, retomar);
@@ -634,7 +679,7 @@ int ExecutarLote(const QStringList& argumentos, AmbienteLote& amb)
     // finds nothing to do does not touch the database.
     std::optional<ImportacaoPasta> pasta;
     if (!pastaEntrada.isEmpty()) {
-        pasta.emplace(ImportacaoPasta::Parametros{pastaEntrada, segundosEstavel}, out, err);
+        pasta.emplace(ImportacaoPasta::Parametros{pastaEntrada, segundosEstavel, opcoes.simular}, out, err);
         if (const std::optional<int> fim = pasta->preparar())
             return *fim;
     }
@@ -663,17 +708,163 @@ int ExecutarLote(const QStringList& argumentos, AmbienteLote& amb)
     }
     if (pasta)
         return pasta->executar([&](const QString& caminho, QTextStream& saidaArquivo, QTextStream& erroArquivo) {
-            return importarArquivoDaPasta(*tipo, opcoes, caminho, saidaArquivo, erroArquivo, amb.terminal, repetir, retomar);
+            return importarArquivoDaPasta(*tipo, opcoes, caminho, saidaArquivo, erroArquivo, amb.terminal, repetir, retomar,
+                                          json);
         });
-    return importarArquivos(*tipo, *trabalho, opcoes, sessao, out, err, amb.terminal);
+    return importarArquivos(*tipo, *trabalho, opcoes, sessao, out, err, amb.terminal, json);
 }
 
 namespace {
 
+void escreverDesfechos(QTextStream& out, const ContagemDesfechos& d, bool simulacao)
+{
+    const QStringList linhas = d.linhasResumo(simulacao);
+    if (!linhas.isEmpty()) {
+        out << (simulacao ? "  O que a importação faria:" : "  Resultado das linhas:") << Qt::endl;
+        for (const QString& l : linhas)
+            out << "    " << TextoSeguroTerminal(l) << Qt::endl;
+    }
+    if (d.desativados.isEmpty())
+        return;
+    out << (simulacao ? "  Conveniados que seriam desativados:" : "  Conveniados desativados:") << Qt::endl;
+    qsizetype largura = QStringLiteral("Matricula").size();
+    for (const ConveniadoDesativado& c : d.desativados)
+        largura = qMax(largura, TextoSeguroTerminal(c.matricula).size());
+    out << "    " << QStringLiteral("Código").leftJustified(10) << QStringLiteral("Matricula").leftJustified(largura + 2) << "Nome"
+        << Qt::endl;
+    for (const ConveniadoDesativado& c : d.desativados)
+        out << "    " << QString::number(c.codigo).leftJustified(10)
+            << TextoSeguroTerminal(c.matricula).leftJustified(largura + 2) << TextoSeguroTerminal(c.nome) << Qt::endl;
+}
+
+QString dataIso(const QDateTime& momento)
+{
+    // With the offset written out ("-03:00", "+00:00"), whatever the local
+    // zone: Qt would write UTC as "Z".
+    const int deslocamento = momento.offsetFromUtc();
+    const int minutos = qAbs(deslocamento) / 60;
+    return momento.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + (deslocamento < 0 ? u'-' : u'+')
+        + QStringLiteral("%1:%2").arg(minutos / 60, 2, 10, QLatin1Char('0')).arg(minutos % 60, 2, 10, QLatin1Char('0'));
+}
+
+QJsonObject resumoJson(const QString& tipo, const OpcoesImportacao& opcoes, const SessaoLote& sessao, const EstadoExecucao& estado,
+                       const QDateTime& inicio, const QDateTime& fim, bool interrompida, int codigo)
+{
+    const ResumoExecucao& r = sessao.resumo;
+    const EstadoGlobal& g = Global();
+    QJsonObject o;
+    o[QStringLiteral("tipo")] = tipo;
+    o[QStringLiteral("simulacao")] = opcoes.simular;
+    o[QStringLiteral("usuario")] = QJsonObject{{QStringLiteral("codigo"), double(g.CodigoUsuario)},
+                                               {QStringLiteral("nome"), g.NomeUsuario}};
+    o[QStringLiteral("inicio")] = dataIso(inicio);
+    o[QStringLiteral("fim")] = dataIso(fim);
+    o[QStringLiteral("duracao_segundos")] = inicio.msecsTo(fim) / 1000.0;
+
+    QJsonArray arquivos;
+    for (const QString& caminho : opcoes.arquivos) {
+        QJsonObject a;
+        a[QStringLiteral("nome")] = caminho;
+        QString hash;
+        qint64 bytes = 0;
+        if (ResumoArquivo(caminho, hash, bytes)) {
+            a[QStringLiteral("sha256")] = hash;
+            a[QStringLiteral("bytes")] = double(bytes);
+        } else {
+            a[QStringLiteral("sha256")] = QJsonValue::Null;
+            a[QStringLiteral("bytes")] = QJsonValue::Null;
+        }
+        qint64 linhas = 0;
+        for (const auto& [aberto, lidas] : sessao.linhasPorArquivo)
+            if (aberto == caminho)
+                linhas += lidas;
+        a[QStringLiteral("linhas_lidas")] = double(linhas);
+        a[QStringLiteral("recusado")] = r.recusados.contains(caminho);
+        arquivos.append(a);
+    }
+    o[QStringLiteral("arquivos")] = arquivos;
+    o[QStringLiteral("linhas_lidas")] = double(r.linhas);
+
+    QJsonObject desfechos;
+    for (const Desfecho d : TodosDesfechos())
+        desfechos[ChaveDesfecho(d)] = double(r.desfechos.quantidade(d));
+    o[QStringLiteral("desfechos")] = desfechos;
+    QJsonArray ocorrencias;
+    for (const auto& [texto, quantos] : r.desfechos.ocorrenciasOrdenadas())
+        ocorrencias.append(QJsonObject{{QStringLiteral("texto"), texto}, {QStringLiteral("quantidade"), double(quantos)}});
+    o[QStringLiteral("ocorrencias_por_texto")] = ocorrencias;
+    o[QStringLiteral("ocorrencias_gravadas")] = double(r.ocorrencias);
+    const QStringList logs = LogsGerados(estado, PastaAplicacao(), opcoes.simular);
+    o[QStringLiteral("log_ocorrencias")] = logs.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(logs.first());
+    o[QStringLiteral("linhas_dados_inconsistentes")] = double(sessao.grade.size());
+
+    QString situacao = QStringLiteral("concluida");
+    if (interrompida)
+        situacao = QStringLiteral("interrompida");
+    else if (!r.recusados.isEmpty() && r.arquivos == 0)
+        situacao = QStringLiteral("recusada");
+    else if (!r.recusados.isEmpty())
+        situacao = QStringLiteral("concluida_com_recusas");
+    o[QStringLiteral("situacao")] = situacao;
+    if (interrompida && !r.arquivoParada.isEmpty())
+        o[QStringLiteral("parada")] = QJsonObject{{QStringLiteral("arquivo"), r.arquivoParada},
+                                                  {QStringLiteral("linha"), double(r.linhaParada)}};
+    else
+        o[QStringLiteral("parada")] = QJsonValue::Null;
+    o[QStringLiteral("falha_banco")] = r.falhaBanco;
+    o[QStringLiteral("recusados")] = QJsonArray::fromStringList(r.recusados);
+    o[QStringLiteral("codigo_saida")] = codigo;
+
+    QJsonArray desativados;
+    for (const ConveniadoDesativado& c : r.desfechos.desativados)
+        desativados.append(QJsonObject{{QStringLiteral("codigo"), double(c.codigo)},
+                                       {QStringLiteral("convenio"), double(c.convenio)},
+                                       {QStringLiteral("matricula"), c.matricula},
+                                       {QStringLiteral("nome"), c.nome}});
+    o[QStringLiteral("conveniados_desativados")] = desativados;
+
+    QJsonArray guardas;
+    for (const GuardaDesativacao& d : r.desativacoes) {
+        QJsonObject g;
+        g[QStringLiteral("arquivo")] = d.arquivo;
+        g[QStringLiteral("convenio")] = double(d.convenio);
+        g[QStringLiteral("nome_convenio")] = d.nomeConvenio;
+        g[QStringLiteral("ativos")] = double(d.ativos);
+        g[QStringLiteral("a_desativar")] = double(d.aDesativar);
+        g[QStringLiteral("percentual")] = d.percentual;
+        g[QStringLiteral("limite")] = d.limite.percentual;
+        g[QStringLiteral("limite_invalido")] = d.limite.invalido ? QJsonValue(*d.limite.invalido) : QJsonValue(QJsonValue::Null);
+        g[QStringLiteral("decisao")] = d.decisao == DecisaoGuarda::AbaixoDoLimite ? QStringLiteral("abaixo_do_limite")
+            : d.decisao == DecisaoGuarda::Confirmada                              ? QStringLiteral("confirmada")
+                                                                                  : QStringLiteral("nao_confirmada");
+        g[QStringLiteral("desativou")] = d.desativou;
+        guardas.append(g);
+    }
+    o[QStringLiteral("desativacoes")] = guardas;
+    return o;
+}
+
+// Written whole or not at all: a monitor never reads half a summary.
+bool gravarJson(const QString& caminho, const QJsonObject& objeto, QString* falha)
+{
+    QSaveFile arquivo(caminho);
+    if (!arquivo.open(QIODevice::WriteOnly)) {
+        *falha = arquivo.errorString();
+        return false;
+    }
+    arquivo.write(QJsonDocument(objeto).toJson(QJsonDocument::Indented));
+    if (!arquivo.commit()) {
+        *falha = arquivo.errorString();
+        return false;
+    }
+    return true;
+}
+
 int importarArquivos(TipoImportacao tipo, TrabalhoImportacao& trabalho, const OpcoesImportacao& opcoes, SessaoLote& sessao,
-                     QTextStream& out, QTextStream& err, bool terminal)
+                     QTextStream& out, QTextStream& err, bool terminal, const ResumoJson& json)
 {
     const EstadoGlobal& g = Global();
+    const QDateTime inicio = QDateTime::currentDateTime();
 
     qint64 totalLinhas = 0;
     if (terminal) {
@@ -687,16 +878,21 @@ int importarArquivos(TipoImportacao tipo, TrabalhoImportacao& trabalho, const Op
     EstadoExecucao estado;
     sessao.iniciarRelogio(totalLinhas);
     trabalho.executar(opcoes, estado, sessao);
+    const QDateTime fim = QDateTime::currentDateTime();
 
     const ResumoExecucao& r = sessao.resumo;
     const bool interrompida = !sessao.encerrada || r.interrompida;
     const QString pasta = PastaAplicacao();
-    out << "Resumo: " << NomeTipoImportacao(tipo) << Qt::endl;
+    out << (opcoes.simular ? "Resumo da simulação: " : "Resumo: ") << NomeTipoImportacao(tipo) << Qt::endl;
+    if (opcoes.simular)
+        for (const QString& linha : TextoSimulacao().split(u'\n'))
+            out << "  " << linha << Qt::endl;
     out << "  Arquivos processados: " << r.arquivos << " de " << opcoes.arquivos.size() << Qt::endl;
     out << "  Linhas lidas: " << r.linhas << Qt::endl;
     out << "  Ocorrências gravadas: " << r.ocorrencias << Qt::endl;
     out << "  Tempo: " << duracao(sessao.segundos()) << " (" << qint64(sessao.taxa()) << " linhas/s)" << Qt::endl;
-    const QStringList logs = LogsGerados(estado, pasta);
+    escreverDesfechos(out, r.desfechos, opcoes.simular);
+    const QStringList logs = LogsGerados(estado, pasta, opcoes.simular);
     if (logs.isEmpty())
         out << "  Nenhum log de ocorrências gravado." << Qt::endl;
     for (const QString& log : logs)
@@ -727,8 +923,13 @@ int importarArquivos(TipoImportacao tipo, TrabalhoImportacao& trabalho, const Op
     }
     bool desativacaoNaoFeita = false;
     for (const GuardaDesativacao& d : r.desativacoes) {
-        out << "  " << TextoSeguroTerminal(TextoDecisaoDesativacao(d)) << Qt::endl;
-        if (d.decisao == DecisaoGuarda::NaoConfirmada) {
+        out << "  " << (opcoes.simular ? "Simulação: " : "") << TextoSeguroTerminal(TextoDecisaoDesativacao(d)) << Qt::endl;
+        if (d.decisao == DecisaoGuarda::NaoConfirmada && opcoes.simular) {
+            desativacaoNaoFeita = true;
+            out << "    Na importação, ninguém seria desativado sem --confirmar-desativacao (a janela perguntaria);"
+                   " simule com --confirmar-desativacao para ver quem sairia."
+                << Qt::endl;
+        } else if (d.decisao == DecisaoGuarda::NaoConfirmada) {
             desativacaoNaoFeita = true;
             out << "    Ninguém foi desativado; o resto do arquivo está gravado. Para desativá-los, importe o arquivo de novo"
                    " com --repetir --desativar --confirmar-desativacao."
@@ -753,15 +954,26 @@ int importarArquivos(TipoImportacao tipo, TrabalhoImportacao& trabalho, const Op
     }
     out.flush();
 
+    int codigo = SaidaLote::Sucesso;
     if (interrompida || !r.recusados.isEmpty())
-        return SaidaLote::Falha;
-    if (r.ocorrencias > 0 || !sessao.grade.isEmpty() || desativacaoNaoFeita)
-        return SaidaLote::Ocorrencias;
-    return SaidaLote::Sucesso;
+        codigo = SaidaLote::Falha;
+    else if (r.ocorrencias > 0 || !sessao.grade.isEmpty() || desativacaoNaoFeita)
+        codigo = SaidaLote::Ocorrencias;
+    if (!json.arquivo.isEmpty()) {
+        const QJsonObject objeto = resumoJson(json.tipo, opcoes, sessao, estado, inicio, fim, interrompida, codigo);
+        QString falha;
+        if (!gravarJson(json.arquivo, objeto, &falha)) {
+            err << "Não foi possível gravar o resumo JSON " << TextoSeguroTerminal(json.arquivo) << ": "
+                << TextoSeguroTerminal(falha) << Qt::endl;
+            codigo = qMax(codigo, int(SaidaLote::Falha));
+        }
+    }
+    return codigo;
 }
 
 ResultadoArquivoPasta importarArquivoDaPasta(TipoImportacao tipo, const OpcoesImportacao& base, const QString& caminho,
-                                             QTextStream& out, QTextStream& err, bool terminal, bool repetir, bool retomar)
+                                             QTextStream& out, QTextStream& err, bool terminal, bool repetir, bool retomar,
+                                             const ResumoJson& json)
 {
     ResultadoArquivoPasta r;
     // A job of its own per file, as the window makes one per press.
@@ -776,9 +988,12 @@ ResultadoArquivoPasta importarArquivoDaPasta(TipoImportacao tipo, const OpcoesIm
     opcoes.decidirRepeticao = decisaoRepeticaoLote(err, repetir, retomar);
     SessaoLote sessao(err, terminal);
     OperadorInstalado instalado(&sessao);
-    r.codigo = importarArquivos(tipo, *trabalho, opcoes, sessao, out, err, terminal);
+    ResumoJson jsonArquivo = json;
+    if (!json.arquivo.isEmpty())
+        jsonArquivo.arquivo = ArquivoResumoJsonPasta(json.arquivo, caminho);
+    r.codigo = importarArquivos(tipo, *trabalho, opcoes, sessao, out, err, terminal, jsonArquivo);
     r.ocorrencias = sessao.resumo.ocorrencias;
-    r.log = QDir(PastaAplicacao()).filePath(logDoTipo(tipo));
+    r.log = QDir(PastaAplicacao()).filePath(opcoes.simular ? NomeLogSimulacao(logDoTipo(tipo)) : logDoTipo(tipo));
     for (const QStringList& linha : sessao.grade)
         r.inconsistencias << linha.mid(1, 4).join(u'\t');
     r.falhaBanco = sessao.resumo.falhaBanco || !Global().Conexao.estaAberta();

@@ -45,5 +45,10 @@ QString MensagemErroLote(const QString& mensagem);
 // The --help text.
 QString TextoAjudaLote();
 
+// With --pasta-entrada, the JSON summary of each file: RESUMO.json becomes
+// RESUMO-NOME.json, NOME being the file's name without its extension
+// (RESUMO without an extension: RESUMO-NOME).
+QString ArquivoResumoJsonPasta(const QString& resumo, const QString& arquivo);
+
 // The password typed on the process's terminal, without echo.
 std::optional<QString> LerSenhaTerminal(const QString& pergunta);

@@ -375,6 +375,12 @@ int ImportacaoPasta::executar(const ImportarArquivoPasta& importar)
             }
         }
 
+        if (m_parametros.simular) {
+            // Nothing was written: the file waits for its import.
+            situacao = pior(situacao, codigo);
+            relato << QStringLiteral("%1 (simulado, fica na pasta)").arg(lido.nome);
+            continue;
+        }
         QString subpasta = SubpastaEntrada::Importados;
         QStringList sufixos;
         const bool comLog = r.ocorrencias > 0 && !r.log.isEmpty() && QFileInfo::exists(r.log);

@@ -65,6 +65,8 @@ public:
         QString pasta;
         // A file changed less than this long ago is still being written.
         int segundosEstavel = 30;
+        // A simulation: every file is simulated and stays where it is.
+        bool simular = false;
     };
 
     ImportacaoPasta(Parametros parametros, QTextStream& saida, QTextStream& erro);

@@ -395,6 +395,10 @@ private slots:
         // Never "not found": line 2 logged nothing.
         const QString log = m_db.pastaAplicacao() + u'/' + c.log;
         QCOMPARE(LinhasLog(log), QStringList{c.ocorrenciaLinha1});
+        // Line 1 ran again with line 2 (their group was undone while the
+        // operator decided): its occurrence is counted once, as logged.
+        QCOMPARE(painel.resumo.desfechos.quantidade(Desfecho::Ocorrencia), 1);
+        QCOMPARE(painel.resumo.desfechos.ocorrencias.size(), 1);
         if (resposta == u"REPETIR") {
             QCOMPARE(resumir(c.resumo), c.completo);
             QVERIFY(painel.infos.contains(TextoProcessoConcluido()));

@@ -5,6 +5,7 @@
 
 #include "apoiotrabalhos.h"
 
+#include "db/conexao.h"
 #include "db/estado.h"
 #include "jobs/execucao.h"
 #include "jobs/importacao.h"
@@ -23,10 +24,11 @@ private:
 
     QString pastaEntrada() const { return QDir::cleanPath(m_db.pastaAplicacao() + QStringLiteral("/../entrada")); }
 
-    void rodar(TipoImportacao tipo, const QStringList& linhas)
+    void rodar(TipoImportacao tipo, const QStringList& linhas, bool simular = false)
     {
         GravarEntrada(pastaEntrada(), QStringLiteral("entrada.txt"), linhas);
         OpcoesImportacao opcoes;
+        opcoes.simular = simular;
         opcoes.pasta = pastaEntrada();
         opcoes.arquivos = QStringList{QStringLiteral("entrada.txt")};
         EstadoExecucao estado;
@@ -100,6 +102,29 @@ private slots:
         rodar(TipoImportacao::Pontos, {QStringLiteral("12#0#777#5/11#0#47"), QStringLiteral("12#0#123#5/11/2008#0#47"),
                                        QStringLiteral("12#0#777#05/11/2010#0#48")});
         conferir(QStringLiteral("pontos-vendas"), sim.comandos);
+    }
+
+    // A simulation sends what the import sends, and every transaction it
+    // opens (two lines each here) ends in a rollback: not one commit.
+    void pontosAvulsosSimulados()
+    {
+        OperadorTeste op;
+        SqlServerSimulado sim;
+        sim.responderValor(QStringLiteral("From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '555'"), 321);
+        sim.responderValor(QStringLiteral("NR_CONTROLE_CARTAO = 9"), 400);
+        sim.recusar(QStringLiteral("QTDE_PONTOS.* Values \\(1,400,"));
+        Global().Conexao.definirLinhasPorTransacao(2);
+        rodar(TipoImportacao::PontosAvulso,
+              {QStringLiteral("555#1#25#2024-05-20#20#"), QStringLiteral("000#9#-3,5#20/05/2024#7"),
+               QStringLiteral("999#8#1#2024-05-20#1"), QStringLiteral("555#1#1#31/02/2024#1"), QStringLiteral("555#O'Brien")},
+              true);
+        Global().Conexao.definirLinhasPorTransacao(LinhasPorTransacaoPadrao);
+        conferir(QStringLiteral("pontos-avulsos-simulacao"), sim.comandos);
+        QVERIFY(!sim.comandos.contains(QStringLiteral("COMMIT TRANSACTION")));
+        QCOMPARE(sim.comandos.count(QStringLiteral("BEGIN TRANSACTION")), sim.comandos.count(QStringLiteral("ROLLBACK TRANSACTION")));
+        QVERIFY(sim.comandos.count(QStringLiteral("ROLLBACK TRANSACTION")) >= 3);
+        QCOMPARE(sim.comandos.constLast(), QStringLiteral("ROLLBACK TRANSACTION"));
+        QVERIFY(!Global().Conexao.ensaio());
     }
 };
 

@@ -1,6 +1,7 @@
 // kivo-capturar-janelas PASTA [PASTA_ARQUIVOS]: draws the windows an
 // operator meets (login, main window after a run over PASTA_ARQUIVOS, error
-// dialog, user search, supervisor's authorization) against a fresh
+// dialog, user search, supervisor's authorization, a simulation of the
+// example member file) against a fresh
 // demonstration database and writes them as PNG files into PASTA, each
 // under a plain title bar carrying the window's own title (the borderless
 // authorization box as it is). The occurrence logs go to $KIVO_APP_DIR when
@@ -174,12 +175,16 @@ int main(int argc, char** argv)
             janela.importar();
         }
     }
+    // The run's result panel closed: the window as the operator goes on.
+    janela.fecharResumo();
     ok = salvar(&janela, destino + QStringLiteral("/principal.png")) && ok;
 
-    // The member import of the example file with "Desativar convêniado se
-    // não encontrar", run by the administrator. The file leaves out one of
-    // the agreement's active members, under the default limit: with
-    // "Limite Desativacao=5" the window asks before dismissing.
+    // The example member file with "Desativar convêniado se não encontrar",
+    // by the administrator: first "Simular" (with "Corrigir vinculo"), what
+    // the import would do and the members it would dismiss; then the import
+    // itself. The file leaves out one of the agreement's active members,
+    // under the default limit: with "Limite Desativacao=5" the window asks
+    // before dismissing.
     if (!exemplos.isEmpty()) {
         auto* arquivos = janela.findChild<QListWidget*>(QStringLiteral("File1"));
         const auto achados = arquivos->findItems(QStringLiteral("conveniados.txt"), Qt::MatchExactly);
@@ -188,9 +193,15 @@ int main(int argc, char** argv)
             achados.first()->setSelected(true);
             janela.findChild<QCheckBox*>(QStringLiteral("ChkCargapontosAvulso"))->click();
             janela.findChild<QCheckBox*>(QStringLiteral("ChkDesat"))->setChecked(true);
-            GravarIni(Ini::SecaoOutros, Ini::LimiteDesativacao, QStringLiteral("5"), Global().ArquivoIni);
             const qint32 usuario = Global().CodigoUsuario;
             Global().CodigoUsuario = Demo::UsuarioAdministrador;
+            auto* corrigir = janela.findChild<QCheckBox*>(QStringLiteral("CHK_CORRIGE_VINC"));
+            corrigir->setChecked(true);
+            janela.simular();
+            ok = salvar(&janela, destino + QStringLiteral("/simulacao.png")) && ok;
+            janela.fecharResumo();
+            corrigir->setChecked(false);
+            GravarIni(Ini::SecaoOutros, Ini::LimiteDesativacao, QStringLiteral("5"), Global().ArquivoIni);
             operador.arquivoPergunta = destino + QStringLiteral("/desativacao.png");
             operador.salvarPergunta = [&](QWidget* caixa) { return salvar(caixa, operador.arquivoPergunta); };
             janela.importar();

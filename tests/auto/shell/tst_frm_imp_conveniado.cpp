@@ -7,7 +7,10 @@
 #include "apoiojanelas.h"
 
 #include "app/criar-demo/demo.h"
+#include "db/conexao.h"
+#include "db/configuracao.h"
 #include "db/estado.h"
+#include "jobs/desativacao.h"
 #include "db/logsistema.h"
 #include "db/sql.h"
 #include "services/janelas/glb_consulta.h"
@@ -254,6 +257,87 @@ private slots:
         QVERIFY(m_operador->mensagens.isEmpty());
         QVERIFY(janela.findChild<QLabel*>(QStringLiteral("pnlBanner"))->text().contains(QStringLiteral("Joao da Silva")));
         Global().Conexao.fechar();
+    }
+
+    // "Simular" on the example member file, on the demonstration database:
+    // the counts and the members that would be dismissed are shown, and
+    // nothing of it is in the database or in the import's log.
+    void simularNoBancoDemo()
+    {
+        m_operador = std::make_unique<OperadorTesteJanelas>();
+        QTemporaryDir pasta;
+        QString erro;
+        QVERIFY2(CriarBancoDemo(pasta.path(), &erro), qPrintable(erro));
+        const QByteArray kivoDir = qgetenv("KIVO_DIR");
+        qputenv("KIVO_DIR", pasta.path().toLocal8Bit());
+        Global().Conexao.fechar();
+        // The operator holds the right to dismiss (procedure 252).
+        const PermissaoDesativacao permissao = PermissaoDesativarAusentes();
+        PermissaoDesativarAusentes() = [] { return true; };
+        struct Restaurar {
+            QByteArray kivoDir;
+            PermissaoDesativacao permissao;
+            ~Restaurar()
+            {
+                qputenv("KIVO_DIR", kivoDir);
+                PermissaoDesativarAusentes() = permissao;
+                Global().Conexao.fechar();
+            }
+        } restaurar{kivoDir, permissao};
+
+        FRM_IMP_CONVENIADO janela;
+        auto respondeu = responderLogin(QStringLiteral("7"), QStringLiteral("1234"));
+        janela.carregar();
+        QVERIFY(*respondeu);
+        janela.show();
+        QVERIFY(janela.definirPasta(QStringLiteral(KIVO_DIR_FONTES "/examples")));
+        auto* arquivos = janela.findChild<QListWidget*>(QStringLiteral("File1"));
+        const auto achados = arquivos->findItems(QStringLiteral("conveniados.txt"), Qt::MatchExactly);
+        QCOMPARE(achados.size(), 1);
+        achados.first()->setSelected(true);
+        janela.findChild<QCheckBox*>(QStringLiteral("CHK_CORRIGE_VINC"))->click();
+        janela.findChild<QCheckBox*>(QStringLiteral("ChkDesat"))->click();
+
+        const auto valor = [](const QString& sql) {
+            QVariant v;
+            return Global().Conexao.consultarValor(sql, v) ? v.toString() : QStringLiteral("falhou");
+        };
+        const QString clientes = valor(QStringLiteral("SELECT COUNT(*) FROM RC_CLI"));
+        const QString vinculo = valor(QStringLiteral("SELECT STS_CRED FROM RC_CLI_CONV_RC_CLI WHERE CD_CLI = 1005"));
+        const QString obs = valor(QStringLiteral("SELECT COUNT(*) FROM RC_CLI_CONV_RC_CLI WHERE STS_CRED = 1"));
+        QFile::remove(PastaAplicacao() + QStringLiteral("/LogConvenio.txt"));
+
+        auto* botao = janela.findChild<QPushButton*>(QStringLiteral("CMD_SIMULAR"));
+        QVERIFY(botao && botao->isEnabled());
+        QTest::mouseClick(botao, Qt::LeftButton);
+
+        auto* painel = janela.findChild<QGroupBox*>(QStringLiteral("FrameResumo"));
+        QVERIFY(painel->isVisible());
+        QCOMPARE(painel->title(), QStringLiteral("Resultado da simulação"));
+        QVERIFY(janela.findChild<QLabel*>(QStringLiteral("LBL_RESUMO_AVISO"))->text().contains(QStringLiteral("nada foi gravado")));
+        const QString resumo = janela.findChild<QLabel*>(QStringLiteral("LBL_RESUMO"))->text();
+        QVERIFY2(resumo.contains(QStringLiteral("Conveniados criados: 3")), qPrintable(resumo));
+        QVERIFY(resumo.contains(QStringLiteral("Conveniados que seriam desativados: 1")));
+        QVERIFY(resumo.contains(QStringLiteral("Ocorrências: 8")));
+        QVERIFY(resumo.contains(QStringLiteral("Convenio não encontrado.: 2")));
+        auto* grade = janela.findChild<QTableWidget*>(QStringLiteral("GradeDesativados"));
+        QVERIFY(grade->isVisible());
+        QCOMPARE(grade->rowCount(), 1);
+        QCOMPARE(grade->item(0, 0)->text(), QStringLiteral("1005"));
+        QCOMPARE(grade->item(0, 1)->text(), QStringLiteral("2222"));
+        QCOMPARE(grade->item(0, 2)->text(), QStringLiteral("MARCOS ANTONIO DA ROCHA"));
+
+        // Nothing written, the import's log untouched.
+        QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM RC_CLI")), clientes);
+        QCOMPARE(valor(QStringLiteral("SELECT STS_CRED FROM RC_CLI_CONV_RC_CLI WHERE CD_CLI = 1005")), vinculo);
+        QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM RC_CLI_CONV_RC_CLI WHERE STS_CRED = 1")), obs);
+        QVERIFY(!QFile::exists(PastaAplicacao() + QStringLiteral("/LogConvenio.txt")));
+        QVERIFY(QFile::exists(PastaAplicacao() + QStringLiteral("/LogConvenio-simulacao.txt")));
+        QVERIFY(mensagens().last().endsWith(PastaAplicacao() + QStringLiteral("/LogConvenio-simulacao.txt ")));
+        QVERIFY(!janela.estado().GerouLogConvenio);
+
+        janela.findChild<QPushButton*>(QStringLiteral("CMD_FECHAR_RESUMO"))->click();
+        QVERIFY(painel->isHidden());
     }
 
     void inicioSaidasDoLogin_data()

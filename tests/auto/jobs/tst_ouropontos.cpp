@@ -112,7 +112,8 @@ private slots:
         SqlServerSimulado sim;
         sim.responderValor(QStringLiteral("From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '555'"), 321);
         sim.responderValor(QStringLiteral("NR_CONTROLE_CARTAO = 9"), 400);
-        sim.recusar(QStringLiteral("QTDE_PONTOS.* Values \\(1,400,"));
+        // Refused in the group's statement and then alone.
+        sim.recusar(QStringLiteral("QTDE_PONTOS.*\\(1,400,"));
         Global().Conexao.definirLinhasPorTransacao(2);
         rodar(TipoImportacao::PontosAvulso,
               {QStringLiteral("555#1#25#2024-05-20#20#"), QStringLiteral("000#9#-3,5#20/05/2024#7"),

@@ -130,25 +130,29 @@ QString TextoPerguntaDesativacao(const GuardaDesativacao& g)
                                : QStringLiteral("Desativar esses %1 conveniados?").arg(g.aDesativar));
 }
 
-QString TextoDecisaoDesativacao(const GuardaDesativacao& g)
+QString TextoDecisaoDesativacao(const GuardaDesativacao& g, bool simulacao)
 {
     const QString parte = QStringLiteral("%1 de %2 conveniados ativos do %3 (%4)")
                               .arg(QString::number(g.aDesativar), QString::number(g.ativos), nomeConvenio(g),
                                    TextoPercentual(g.percentual));
     const QString limite = TextoPercentual(g.limite.percentual);
+    // A simulation dismissed nobody: it says what the import would do.
+    const QString feitos = simulacao ? QStringLiteral("Seriam desativados ") : QStringLiteral("Desativados ");
+    const QString naoFeitos = simulacao ? QStringLiteral("Não seriam desativados ") : QStringLiteral("Não desativados ");
     QString t;
     switch (g.decisao) {
     case DecisaoGuarda::AbaixoDoLimite:
-        t = (g.desativou ? QStringLiteral("Desativados ") : QStringLiteral("Não desativados ")) + parte
+        t = (g.desativou ? feitos : naoFeitos) + parte
             + (g.limite.percentual >= 100 ? QStringLiteral("; limite desligado (100%).")
                                           : QStringLiteral(", dentro do limite de %1.").arg(limite));
         break;
     case DecisaoGuarda::Confirmada:
-        t = (g.desativou ? QStringLiteral("Desativados ") : QStringLiteral("Não desativados ")) + parte
+        t = (g.desativou ? feitos : naoFeitos) + parte
             + QStringLiteral(", acima do limite de %1, com confirmação.").arg(limite);
         break;
     case DecisaoGuarda::NaoConfirmada:
-        t = QStringLiteral("Desativação não feita (sem confirmação): o arquivo %1 não lista %2, acima do limite de %3.")
+        t = (simulacao ? QStringLiteral("Desativação não seria feita (sem confirmação): o arquivo %1 não lista %2, acima do limite de %3.")
+                       : QStringLiteral("Desativação não feita (sem confirmação): o arquivo %1 não lista %2, acima do limite de %3."))
                 .arg(g.arquivo, parte, limite);
         break;
     }

@@ -76,7 +76,7 @@ QString TextoPercentual(double percentual);
 // The question the window asks above the limit.
 QString TextoPerguntaDesativacao(const GuardaDesativacao& guarda);
 // One line for the summaries: what the guard decided, and why.
-QString TextoDecisaoDesativacao(const GuardaDesativacao& guarda);
+QString TextoDecisaoDesativacao(const GuardaDesativacao& guarda, bool simulacao = false);
 
 // Dismisses the agreement's members absent from the presence rows the
 // member import kept for the journal entry `importacao`

@@ -86,8 +86,14 @@ QStringList ContagemDesfechos::linhasResumo(bool simulacao) const
             rotulo = QStringLiteral("Conveniados que seriam desativados");
         r << rotulo + QStringLiteral(": ") + local.toString(n);
         if (d == Desfecho::Ocorrencia)
-            for (const auto& [texto, quantos] : ocorrenciasOrdenadas())
-                r << QStringLiteral("  ") + texto + QStringLiteral(": ") + local.toString(quantos);
+            for (const auto& [texto, quantos] : ocorrenciasOrdenadas()) {
+                // "Convenio não encontrado: 2", not "encontrado.: 2"; the
+                // log and the JSON keep the text whole.
+                QString rotuloTexto = texto;
+                if (rotuloTexto.endsWith(u'.') && !rotuloTexto.endsWith(QStringLiteral("..")))
+                    rotuloTexto.chop(1);
+                r << QStringLiteral("  ") + rotuloTexto + QStringLiteral(": ") + local.toString(quantos);
+            }
     }
     return r;
 }

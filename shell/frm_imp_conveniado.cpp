@@ -763,10 +763,10 @@ void FRM_IMP_CONVENIADO::mostrarDesativacoes()
         // A simulation asks nothing: above the limit it shows what the
         // import would ask about.
         if (m_resumo.simulacao && d.decisao == DecisaoGuarda::NaoConfirmada)
-            textos << QStringLiteral("Simulação: ") + TextoDecisaoDesativacao(d)
+            textos << QStringLiteral("Simulação: ") + TextoDecisaoDesativacao(d, true)
                     + QStringLiteral(" A importação perguntaria antes de desativar.");
         else
-            textos << (m_resumo.simulacao ? QStringLiteral("Simulação: ") : QString()) + TextoDecisaoDesativacao(d);
+            textos << (m_resumo.simulacao ? QStringLiteral("Simulação: ") : QString()) + TextoDecisaoDesativacao(d, m_resumo.simulacao);
         naoFeita = naoFeita || d.decisao == DecisaoGuarda::NaoConfirmada;
     }
     m_lblDesativacao->setText(textos.join(u'\n'));

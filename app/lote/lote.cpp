@@ -923,7 +923,7 @@ int importarArquivos(TipoImportacao tipo, TrabalhoImportacao& trabalho, const Op
     }
     bool desativacaoNaoFeita = false;
     for (const GuardaDesativacao& d : r.desativacoes) {
-        out << "  " << (opcoes.simular ? "Simulação: " : "") << TextoSeguroTerminal(TextoDecisaoDesativacao(d)) << Qt::endl;
+        out << "  " << (opcoes.simular ? "Simulação: " : "") << TextoSeguroTerminal(TextoDecisaoDesativacao(d, opcoes.simular)) << Qt::endl;
         if (d.decisao == DecisaoGuarda::NaoConfirmada && opcoes.simular) {
             desativacaoNaoFeita = true;
             out << "    Na importação, ninguém seria desativado sem --confirmar-desativacao (a janela perguntaria);"

@@ -210,6 +210,14 @@ private slots:
         if (!confirmar)
             QVERIFY2(simulacao.saida.contains(QStringLiteral("ninguém seria desativado sem --confirmar-desativacao")),
                      qPrintable(simulacao.saida));
+        // The simulation's decision line speaks of what would happen; the
+        // import's, of what it did.
+        const QString feito = confirmar ? QStringLiteral("Desativados 5 de 9") : QStringLiteral("Desativação não feita");
+        const QString seria = confirmar ? QStringLiteral("Simulação: Seriam desativados 5 de 9")
+                                        : QStringLiteral("Simulação: Desativação não seria feita");
+        QVERIFY2(simulacao.saida.contains(seria), qPrintable(simulacao.saida));
+        QVERIFY2(!simulacao.saida.contains(feito), qPrintable(simulacao.saida));
+        QVERIFY2(importacao.saida.contains(QStringLiteral("  ") + feito), qPrintable(importacao.saida));
     }
 
     void simulacaoMortaNaoDeixaNada_data()

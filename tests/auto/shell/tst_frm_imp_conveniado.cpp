@@ -319,7 +319,7 @@ private slots:
         QVERIFY2(resumo.contains(QStringLiteral("Conveniados criados: 3")), qPrintable(resumo));
         QVERIFY(resumo.contains(QStringLiteral("Conveniados que seriam desativados: 1")));
         QVERIFY(resumo.contains(QStringLiteral("Ocorrências: 8")));
-        QVERIFY(resumo.contains(QStringLiteral("Convenio não encontrado.: 2")));
+        QVERIFY(resumo.contains(QStringLiteral("Convenio não encontrado: 2")));
         auto* grade = janela.findChild<QTableWidget*>(QStringLiteral("GradeDesativados"));
         QVERIFY(grade->isVisible());
         QCOMPARE(grade->rowCount(), 1);

@@ -15,6 +15,7 @@
 #include "bench/fidelidade.h"
 #include "bench/medicao.h"
 #include "bench/mensagens.h"
+#include "bench/retransmissor.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -83,10 +85,26 @@ struct Banco {
     }
 };
 
-QString stringAdminPg(const QString& banco)
+// The data source the runner and the benchmark's own connections use:
+// straight to the server, or (`portaRele` not 0) through the relay.
+void escreverOdbcIni(const QString& pasta, quint16 portaRele)
+{
+    QFile f(pasta + QStringLiteral("/odbc.ini"));
+    if (!f.open(QIODevice::WriteOnly))
+        falhar(f.errorString());
+    const QString host = portaRele ? QStringLiteral("127.0.0.1") : env("KIVO_PG_HOST", "127.0.0.1");
+    const QString porta = portaRele ? QString::number(portaRele) : env("KIVO_PG_PORT", "5432");
+    f.write(QStringLiteral("[kivo_bench]\nDriver=PostgreSQL Unicode\nServername=%1\nPort=%2\nDatabase=%3\nUsername=%4\nPassword=%5\n")
+                .arg(host, porta, env("KIVO_BENCH_PG_BANCO", "kivo_bench"), env("KIVO_PG_USER", "kivo"),
+                     env("KIVO_PG_PASSWORD", "kivo"))
+                .toUtf8());
+}
+
+QString stringAdminPg(const QString& banco, quint16 portaRele = 0)
 {
     return QStringLiteral("DRIVER={PostgreSQL Unicode};SERVER=%1;PORT=%2;DATABASE=%3;UID=%4;PWD=%5;")
-        .arg(env("KIVO_PG_HOST", "127.0.0.1"), env("KIVO_PG_PORT", "5432"), banco,
+        .arg(portaRele ? QStringLiteral("127.0.0.1") : env("KIVO_PG_HOST", "127.0.0.1"),
+             portaRele ? QString::number(portaRele) : env("KIVO_PG_PORT", "5432"), banco,
              env("KIVO_PG_USER", "kivo"), env("KIVO_PG_PASSWORD", "kivo"));
 }
 
@@ -118,14 +136,7 @@ void preparar(const QString& produto, const QString& pasta, qint64 clientes, qin
                 falhar(q.lastError().text());
         }
         QSqlDatabase::removeDatabase(QStringLiteral("adm"));
-        QFile f(pasta + QStringLiteral("/odbc.ini"));
-        if (!f.open(QIODevice::WriteOnly))
-            falhar(f.errorString());
-        f.write(QStringLiteral("[kivo_bench]\nDriver=PostgreSQL Unicode\nServername=%1\nPort=%2\nDatabase=%3\nUsername=%4\nPassword=%5\n")
-                    .arg(env("KIVO_PG_HOST", "127.0.0.1"), env("KIVO_PG_PORT", "5432"), nomeBanco,
-                         env("KIVO_PG_USER", "kivo"), env("KIVO_PG_PASSWORD", "kivo"))
-                    .toUtf8());
-        f.close();
+        escreverOdbcIni(pasta, 0);
         GravarIni(Ini::SecaoBanco, Ini::Nome, QStringLiteral("POSTGRESQL"), ini);
         GravarIni(Ini::SecaoBanco, Ini::ArquivoDados, QStringLiteral("kivo_bench"), ini);
         GravarIni(Ini::SecaoBanco, Ini::UserName, env("KIVO_PG_USER", "kivo"), ini);
@@ -323,12 +334,6 @@ public:
         reabrir();
     }
 
-private:
-    bool pg() const { return m_produto == u"POSTGRESQL"; }
-    QString banco() const { return env("KIVO_BENCH_PG_BANCO", "kivo_bench"); }
-    QString nomeModelo(const QString& m) const { return banco() + QStringLiteral("_copia_") + m; }
-    QString arquivoBanco() const { return m_pasta + QStringLiteral("/bench.db"); }
-    QString arquivoModelo(const QString& m) const { return m_pasta + QStringLiteral("/copia-") + m + QStringLiteral(".db"); }
     void reabrir()
     {
         Banco b {m_produto, m_pasta};
@@ -348,6 +353,12 @@ private:
                                   "Use uma --pasta só sua.")
                        .arg(m_pasta, banco()));
     }
+private:
+    bool pg() const { return m_produto == u"POSTGRESQL"; }
+    QString banco() const { return env("KIVO_BENCH_PG_BANCO", "kivo_bench"); }
+    QString nomeModelo(const QString& m) const { return banco() + QStringLiteral("_copia_") + m; }
+    QString arquivoBanco() const { return m_pasta + QStringLiteral("/bench.db"); }
+    QString arquivoModelo(const QString& m) const { return m_pasta + QStringLiteral("/copia-") + m + QStringLiteral(".db"); }
     // A file copy, not a copy through the write-ahead log: faster for a
     // database of this size, and it leaves the server checkpointed before
     // the run.
@@ -405,6 +416,7 @@ struct Figura {
     Caso caso;
     qint64 linhas = 0;
     double segundos = 0; // median
+    double latencia = 0;
 };
 
 QString coluna(const QString& t, int largura) { return largura < 0 ? t.leftJustified(-largura) : t.rightJustified(largura); }
@@ -439,6 +451,10 @@ int main(int argc, char** argv)
     p.addOption({QStringLiteral("linhas-por-transacao"),
                  QStringLiteral("Valor da chave Linhas Por Transacao (1: cada linha na sua transação); sem ela, o padrão."),
                  QStringLiteral("n")});
+    p.addOption({QStringLiteral("latencia-ms"),
+                 QStringLiteral("Ida e volta da rede até o PostgreSQL, em ms, separadas por vírgula (0: direto ao servidor); "
+                                "acima de 0 o retransmissor do benchmark atrasa cada pacote na metade dela em cada sentido."),
+                 QStringLiteral("lista"), QStringLiteral("0")});
     p.addOption({QStringLiteral("simular"),
                  QStringLiteral("Mede a simulação (--simular do lote: tudo desfeito) em vez da importação.")});
     p.process(app);
@@ -493,6 +509,27 @@ int main(int argc, char** argv)
               << (p.isSet(QStringLiteral("linhas-por-transacao")) ? p.value(QStringLiteral("linhas-por-transacao"))
                                                                    : QStringLiteral("padrão"))
               << Qt::endl;
+    }
+    QList<double> latencias;
+    for (const QString& item : p.value(QStringLiteral("latencia-ms")).split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        latencias << item.trimmed().toDouble(&ok);
+        if (!ok || latencias.last() < 0)
+            falhar(QStringLiteral("--latencia-ms: %1 não é um número de ms").arg(item));
+    }
+    if (latencias.isEmpty())
+        latencias << 0;
+    std::unique_ptr<Retransmissor> rele;
+    if (produto == u"POSTGRESQL") {
+        // The relay also counts the round trips of every kind, at 0 ms too.
+        rele = std::make_unique<Retransmissor>();
+        QString erro;
+        if (!rele->iniciar(env("KIVO_PG_HOST", "127.0.0.1"), quint16(env("KIVO_PG_PORT", "5432").toUInt()), &erro))
+            falhar(erro);
+        // A base kept with --sem-preparar may still point at a relay gone.
+        escreverOdbcIni(pasta, 0);
+    } else if (std::any_of(latencias.begin(), latencias.end(), [](double l) { return l > 0; })) {
+        falhar(QStringLiteral("--latencia-ms acima de 0 só vale para POSTGRESQL"));
     }
     Banco b {produto, pasta};
     if (!Global().Conexao.estaAberta() && !b.abrir())
@@ -580,20 +617,33 @@ int main(int argc, char** argv)
 
     Copias copias(produto, pasta);
     copias.salvar(QStringLiteral("base"));
-    out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12")
+    // Through the relay at `ms` (0: straight to the server), with the
+    // benchmark's own connection opened again the same way.
+    const auto apontar = [&](double ms, bool pelaRetransmissao) {
+        if (!rele)
+            return;
+        rele->definirIdaEVoltaMs(ms);
+        escreverOdbcIni(pasta, pelaRetransmissao ? rele->porta() : 0);
+        DefinirStringConexaoPg(stringAdminPg(env("KIVO_BENCH_PG_BANCO", "kivo_bench"), pelaRetransmissao ? rele->porta() : 0));
+        copias.reabrir();
+    };
+    out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13 %14 %15")
                  .arg(coluna(QStringLiteral("produto"), -11), coluna(QStringLiteral("tipo"), -19), coluna(QStringLiteral("arquivo"), -11),
-                      coluna(QStringLiteral("membros"), 7), coluna(QStringLiteral("linhas"), 7), coluna(QStringLiteral("linhas/s"), 9),
-                      coluna(QStringLiteral("var %"), 6), coluna(QStringLiteral("ref/s"), 8) + u' ' + coluna(QStringLiteral("x ref"), 6), coluna(QStringLiteral("CPU linhas/s"), 12))
-                 .arg(coluna(QStringLiteral("pico MiB"), 8), coluna(QStringLiteral("cmd/linha"), 9),
+                      coluna(QStringLiteral("membros"), 7), coluna(QStringLiteral("lat ms"), 6), coluna(QStringLiteral("i/v ms"), 6),
+                      coluna(QStringLiteral("linhas"), 7), coluna(QStringLiteral("linhas/s"), 9), coluna(QStringLiteral("var %"), 6))
+                 .arg(coluna(QStringLiteral("ref/s"), 8) + u' ' + coluna(QStringLiteral("x ref"), 6), coluna(QStringLiteral("CPU linhas/s"), 12),
+                      coluna(QStringLiteral("pico MiB"), 8), coluna(QStringLiteral("cmd/linha"), 9), coluna(QStringLiteral("idas/linha"), 10),
                       coluna(QStringLiteral("teto linhas/s"), 13))
           << Qt::endl;
     QList<Figura> figuras;
     for (const Grupo& g : std::as_const(grupos)) {
+        apontar(0, false);
         copias.restaurar(QStringLiteral("base"));
         g.preparar();
         copias.salvar(g.copia);
         for (const Caso& c : g.casos) {
             // Statements per line, on a sample of this very kind of file.
+            apontar(0, false);
             copias.restaurar(g.copia);
             constexpr qint64 Amostra = 1000;
             const QString nomeArquivo = c.tipo + u'-' + (c.arquivo == u"-" ? QString() : c.arquivo + u'-')
@@ -607,53 +657,76 @@ int main(int argc, char** argv)
                 : c.tipo == u"fidelidade-parcial"                  ? TipoImportacao::FidelidadeParcial
                                                                    : TipoImportacao::Conveniados;
             const double comandos = ComandosPorLinha(tipo, amostra, Amostra, c.opcoes);
-            for (const qint64 n : std::as_const(tamanhos)) {
-                const QString a = arquivo(nomeArquivo.chopped(1), n);
-                c.gerar(a, n);
-                // The disk of a shared machine changes speed during a long
-                // run: the reference beside each figure is measured just
-                // before its runs.
-                const double referencia = LinhasLiteraisPorSegundo(AmostraCommit, false);
-                QList<double> segundos;
-                QList<double> cpu;
-                long pico = 0;
-                QList<int> saidas;
-                for (int r = 0; r < repeticoes; ++r) {
-                    copias.restaurar(g.copia);
-                    qputenv("KIVO_SENHA", "1234");
-                    // --repetir: a base reused with --sem-preparar may have
-                    // this very file in its journal already.
-                    const MedidaLote m = executar(QStringList{lote, QStringLiteral("--usuario"), QStringLiteral("7"), QStringLiteral("--tipo"),
-                                                              c.tipo, modoLote}
-                                                  + c.opcoesLote + QStringList{a});
-                    segundos << m.segundos;
-                    cpu << m.cpuSegundos;
-                    pico = qMax(pico, m.picoKb);
-                    if (m.status > 1 || m.status < 0)
-                        saidas << m.status;
+            const QStringList argumentos{lote, QStringLiteral("--usuario"), QStringLiteral("7"), QStringLiteral("--tipo"), c.tipo,
+                                         modoLote};
+            qputenv("KIVO_SENHA", "1234");
+            // Round trips per line: the runner itself on the same sample,
+            // counted by the relay (the login's few included).
+            double idas = -1;
+            if (rele) {
+                apontar(0, true);
+                copias.restaurar(g.copia);
+                rele->zerar();
+                const MedidaLote m = executar(argumentos + c.opcoesLote + QStringList{amostra});
+                idas = m.status >= 0 && m.status <= 1 ? double(rele->idasEVoltas()) / Amostra : -1;
+            }
+            for (const double latencia : std::as_const(latencias)) {
+                apontar(latencia, latencia > 0);
+                const double idaVoltaAqui = rele ? IdaEVoltaMs(latencia > 0 ? 300 : 2000) : idaVolta;
+                for (const qint64 n : std::as_const(tamanhos)) {
+                    const QString a = arquivo(nomeArquivo.chopped(1), n);
+                    if (!QFileInfo::exists(a) || QFileInfo(a).lastModified() < QFileInfo(amostra).lastModified())
+                        c.gerar(a, n);
+                    // The disk of a shared machine changes speed during a long
+                    // run: the reference beside each figure is measured just
+                    // before its runs.
+                    const double referencia = LinhasLiteraisPorSegundo(latencia > 0 ? 500 : AmostraCommit, false);
+                    QList<double> segundos;
+                    QList<double> cpu;
+                    long pico = 0;
+                    QList<int> saidas;
+                    for (int r = 0; r < repeticoes; ++r) {
+                        copias.restaurar(g.copia);
+                        qputenv("KIVO_SENHA", "1234");
+                        // --repetir: a base reused with --sem-preparar may have
+                        // this very file in its journal already.
+                        const MedidaLote m = executar(argumentos + c.opcoesLote + QStringList{a});
+                        segundos << m.segundos;
+                        cpu << m.cpuSegundos;
+                        pico = qMax(pico, m.picoKb);
+                        if (m.status > 1 || m.status < 0)
+                            saidas << m.status;
+                    }
+                    const double med = Mediana(segundos);
+                    const double taxa = n / med;
+                    const double variacao = (n / *std::min_element(segundos.begin(), segundos.end())
+                                             - n / *std::max_element(segundos.begin(), segundos.end()))
+                        / taxa * 100;
+                    QStringList textoSaidas;
+                    for (int s : std::as_const(saidas))
+                        textoSaidas << QString::number(s);
+                    // What the round trips alone allow: on SQLite each
+                    // statement stands for one.
+                    const double porIda = idas >= 0 ? idas : comandos;
+                    out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13 %14 %15%16")
+                                 .arg(coluna(produto, -11), coluna(c.tipo, -19), coluna(c.arquivo, -11),
+                                      coluna(c.membros ? QString::number(c.membros) : QStringLiteral("-"), 7),
+                                      coluna(QString::number(latencia, 'f', 1), 6), coluna(QString::number(idaVoltaAqui, 'f', 3), 6),
+                                      coluna(QString::number(n), 7), coluna(QString::number(taxa, 'f', 0), 9),
+                                      coluna(QString::number(variacao, 'f', 0), 6))
+                                 .arg(coluna(QString::number(referencia, 'f', 0), 8) + u' ' + coluna(QString::number(taxa / referencia, 'f', 2), 6),
+                                      coluna(QString::number(n / Mediana(cpu), 'f', 0), 12),
+                                      coluna(QString::number(pico / 1024.0, 'f', 1), 8), coluna(QString::number(comandos, 'f', 2), 9),
+                                      coluna(idas >= 0 ? QString::number(idas, 'f', 2) : QStringLiteral("-"), 10),
+                                      coluna(QString::number(1000.0 / (porIda * idaVoltaAqui), 'f', 0), 13),
+                                      saidas.isEmpty() ? QString() : QStringLiteral("  (saída %1)").arg(textoSaidas.join(u',')))
+                          << Qt::endl;
+                    figuras << Figura{c, n, med, latencia};
                 }
-                const double med = Mediana(segundos);
-                const double taxa = n / med;
-                const double variacao = (n / *std::min_element(segundos.begin(), segundos.end())
-                                         - n / *std::max_element(segundos.begin(), segundos.end()))
-                    / taxa * 100;
-                QStringList textoSaidas;
-                for (int s : std::as_const(saidas))
-                    textoSaidas << QString::number(s);
-                out() << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12%13")
-                             .arg(coluna(produto, -11), coluna(c.tipo, -19), coluna(c.arquivo, -11),
-                                  coluna(c.membros ? QString::number(c.membros) : QStringLiteral("-"), 7), coluna(QString::number(n), 7),
-                                  coluna(QString::number(taxa, 'f', 0), 9), coluna(QString::number(variacao, 'f', 0), 6),
-                                  coluna(QString::number(referencia, 'f', 0), 8) + u' ' + coluna(QString::number(taxa / referencia, 'f', 2), 6),
-                                  coluna(QString::number(n / Mediana(cpu), 'f', 0), 12))
-                             .arg(coluna(QString::number(pico / 1024.0, 'f', 1), 8), coluna(QString::number(comandos, 'f', 2), 9),
-                                  coluna(QString::number(1000.0 / (comandos * idaVolta), 'f', 0), 13),
-                                  saidas.isEmpty() ? QString() : QStringLiteral("  (saída %1)").arg(textoSaidas.join(u',')))
-                      << Qt::endl;
-                figuras << Figura{c, n, med};
             }
         }
     }
+    apontar(0, false);
     // The base is left as it was prepared, so that --sem-preparar measures
     // the same workload again (not files already imported into it).
     copias.restaurar(QStringLiteral("base"));
@@ -666,8 +739,8 @@ int main(int argc, char** argv)
                 continue;
             for (const Figura& base : std::as_const(figuras)) {
                 if (base.caso.tipo == u"conveniados" && base.caso.membros == menor && base.caso.arquivo == f.caso.arquivo
-                    && base.linhas == f.linhas)
-                    out() << QStringLiteral("%1: conveniados %2 %3 linhas: %4 ms/linha com %5 membros, %6 ms/linha com %7 (razão %8)")
+                    && base.linhas == f.linhas && base.latencia == f.latencia)
+                    out() << QStringLiteral("%1: conveniados %2 %3 linhas, %9 ms: %4 ms/linha com %5 membros, %6 ms/linha com %7 (razão %8)")
                                  .arg(produto, f.caso.arquivo)
                                  .arg(f.linhas)
                                  .arg(f.segundos * 1000 / f.linhas, 0, 'f', 3)
@@ -675,6 +748,7 @@ int main(int argc, char** argv)
                                  .arg(base.segundos * 1000 / base.linhas, 0, 'f', 3)
                                  .arg(menor)
                                  .arg(f.segundos / base.segundos, 0, 'f', 2)
+                                 .arg(f.latencia, 0, 'f', 1)
                           << Qt::endl;
             }
         }

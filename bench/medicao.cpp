@@ -40,6 +40,17 @@ double Mediana(QList<double> valores)
 
 namespace {
 
+QString g_stringConexaoPg;
+
+} // namespace
+
+void DefinirStringConexaoPg(const QString& stringConexao)
+{
+    g_stringConexaoPg = stringConexao;
+}
+
+namespace {
+
 // A second connection to the benchmark's database, closed and forgotten
 // when it goes out of scope: a database that still has a connection can be
 // neither copied nor dropped when the next run's state is put back.
@@ -48,6 +59,8 @@ public:
     explicit ConexaoAuxiliar(const QString& nome) : m_nome(nome)
     {
         m_db = QSqlDatabase::cloneDatabase(Global().Conexao.banco(), nome);
+        if (Global().Conexao.produto() == Produto::PostgreSql && !g_stringConexaoPg.isEmpty())
+            m_db.setDatabaseName(g_stringConexaoPg);
         if (!m_db.open())
             FalharBench(m_db.lastError().text());
         // A clone does not carry the settings the system's connection makes
@@ -238,11 +251,11 @@ double ComandosPorLinha(TipoImportacao tipo, const QString& arquivo, qint64 linh
     return double(contador.comandos) / double(linhas);
 }
 
-double IdaEVoltaMs()
+double IdaEVoltaMs(int vezes)
 {
     ConexaoAuxiliar c(QStringLiteral("kivo_bench_ida_volta"));
     QSqlQuery q(c.db());
-    constexpr int Vezes = 2000;
+    const int Vezes = std::max(1, vezes);
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < Vezes; ++i) {

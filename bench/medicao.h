@@ -26,6 +26,12 @@ using ExecutarLote = std::function<MedidaLote(const QStringList& argumentos)>;
 
 double Mediana(QList<double> valores);
 
+// On PostgreSQL, the ODBC connection string of the benchmark's own second
+// connections (the round trip, the commit reference): the driver manager
+// keeps the odbc.ini it read first, so a data source rewritten to go
+// through the relay would not reach them. Empty: the system connection's.
+void DefinirStringConexaoPg(const QString& stringConexao);
+
 // A valid CPF whose first nine digits are `base` (the files' customers).
 QString CpfValido(qint64 base);
 
@@ -34,8 +40,9 @@ QString CpfValido(qint64 base);
 // to the same database (the run writes to it like the runner would).
 double ComandosPorLinha(TipoImportacao tipo, const QString& arquivo, qint64 linhas, const OpcoesImportacao& opcoes);
 
-// One round trip (SELECT 1) on a connection of its own, in milliseconds.
-double IdaEVoltaMs();
+// One round trip (SELECT 1) on a connection of its own, in milliseconds
+// (the mean of `vezes`).
+double IdaEVoltaMs(int vezes = 2000);
 
 // Rows a second of INSERTs into a table shaped like the points credits,
 // each statement sent as SQL text with its values written in it (no bound

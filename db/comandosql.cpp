@@ -153,6 +153,28 @@ bool RegistroSql::valorOmitido(const QString& v)
     return v.isEmpty() || v == u"NULL" || v == u"##" || v == u"''";
 }
 
+QString RegistroSql::colunasInsercao() const
+{
+    QStringList colunas;
+    for (qsizetype i = 0; i < m_campos.size(); ++i)
+        if (i == 0 || !valorOmitido(m_valores[i].textoLiteral()))
+            colunas << m_campos[i];
+    return colunas.join(u',');
+}
+
+ComandoSql RegistroSql::linhaInsercao() const
+{
+    QStringList marcas;
+    QList<ValorSql> valores;
+    for (qsizetype i = 0; i < m_campos.size(); ++i) {
+        if (i > 0 && valorOmitido(m_valores[i].textoLiteral()))
+            continue;
+        marcas << QStringLiteral("?");
+        valores << m_valores[i];
+    }
+    return ComandoSql(u'(' + marcas.join(u',') + u')', valores);
+}
+
 ComandoSql RegistroSql::comandoInsercao(const QString& tabela) const
 {
     // The same columns the literal Inserir keeps: the first always, the

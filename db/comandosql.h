@@ -118,6 +118,10 @@ public:
 
     // "Insert Into T(a,b) Values (?,?)" with the columns Inserir keeps.
     ComandoSql comandoInsercao(const QString& tabela) const;
+    // Its two halves: the columns Inserir keeps ("a,b") and the row of
+    // their values ("(?,?)"), for a statement of several rows.
+    QString colunasInsercao() const;
+    ComandoSql linhaInsercao() const;
     // "UPDATE T SET a = ?,b = ?" (every column), plus " Where " + condition.
     ComandoSql comandoAlteracao(const QString& tabela, const ComandoSql& condicao) const;
 

@@ -228,6 +228,15 @@ bool ConexaoBanco::abrir(const QString& stringConexao, Produto produto)
         // line cost half as much again at 50,000 members as at 5,000.
         q.exec(QStringLiteral("PRAGMA cache_size=-16384"));
         q.finish();
+        // A registration with a letter is compared without regard to case
+        // (NOCASE), which the index on MATRICULA as stored cannot serve:
+        // each such look-up read every member of the agreement. Databases
+        // made before this index get it here, once (when it exists this
+        // only reads the schema). One without the table, or opened
+        // read-only, goes on without it: it is speed, not data.
+        q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_RC_CLI_CONV_RC_CLI_MATRICULA_NOCASE"
+                              " ON RC_CLI_CONV_RC_CLI (CD_EMP, CD_CONV, MATRICULA COLLATE NOCASE)"));
+        q.finish();
     }
     return true;
 }

@@ -33,6 +33,11 @@ QString Dialeto::transacoesAbertas() const
     return m_produto == Produto::SqlServer ? QStringLiteral("SELECT @@TRANCOUNT") : QString();
 }
 
+bool Dialeto::servidorRemoto() const
+{
+    return m_produto != Produto::Sqlite;
+}
+
 QString Dialeto::iniciarTransacao() const
 {
     return m_produto == Produto::Sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QString();

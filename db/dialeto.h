@@ -32,6 +32,10 @@ public:
     // deadlock's victim); empty where a transaction only ends on a failure
     // the connection already reports as grave.
     QString transacoesAbertas() const;
+    // Whether a statement waits for a server across a network: reading a
+    // group's lines ahead in one statement pays there; on SQLite, in the
+    // process itself, the bigger statement only costs the CPU more.
+    bool servidorRemoto() const;
     // The statement that begins a transaction where the driver's own BEGIN
     // will not do; empty elsewhere. SQLite: "BEGIN IMMEDIATE", so the
     // transaction holds the database's write lock from its first statement.

@@ -255,7 +255,7 @@ bool Inserir(const QString& tabela, const QStringList& campos, const QStringList
     return inserir({&sql, nullptr});
 }
 
-bool Inserir(const QString& tabela, const RegistroSql& registro)
+bool AjustarParaInserir(const QString& tabela, RegistroSql& registro)
 {
     Global().CamposSql = registro.campos();
     Global().ValoresSql = registro.valoresLiterais();
@@ -265,8 +265,46 @@ bool Inserir(const QString& tabela, const RegistroSql& registro)
         GravaLogSistema(Global().UltimoSql);
         return false;
     }
+    registro = std::move(ajustado);
+    return true;
+}
+
+bool Inserir(const QString& tabela, const RegistroSql& registro)
+{
+    RegistroSql ajustado = registro;
+    if (!AjustarParaInserir(tabela, ajustado))
+        return false;
     const ComandoSql c = ajustado.comandoInsercao(tabela);
     return inserir({nullptr, &c});
+}
+
+bool InserirVarios(const QString& tabela, const QList<RegistroSql>& registros)
+{
+    // SQL Server's limits for one statement: 1,000 rows in a VALUES list
+    // and 2,100 parameters.
+    constexpr qsizetype MaximoLinhas = 1000;
+    constexpr qsizetype MaximoValores = 2100;
+    qsizetype i = 0;
+    while (i < registros.size()) {
+        const QString colunas = registros[i].colunasInsercao();
+        ComandoSql c = ComandoSql(QStringLiteral("Insert Into ") + tabela + u'(' + colunas + QStringLiteral(") Values "));
+        qsizetype linhas = 0;
+        qsizetype valores = 0;
+        for (; i < registros.size() && linhas < MaximoLinhas; ++i) {
+            const ComandoSql linha = registros[i].linhaInsercao();
+            const qsizetype vinculados = linha.valoresVinculados().size();
+            if (linhas > 0 && (registros[i].colunasInsercao() != colunas || valores + vinculados > MaximoValores))
+                break;
+            if (linhas > 0)
+                c += ComandoSql(QStringLiteral(","));
+            c += linha;
+            ++linhas;
+            valores += vinculados;
+        }
+        if (!inserir({nullptr, &c}))
+            return false;
+    }
+    return true;
 }
 
 bool Alterar(const QString& tabela, const QStringList& campos, const QStringList& valores, const QString& condicao)
@@ -382,6 +420,55 @@ bool ConsultarSql(const ComandoSql& comando, Registros& rs)
     Err().limpar();
     return comando.valores().isEmpty() ? Global().Conexao.consultar(comando.literal(), rs)
                                        : Global().Conexao.consultar(comando, rs);
+}
+
+bool ConsultarVarias(const QString& tabela, const QString& campos, const QList<ComandoSql>& condicoes,
+                     QList<QList<QVariantList>>& linhas, bool registrarNoLog)
+{
+    // SQL Server takes at most 2,100 parameters in a statement, and SQLite
+    // at most 500 branches in a compound SELECT.
+    constexpr qsizetype MaximoValores = 2000;
+    constexpr qsizetype MaximoRamos = 250;
+    linhas = QList<QList<QVariantList>>(condicoes.size());
+    qsizetype i = 0;
+    while (i < condicoes.size()) {
+        ComandoSql c;
+        qsizetype ramos = 0;
+        qsizetype valores = 0;
+        const qsizetype inicio = i;
+        for (; i < condicoes.size() && ramos < MaximoRamos; ++i) {
+            const qsizetype vinculados = condicoes[i].valoresVinculados().size();
+            if (ramos > 0 && valores + vinculados > MaximoValores)
+                break;
+            c += ComandoSql(QStringLiteral("%1SELECT %2 AS KIVO_N, %3 FROM %4 WHERE ")
+                                .arg(ramos > 0 ? QStringLiteral(" UNION ALL ") : QString())
+                                .arg(i - inicio)
+                                .arg(campos, tabela))
+                + condicoes[i];
+            ++ramos;
+            valores += vinculados;
+        }
+        Registros rs;
+        if (registrarNoLog)
+            GravaLogSistema(c.literal());
+        if (!ConsultarSql(c, rs)) {
+            linhas.clear();
+            return false;
+        }
+        // An answer without the branch numbers cannot be told apart.
+        if (rs.nomesCampos().value(0).compare(QStringLiteral("KIVO_N"), Qt::CaseInsensitive) != 0) {
+            Err().definir(CodigoErro::ComandoRejeitado, QStringLiteral("ConsultarVarias"),
+                          QStringLiteral("A resposta não traz a coluna KIVO_N."));
+            linhas.clear();
+            return false;
+        }
+        for (const QVariantList& l : rs.linhas()) {
+            const qsizetype n = inicio + qsizetype(ValorNumerico(l.value(0)));
+            if (n >= inicio && n < i)
+                linhas[n].append(l.mid(1));
+        }
+    }
+    return true;
 }
 
 QString ProximoCodigo(const QString& tabela, const QString& coluna, const QString& condicao, bool* ok)

@@ -88,6 +88,16 @@ QString ProximoCodigo(const QString& tabela, const QString& coluna, const QStrin
 // and record the full literal text in UltimoSql and the query log, but the
 // database receives a statement prepared once per shape with bound values.
 bool Inserir(const QString& tabela, const RegistroSql& registro);
+// The check Inserir makes of a record's values against its columns (and
+// the conversions it makes), on its own: false, with Err() set and the
+// statement recorded as Inserir does, when a value cannot be written.
+bool AjustarParaInserir(const QString& tabela, RegistroSql& registro);
+// Records already checked (AjustarParaInserir), in order, in as few
+// statements as the products allow: consecutive records of the same columns
+// share one INSERT ... VALUES (...), (...), of at most 1,000 rows and 2,100
+// bound values (SQL Server's limits). False with Err() set at the first
+// statement that failed.
+bool InserirVarios(const QString& tabela, const QList<RegistroSql>& registros);
 bool Alterar(const QString& tabela, const RegistroSql& registro, const ComandoSql& condicao);
 bool Selecionar(Registros& rs, const QString& tabela, const QString& campos, const ComandoSql& condicao,
                 const QString& ordem, bool leituraSuja = false, bool semTempoLimite = false);
@@ -115,6 +125,16 @@ ResultadoBusca SelecionaPrimeiroValor(const QString& tabela, const QString& camp
 bool ExecutarSql(const ComandoSql& comando);
 // The same for a statement that returns rows.
 bool ConsultarSql(const ComandoSql& comando, Registros& rs);
+// Look-ups of one shape for many conditions in as few statements as the
+// products allow: each condition is a branch "SELECT n, <campos> FROM
+// <tabela> WHERE <condition>" of a UNION ALL, so the server judges each one
+// exactly as the look-up of its own would. `linhas[n]` gets the rows of
+// condition n (the first is the one its own look-up would have read
+// first). False with Err() set when a statement failed; `linhas` is then
+// empty. `registrarNoLog`: each statement goes to the query log, as the
+// helpers' own look-ups do (for the look-ups of a helper it stands for).
+bool ConsultarVarias(const QString& tabela, const QString& campos, const QList<ComandoSql>& condicoes,
+                     QList<QList<QVariantList>>& linhas, bool registrarNoLog = false);
 
 // Date literal of the configured product for `data` (QDate, QDateTime or a
 // day-first text such as 20/05/2024; also yyyy-mm-dd). Without a date the

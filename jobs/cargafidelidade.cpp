@@ -6,6 +6,7 @@
 
 #include "db/chaves.h"
 #include "db/conexao.h"
+#include "db/dialeto.h"
 #include "db/erro.h"
 #include "db/estado.h"
 #include "db/registros.h"
@@ -106,6 +107,7 @@ public:
         cfg.aoLinhaRecusada = [this](LinhaEntrada& linha, const QString& motivo) {
             return ocorrencia(linha, linha.campos.isEmpty() ? QString() : DigitosCartao(linha.campos[Cartao]), motivo);
         };
+        cfg.aoLerAdiante = [this](const QList<LinhaEntrada>& linhas) { lerAdiante(linhas); };
         ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
         m_execucao = &execucao;
         m_validarCartao = opcoes.validarCartaoExiste;
@@ -338,8 +340,97 @@ private:
         return true;
     }
 
+    // What a group's lines look up, read for all of them at once before
+    // they run: the classes, the cities, today's date, the customers of
+    // the cards and of the CPFs. A line that writes a customer takes that
+    // customer's cards and CPFs, and its own, out of what was read, so the
+    // later lines read them again; a line run again reads everything.
+    void lerAdiante(const QList<LinhaEntrada>& linhas)
+    {
+        esquecerAdiante();
+        if (!linhas.isEmpty())
+            m_ultimaLinhaVista = linhas.first().numero - 1;
+        QStringList cartoes, classes, cidades, cpfs;
+        for (const LinhaEntrada& l : linhas) {
+            if (!l.recusa.isEmpty() || l.campos.size() < camposMinimos() || !LeComoNumero(l.campos[Cartao]))
+                continue;
+            const DadosFidelidade d = ler(l.campos);
+            if (d.cartao.size() < DigitosMinimosCartao)
+                continue;
+            cartoes << d.cartao;
+            if (!d.classe.isEmpty() && !classes.contains(d.classe))
+                classes << d.classe;
+            const QString cidade = d.cidade + u'\n' + d.uf;
+            if (!cidades.contains(cidade))
+                cidades << cidade;
+            if (TemDigitoNaoZero(d.cpf) && ValidaCgcCpf(d.cpfFormatado, true) && !cpfs.contains(d.cpf))
+                cpfs << d.cpf;
+        }
+        if (cartoes.isEmpty())
+            return;
+        const ErroPendente pendente = Err();
+        m_temHoje = hoje(m_hoje);
+        // Only customers found are kept: "not found" is said by each line's
+        // own look-up, made after it holds the lock on new customers, so
+        // that another importer creating the same person is seen.
+        m_cartoes.buscar(cartoes, OrdemBuscaCartao::AtualPrimeiro, false);
+        const Dialeto& dialeto = Global().Conexao.dialeto();
+        QList<QList<QVariantList>> r;
+        QList<ComandoSql> condicoes;
+        for (const QString& c : std::as_const(classes))
+            condicoes << dialeto.textoIgual(QStringLiteral("DS_PRECO_CLAS_CLIENTE"), ValorSql::texto(c));
+        if (!condicoes.isEmpty()
+            && ConsultarVarias(QStringLiteral("EST_PROD_PRECO_DESC_CLAS_CLIENTE"), QStringLiteral("CD_PRECO_CLAS_CLIENTE"), condicoes, r))
+            for (qsizetype i = 0; i < classes.size(); ++i)
+                m_classes.insert(classes[i], r[i].isEmpty() ? 0 : qint64(ValorNumerico(r[i].first().value(0))));
+        condicoes.clear();
+        for (const QString& c : std::as_const(cidades)) {
+            const qsizetype quebra = c.indexOf(u'\n');
+            condicoes << dialeto.textoIgual(QStringLiteral("DS_CID"), ValorSql::texto(c.left(quebra))) + ComandoSql(QStringLiteral(" AND "))
+                    + dialeto.textoIgual(QStringLiteral("UF"), ValorSql::texto(c.mid(quebra + 1)));
+        }
+        if (ConsultarVarias(QStringLiteral("GLB_CID"), QStringLiteral("CD_CID"), condicoes, r))
+            for (qsizetype i = 0; i < cidades.size(); ++i)
+                m_cidades.insert(cidades[i], r[i].isEmpty() ? 0 : qint64(ValorNumerico(r[i].first().value(0))));
+        condicoes.clear();
+        for (const QString& c : std::as_const(cpfs))
+            condicoes << ComandoSql(QStringLiteral("CGC_CPF = ?"), {ValorSql::texto(c)});
+        if (!condicoes.isEmpty() && ConsultarVarias(QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI, RZ_CLI"), condicoes, r, true))
+            for (qsizetype i = 0; i < cpfs.size(); ++i)
+                if (!r[i].isEmpty())
+                    m_cpfs.insert(cpfs[i], r[i]);
+        Err() = pendente;
+    }
+
+    void esquecerAdiante()
+    {
+        m_cartoes.esquecer();
+        m_classes.clear();
+        m_cidades.clear();
+        m_cpfs.clear();
+        m_temHoje = false;
+    }
+
+    // A line is about to write customer `cliente` with this card and CPF.
+    void esquecerCliente(qint64 cliente, const DadosFidelidade& d)
+    {
+        m_cartoes.esquecer(d.cartao);
+        m_cartoes.esquecer(CartaoFidelidadeDeDigitos(d.cartao).numero);
+        m_cartoes.esquecerCliente(cliente);
+        m_cpfs.remove(d.cpf);
+        m_cpfs.removeIf([cliente](const QHash<QString, QList<QVariantList>>::iterator& it) {
+            for (const QVariantList& l : it.value())
+                if (qint64(ValorNumerico(l.value(0))) == cliente)
+                    return true;
+            return false;
+        });
+    }
+
     bool processar(LinhaEntrada& linha)
     {
+        if (linha.numero <= m_ultimaLinhaVista)
+            esquecerAdiante();
+        m_ultimaLinhaVista = linha.numero;
         const QStringList& campos = linha.campos;
         if (!LeComoNumero(campos[Cartao])) {
             RegistrarDesfecho(Desfecho::LinhaIgnorada);
@@ -360,7 +451,9 @@ private:
         // would get the same short number, and its customer another's card.
         if (d.cartao.size() < DigitosMinimosCartao)
             return ocorrencia(linha, d.cartao, TextoCartaoCurto);
-        const ResultadoBusca buscaClasse = codigoClasse(d.classe);
+        const ResultadoBusca buscaClasse = m_classes.contains(d.classe)
+            ? ResultadoBusca::achado(m_classes.value(d.classe) != 0 ? m_classes.value(d.classe) : d.classe == u"A" ? 1 : 2)
+            : codigoClasse(d.classe);
         if (buscaClasse.falhou())
             return FalhaNaConsulta(buscaClasse);
         const qint64 classe = buscaClasse.inteiro();
@@ -371,7 +464,7 @@ private:
 
         if (!m_validarCartao && !ReservarClientesNovos())
             return false;
-        const ResultadoBusca buscaCartao = ClientePorCartao(d.cartao, OrdemBuscaCartao::AtualPrimeiro);
+        const ResultadoBusca buscaCartao = m_cartoes.cliente(d.cartao, OrdemBuscaCartao::AtualPrimeiro);
         if (buscaCartao.falhou())
             return FalhaNaConsulta(buscaCartao);
         const qint64 clienteCartao = buscaCartao.inteiro();
@@ -382,9 +475,15 @@ private:
         QString nomeClienteCpf;
         if (TemDigitoNaoZero(d.cpf)) {
             Registros& rs = Global().RsConsulta;
-            const ResultadoBusca buscaCpf = SelecionarLinhas(rs, QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI, RZ_CLI"),
-                                                             ComandoSql(QStringLiteral("CGC_CPF = ?"), {ValorSql::texto(d.cpf)}),
-                                                             QString());
+            ResultadoBusca buscaCpf = ResultadoBusca::naoAchado();
+            if (const auto lido = m_cpfs.constFind(d.cpf); lido != m_cpfs.cend()) {
+                rs.definir({QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI")}, *lido);
+                if (!lido->isEmpty())
+                    buscaCpf = ResultadoBusca::achado();
+            } else {
+                buscaCpf = SelecionarLinhas(rs, QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI, RZ_CLI"),
+                                            ComandoSql(QStringLiteral("CGC_CPF = ?"), {ValorSql::texto(d.cpf)}), QString());
+            }
             if (buscaCpf.falhou())
                 return FalhaNaConsulta(buscaCpf);
             if (buscaCpf.achou()) {
@@ -429,24 +528,31 @@ private:
             gravarCartao = true;
         }
 
-        const ResultadoBusca buscaCidade = codigoCidade(d);
+        const QString chaveCidade = d.cidade + u'\n' + d.uf;
+        const ResultadoBusca buscaCidade =
+            m_cidades.contains(chaveCidade) ? ResultadoBusca::achado(m_cidades.value(chaveCidade)) : codigoCidade(d);
         if (buscaCidade.falhou())
             return FalhaNaConsulta(buscaCidade);
         const qint64 cidade = buscaCidade.inteiro();
         if (cidade == 0)
             return ocorrencia(linha, d.cartao, QStringLiteral("Cidade não encontrada no cadastro"));
 
-        ValorSql dataHoje;
-        if (!hoje(dataHoje))
+        ValorSql dataHoje = m_hoje;
+        if (!m_temHoje && !hoje(dataHoje))
             return false;
 
         bool resultado = false;
         std::unique_ptr<Transacao> transacao;
         const Desfecho feito = cliente != 0 ? Desfecho::ClienteAtualizado : Desfecho::ClienteCriado;
         if (cliente != 0) {
-            transacao = std::make_unique<Transacao>(Global().Conexao);
-            if (!transacao->iniciada())
-                return false;
+            esquecerCliente(cliente, d);
+            // A single statement that fails leaves nothing behind: only an
+            // update followed by the card needs a way back.
+            if (gravarCartao) {
+                transacao = std::make_unique<Transacao>(Global().Conexao);
+                if (!transacao->iniciada())
+                    return false;
+            }
             resultado = Alterar(QStringLiteral("RC_CLI"), registroAlteracao(d, cidade, classe, dataHoje),
                                 ComandoSql(QStringLiteral("CD_EMP = 1 AND CD_CLI=?"), {ValorSql::inteiro(cliente)}));
             if (gravarCartao)
@@ -461,6 +567,7 @@ private:
             if (!ok)
                 return false;
             cliente = qint64(ValorNumerico(proximo));
+            esquecerCliente(cliente, d);
             transacao = std::make_unique<Transacao>(Global().Conexao);
             if (!transacao->iniciada())
                 return false;
@@ -480,13 +587,21 @@ private:
                 return false;
             return transacao->desfazer();
         }
+        // An update alone has no savepoint of its own (see above).
         if (!resultado)
-            return transacao->desfazer();
+            return !transacao || transacao->desfazer();
         RegistrarDesfecho(feito);
-        return transacao->confirmar();
+        return !transacao || transacao->confirmar();
     }
 
     LayoutFidelidade m_layout;
+    CartoesConhecidos m_cartoes;
+    QHash<QString, qint64> m_classes; // description -> code (0: none with it)
+    QHash<QString, qint64> m_cidades; // name + "\n" + state -> code (0: not found)
+    QHash<QString, QList<QVariantList>> m_cpfs; // CPF -> the customers holding it (CD_CLI, RZ_CLI)
+    ValorSql m_hoje;
+    bool m_temHoje = false;
+    qint64 m_ultimaLinhaVista = 0;
     ExecucaoImportacao* m_execucao = nullptr;
     bool m_validarCartao = false;
 };

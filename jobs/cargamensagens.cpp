@@ -26,6 +26,8 @@
 #include "jobs/matricula.h"
 
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <memory>
 
 namespace {
@@ -56,6 +58,7 @@ public:
         // members messaged and the carried CNPJs included) and its
         // occurrences.
         cfg.linhasAgrupadas = true;
+        cfg.aoLerAdiante = [this](const QList<LinhaEntrada>& linhas) { lerAdiante(linhas); };
         ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
         m_execucao = &execucao;
         m_chave = -1;
@@ -157,8 +160,105 @@ private:
         return true;
     }
 
+    // What a group's lines look up, read for all of them at once before
+    // they run: the agreements of their CNPJs, the members of their
+    // registrations, and which of those members this run messaged already
+    // (a line sees the members the lines before it messaged over that).
+    // A line run again, or whose answer is not here, looks up itself.
+    void lerAdiante(const QList<LinhaEntrada>& linhas)
+    {
+        esquecerAdiante();
+        if (linhas.isEmpty())
+            return;
+        m_ultimaLinhaAdiante = linhas.first().numero - 1;
+        const ErroPendente pendente = Err();
+        QStringList cnpjs;
+        for (const LinhaEntrada& l : linhas) {
+            if (!l.recusa.isEmpty() || l.campos.size() < CamposMinimos)
+                continue;
+            const QString cnpj = ExtraiDigitos(l.campos[Cnpj]);
+            if (!cnpj.isEmpty() && !cnpjs.contains(cnpj))
+                cnpjs << cnpj;
+        }
+        QList<ComandoSql> condicoes;
+        for (const QString& c : std::as_const(cnpjs))
+            condicoes << ComandoSql(QStringLiteral("RC_CLI.CGC_CPF = ?"), {ValorSql::texto(c)});
+        QList<QList<QVariantList>> r;
+        if (condicoes.isEmpty() || !ConsultarVarias(TabelaConvenio, QStringLiteral("RC_CLI_CONV.CD_CONV"), condicoes, r)) {
+            Err() = pendente;
+            return;
+        }
+        for (qsizetype i = 0; i < cnpjs.size(); ++i)
+            m_convenios.insert(cnpjs[i], r[i].isEmpty() ? 0 : qint64(ValorNumerico(r[i].first().value(0))));
+        QStringList chaves;
+        condicoes.clear();
+        for (const LinhaEntrada& l : linhas) {
+            if (!l.recusa.isEmpty() || l.campos.size() < CamposMinimos)
+                continue;
+            const qint64 convenio = m_convenios.value(ExtraiDigitos(l.campos[Cnpj]));
+            const QString matricula = MatriculaOitoDigitos(l.campos[Matricula]);
+            const QString chave = QString::number(convenio) + u'\n' + matricula;
+            if (convenio <= 0 || chaves.contains(chave))
+                continue;
+            chaves << chave;
+            condicoes << condicaoMembro(convenio, matricula);
+        }
+        if (condicoes.isEmpty() || !ConsultarVarias(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("MIN(CD_CLI)"), condicoes, r)) {
+            Err() = pendente;
+            return;
+        }
+        QList<qint64> membros;
+        for (qsizetype i = 0; i < chaves.size(); ++i) {
+            const qint64 membro = r[i].isEmpty() ? 0 : qint64(ValorNumerico(r[i].first().value(0)));
+            m_membros.insert(chaves[i], membro);
+            if (membro > 0 && !membros.contains(membro))
+                membros << membro;
+        }
+        condicoes.clear();
+        for (const qint64 m : std::as_const(membros))
+            condicoes << ComandoSql(QStringLiteral("ID = ? AND CD_EMP = ? AND CD_CLI = ?"),
+                                    {ValorSql::inteiro(m_chave), ValorSql::inteiro(1), ValorSql::inteiro(m)});
+        if (!condicoes.isEmpty() && ConsultarVarias(EstadoImportacao::TabelaMensagem, QStringLiteral("CD_CLI"), condicoes, r))
+            for (qsizetype i = 0; i < membros.size(); ++i)
+                m_recebidos.insert(membros[i], !r[i].isEmpty() && qint64(ValorNumerico(r[i].first().value(0))) > 0);
+        Err() = pendente;
+    }
+
+    // What the last commit took in, the database now shows.
+    void verConfirmacoes()
+    {
+        if (m_execucao->confirmacoes() != m_confirmacoesVistas) {
+            m_confirmacoesVistas = m_execucao->confirmacoes();
+            m_mensagemPendente.clear();
+        }
+    }
+
+    void esquecerAdiante()
+    {
+        verConfirmacoes();
+        m_convenios.clear();
+        m_membros.clear();
+        m_recebidos.clear();
+        // Rows still held for the commit are not what a reading sees.
+        m_mensagemDesdeLeitura = m_mensagemPendente;
+    }
+
+    ComandoSql condicaoMembro(qint64 convenio, const QString& matricula) const
+    {
+        return ComandoSql(QStringLiteral("RC_CLI_CONV_RC_CLI.CD_EMP = ? AND RC_CLI_CONV_RC_CLI.CD_CONV = ? AND "),
+                          {ValorSql::inteiro(1), ValorSql::inteiro(convenio)})
+            + CondicaoMatricula(QStringLiteral("RC_CLI_CONV_RC_CLI.MATRICULA"), matricula);
+    }
+
     bool processar(LinhaEntrada& linha)
     {
+        // A line run again (its group undone) looks everything up itself.
+        if (linha.numero <= m_ultimaLinhaAdiante) {
+            m_mensagemPendente.clear();
+            esquecerAdiante();
+        }
+        m_ultimaLinhaAdiante = linha.numero;
+        verConfirmacoes();
         return verLinha(linha) && processarLinha(linha) && m_contexto.definir(ContextoCnpj, m_cnpjAnterior)
             && m_contexto.definir(ContextoUltimoCnpj, m_ultimoCnpj);
     }
@@ -172,6 +272,16 @@ private:
 
     // The agreement whose company's customer record holds the CNPJ (its
     // code as the value); not found when there is none.
+    inline static const QString TabelaConvenio = QStringLiteral(
+        "RC_CLI_CONV INNER JOIN RC_CLI ON RC_CLI_CONV.CD_EMP = RC_CLI.CD_EMP AND RC_CLI_CONV.CD_CLI = RC_CLI.CD_CLI");
+
+    ResultadoBusca convenioDe(const QString& cnpj) const
+    {
+        if (const auto it = m_convenios.constFind(cnpj); it != m_convenios.cend())
+            return *it > 0 ? ResultadoBusca::achado(*it) : ResultadoBusca::naoAchado();
+        return buscarConvenio(cnpj);
+    }
+
     static ResultadoBusca buscarConvenio(const QString& cnpj)
     {
         EstadoGlobal& g = Global();
@@ -199,7 +309,7 @@ private:
             // Without a row the previous CNPJ and its agreement stay as they
             // were: the next line of this CNPJ looks it up (and reports it)
             // again, and a line of the previous one goes on with its agreement.
-            const ResultadoBusca busca = buscarConvenio(cnpj);
+            const ResultadoBusca busca = convenioDe(cnpj);
             if (busca.falhou())
                 return FalhaNaConsulta(busca);
             const qint64 convenio = busca.inteiro();
@@ -213,11 +323,10 @@ private:
             return ocorrencia(linha, cnpj, QStringLiteral("Não foi possivel encontrar os dados do convenio no arquivo."));
 
         const QString matricula = MatriculaOitoDigitos(campos[Matricula]);
-        const ResultadoBusca membro = SelecionaValor(
-            QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("MIN(CD_CLI)"),
-            ComandoSql(QStringLiteral("RC_CLI_CONV_RC_CLI.CD_EMP = ? AND RC_CLI_CONV_RC_CLI.CD_CONV = ? AND "),
-                       {ValorSql::inteiro(1), ValorSql::inteiro(m_convenio)})
-                + CondicaoMatricula(QStringLiteral("RC_CLI_CONV_RC_CLI.MATRICULA"), matricula));
+        const auto lido = m_membros.constFind(QString::number(m_convenio) + u'\n' + matricula);
+        const ResultadoBusca membro = lido != m_membros.cend()
+            ? (*lido > 0 ? ResultadoBusca::achado(*lido) : ResultadoBusca::naoAchado())
+            : SelecionaValor(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("MIN(CD_CLI)"), condicaoMembro(m_convenio, matricula));
         if (membro.falhou())
             return FalhaNaConsulta(membro);
         const qint64 cliente = membro.inteiro();
@@ -237,12 +346,18 @@ private:
             jaRecebeu = m_mensagensSimuladas.contains(cliente);
             m_mensagensSimuladas.insert(cliente);
         } else {
-            const ResultadoBusca recebeu = SelecionaValor(EstadoImportacao::TabelaMensagem, QStringLiteral("CD_CLI"),
-                                                          ComandoSql(QStringLiteral("ID = ? AND CD_EMP = ? AND CD_CLI = ?"),
-                                                                     {chave, ValorSql::inteiro(1), codigoCliente}));
-            if (recebeu.falhou())
-                return FalhaNaConsulta(recebeu);
-            jaRecebeu = recebeu.inteiro() > 0;
+            jaRecebeu = m_mensagemPendente.contains(cliente) || m_mensagemDesdeLeitura.contains(cliente);
+            const auto lidoRecebeu = m_recebidos.constFind(cliente);
+            if (!jaRecebeu && lidoRecebeu != m_recebidos.cend()) {
+                jaRecebeu = *lidoRecebeu;
+            } else if (!jaRecebeu) {
+                const ResultadoBusca recebeu = SelecionaValor(EstadoImportacao::TabelaMensagem, QStringLiteral("CD_CLI"),
+                                                              ComandoSql(QStringLiteral("ID = ? AND CD_EMP = ? AND CD_CLI = ?"),
+                                                                         {chave, ValorSql::inteiro(1), codigoCliente}));
+                if (recebeu.falhou())
+                    return FalhaNaConsulta(recebeu);
+                jaRecebeu = recebeu.inteiro() > 0;
+            }
         }
 
         // From here on the member counts as messaged in this run, whether or
@@ -250,10 +365,15 @@ private:
         // written again. Written with the line: a row that cannot be written
         // stops the run, since the member's next message would replace the
         // notes instead of joining them.
-        if (!jaRecebeu && !m_simular
-            && !Inserir(EstadoImportacao::TabelaMensagem,
-                        RegistroSql().valorColuna(QStringLiteral("ID"), chave).inteiro(QStringLiteral("CD_EMP"), 1).valorColuna(QStringLiteral("CD_CLI"), codigoCliente)))
-            return false;
+        // Held for the group's commit with its other rows; the lines after
+        // it see the member as messaged.
+        if (!jaRecebeu && !m_simular) {
+            if (!m_execucao->inserirNoGrupo(EstadoImportacao::TabelaMensagem,
+                                            RegistroSql().valorColuna(QStringLiteral("ID"), chave).inteiro(QStringLiteral("CD_EMP"), 1).valorColuna(QStringLiteral("CD_CLI"), codigoCliente)))
+                return false;
+            m_mensagemPendente.insert(cliente);
+            m_mensagemDesdeLeitura.insert(cliente);
+        }
 
         const ComandoSql doCliente(QStringLiteral("CD_EMP = ? AND CD_CLI = ?"),
                                    {ValorSql::inteiro(Global().CodigoEmpresa), codigoCliente});
@@ -287,6 +407,16 @@ private:
     bool m_convenioValido = true; // m_convenio is the agreement of m_cnpjAnterior
     QString m_cnpjAnterior;
     QString m_ultimoCnpj;
+    // Read ahead for the group (see lerAdiante).
+    QHash<QString, qint64> m_convenios; // CNPJ -> agreement (0: none)
+    QHash<QString, qint64> m_membros;   // agreement + "\n" + registration -> member (0: none)
+    QHash<qint64, bool> m_recebidos;    // member -> messaged in this run, as read
+    // Members messaged by earlier lines: since the last commit, and since
+    // the group was read ahead.
+    QSet<qint64> m_mensagemPendente;
+    QSet<qint64> m_mensagemDesdeLeitura;
+    qint64 m_ultimaLinhaAdiante = 0;
+    qint64 m_confirmacoesVistas = 0;
 };
 
 } // namespace

@@ -14,7 +14,9 @@
 #include "jobs/logocorrencia.h"
 
 #include <QDate>
+#include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -123,6 +125,7 @@ public:
         cfg.limpeza = LimpezaLinha::AparaRemoveTabulacoes;
         cfg.linhasAgrupadas = true;
         cfg.aoLinhaRecusada = [this](LinhaEntrada& linha, const QString& motivo) { return ocorrencia(linha, motivo); };
+        cfg.aoLerAdiante = [this](const QList<LinhaEntrada>& linhas) { lerAdiante(linhas); };
         ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
         m_execucao = &execucao;
         m_empresa = ValorSql::inteiro(Global().CodigoEmpresa);
@@ -150,8 +153,137 @@ private:
         return false;
     }
 
+    // The date of a line's sale; invalid when the line has none.
+    static QDate dataDaLinha(const QStringList& campos)
+    {
+        if (campos.size() < CamposMinimos)
+            return {};
+        // Dates of four characters are a day and month of 2008.
+        return LerData(campos[Data].size() == 4 ? campos[Data] + QStringLiteral("/2008") : campos[Data]);
+    }
+
+    ComandoSql condicaoVenda(const QStringList& campos, const QDate& data) const
+    {
+        return ComandoSql(QStringLiteral("DT_VD = ? AND CD_EMP = ? AND CD_FILIAL = ? AND NR_ECF = ?"),
+                          {ValorSql::data(data), m_empresa, ValorSql::numero(ValorNumerico(campos[Filial])),
+                           ValorSql::numero(ValorNumerico(campos[Cupom]))});
+    }
+
+    // The items of a sale not yet credited, as the line reads them.
+    ComandoSql condicaoItens(const ValorSql& filial, const ValorSql& codigoVenda, bool porProduto) const
+    {
+        ComandoSql c(QStringLiteral("A.CD_EMP = ? AND A.CD_FILIAL = ? AND A.CD_VD = ?"
+                                    " AND NOT EXISTS (SELECT 1 FROM PDV_VD_IT_FIDELI_CARTAO C"
+                                    " WHERE C.CD_EMP = A.CD_EMP AND C.CD_FILIAL = A.CD_FILIAL"
+                                    " AND C.CD_VD = A.CD_VD AND C.CD_IT = A.CD_IT)"),
+                     {m_empresa, filial, codigoVenda});
+        if (porProduto)
+            c += ComandoSql(m_semPontoCorte);
+        return c;
+    }
+
+    // What a group's lines read, looked up for all of them at once before
+    // they run: the cards' customers, each line's sale and that sale's
+    // items not yet credited. A line sees the earlier lines' writes over
+    // it (a sale taken over, items credited); a line run again after its
+    // group was undone reads everything itself.
+    void lerAdiante(const QList<LinhaEntrada>& linhas)
+    {
+        m_adiante.clear();
+        m_vendasAlteradas.clear();
+        // Items still held for the commit are not what the reading sees.
+        if (m_execucao->confirmacoes() != m_confirmacoesVistas) {
+            m_confirmacoesVistas = m_execucao->confirmacoes();
+            m_itensPendentes.clear();
+        }
+        m_itensDesdeLeitura = m_itensPendentes;
+        // Lines read ahead are always new ones (of this file, or the first
+        // of the next): one of them is never a line run again.
+        if (!linhas.isEmpty())
+            m_ultimaLinhaVista = linhas.first().numero - 1;
+        QStringList cartoes;
+        QList<ComandoSql> vendas;
+        QList<qint64> numeros;
+        for (const LinhaEntrada& l : linhas) {
+            const QDate data = l.recusa.isEmpty() ? dataDaLinha(l.campos) : QDate();
+            if (!data.isValid())
+                continue;
+            cartoes << ExtraiDigitos(l.campos[Cartao]);
+            vendas << condicaoVenda(l.campos, data);
+            numeros << l.numero;
+        }
+        m_cartoes.buscar(cartoes);
+        if (vendas.isEmpty())
+            return;
+        const ErroPendente pendente = Err();
+        QList<QList<QVariantList>> respostas;
+        if (!ConsultarVarias(QStringLiteral("PDV_VD V"), QStringLiteral("V.CD_VD, V.CD_CLI, V.ST_VD"), vendas, respostas, true)) {
+            Err() = pendente;
+            return;
+        }
+        QList<ComandoSql> itens;
+        QList<qint64> comItens;
+        for (qsizetype i = 0; i < numeros.size(); ++i) {
+            // Only sales found are kept: a line whose sale no row answered
+            // looks it up itself, so that "not found" is only ever its own
+            // look-up's answer.
+            if (respostas[i].isEmpty())
+                continue;
+            VendaAdiante v;
+            v.lida = true;
+            const QVariantList& r = respostas[i].first();
+            v.codigo = r.value(0);
+            v.cliente = r.value(1);
+            v.situacao = r.value(2);
+            m_adiante.insert(numeros[i], v);
+            if (!EhNulo(v.codigo)) {
+                const LinhaEntrada* l = nullptr;
+                for (const LinhaEntrada& x : linhas)
+                    if (x.numero == numeros[i])
+                        l = &x;
+                const QDate data = dataDaLinha(l->campos);
+                itens << condicaoItens(ValorSql::numero(ValorNumerico(l->campos[Filial])),
+                                       ValorSql::inteiro(qint64(ValorNumerico(v.codigo))), data >= DataCorte);
+                comItens << numeros[i];
+            }
+        }
+        if (itens.isEmpty())
+            return;
+        QList<QList<QVariantList>> itensLidos;
+        if (!ConsultarVarias(TabelaItens, CamposItens, itens, itensLidos)) {
+            Err() = pendente;
+            return;
+        }
+        for (qsizetype i = 0; i < comItens.size(); ++i) {
+            VendaAdiante& v = m_adiante[comItens[i]];
+            v.itensLidos = true;
+            v.itens = itensLidos[i];
+            // As the line's own statement orders them.
+            std::stable_sort(v.itens.begin(), v.itens.end(), [](const QVariantList& a, const QVariantList& b) {
+                return ValorNumerico(a.value(2)) < ValorNumerico(b.value(2));
+            });
+        }
+    }
+
     bool processar(LinhaEntrada& linha)
     {
+        // A line run again (its group undone) reads everything itself: what
+        // was read ahead, and the writes seen over it, are gone.
+        if (linha.numero <= m_ultimaLinhaVista) {
+            m_adiante.clear();
+            m_vendasAlteradas.clear();
+            m_itensDesdeLeitura.clear();
+            m_itensPendentes.clear();
+            m_cartoes.esquecer();
+        }
+        // What the last commit took in, the database now shows.
+        if (m_execucao->confirmacoes() != m_confirmacoesVistas) {
+            m_confirmacoesVistas = m_execucao->confirmacoes();
+            m_itensPendentes.clear();
+        }
+        m_ultimaLinhaVista = linha.numero;
+        const VendaAdiante adiante = m_adiante.take(linha.numero);
+
         QStringList& campos = linha.campos;
         if (campos.size() < CamposMinimos)
             return ocorrencia(linha, QStringLiteral("Quantidade de Dados insuficiênte"));
@@ -164,7 +296,7 @@ private:
             return ocorrencia(linha, QStringLiteral("Data inválida"));
         campos[Data] = data.toString(QStringLiteral("dd/MM/yyyy"));
 
-        const ResultadoBusca busca = ClientePorCartao(ExtraiDigitos(campos[Cartao]));
+        const ResultadoBusca busca = m_cartoes.cliente(ExtraiDigitos(campos[Cartao]));
         if (busca.falhou())
             return FalhaNaConsulta(busca);
         const qint64 cliente = busca.inteiro();
@@ -173,75 +305,101 @@ private:
 
         EstadoGlobal& g = Global();
         const ValorSql filial = ValorSql::numero(ValorNumerico(campos[Filial]));
-        const ComandoSql condicaoVenda(QStringLiteral("DT_VD = ? AND CD_EMP = ? AND CD_FILIAL = ? AND NR_ECF = ?"),
-                                       {ValorSql::data(data), m_empresa, filial,
-                                        ValorSql::numero(ValorNumerico(campos[Cupom]))});
-        g.SqlCondicao = condicaoVenda.literal();
-        const ResultadoBusca venda = SelecionarLinhas(g.RsConsulta, QStringLiteral("PDV_VD"), QStringLiteral("CD_VD, CD_CLI, ST_VD"),
-                                                      condicaoVenda, QString());
-        if (venda.falhou())
-            return FalhaNaConsulta(venda);
-        if (!venda.achou())
-            return ocorrencia(linha, QStringLiteral("Venda não encontrada"));
+        const ComandoSql venda = condicaoVenda(campos, data);
+        g.SqlCondicao = venda.literal();
+        QVariant situacao;
+        QVariant clienteVendaBruto;
+        QVariant codigoVendaBruto;
+        if (adiante.lida) {
+            situacao = adiante.situacao;
+            clienteVendaBruto = adiante.cliente;
+            codigoVendaBruto = adiante.codigo;
+        } else {
+            const ResultadoBusca r =
+                SelecionarLinhas(g.RsConsulta, QStringLiteral("PDV_VD"), QStringLiteral("CD_VD, CD_CLI, ST_VD"), venda, QString());
+            if (r.falhou())
+                return FalhaNaConsulta(r);
+            if (!r.achou())
+                return ocorrencia(linha, QStringLiteral("Venda não encontrada"));
+            situacao = g.RsConsulta.campo(QStringLiteral("ST_VD"));
+            clienteVendaBruto = g.RsConsulta.campo(QStringLiteral("CD_CLI"));
+            codigoVendaBruto = g.RsConsulta.campo(QStringLiteral("CD_VD"));
+        }
+        const qint64 codigoVendaNumero = qint64(ValorNumerico(codigoVendaBruto));
+        const QString chaveVenda = QString::number(ValorNumerico(campos[Filial]), 'g', 17) + u'/' + QString::number(codigoVendaNumero);
+        // An earlier line of the group that took the sale over.
+        if (adiante.lida && m_vendasAlteradas.contains(chaveVenda))
+            clienteVendaBruto = m_vendasAlteradas.value(chaveVenda);
 
-        const QVariant situacao = g.RsConsulta.campo(QStringLiteral("ST_VD"));
         if (EhNulo(situacao))
             return campoNulo(QStringLiteral("ST_VD"));
         if (ValorNumerico(situacao) != 0)
             return ocorrencia(linha, QStringLiteral("Venda cancelada"));
 
-        const QVariant clienteVendaBruto = g.RsConsulta.campo(QStringLiteral("CD_CLI"));
         if (EhNulo(clienteVendaBruto))
             return campoNulo(QStringLiteral("CD_CLI"));
         const qint64 clienteVenda = qint64(ValorNumerico(clienteVendaBruto));
-        const ValorSql codigoVenda = ValorSql::inteiro(qint64(ValorNumerico(g.RsConsulta.campo(QStringLiteral("CD_VD")))));
+        const ValorSql codigoVenda = ValorSql::inteiro(codigoVendaNumero);
         if (clienteVenda != cliente && !ClientesTransferiveis.contains(clienteVenda))
             return ocorrencia(linha, QStringLiteral("Venda já vinculada a outro cliente\tCliente Venda: \t")
                                          + CodigoSeisDigitos(clienteVenda) + QStringLiteral("\t Cliente Arquivo: \t")
                                          + CodigoSeisDigitos(cliente));
 
         const ValorSql codigoCliente = ValorSql::inteiro(cliente);
-        if (!Alterar(QStringLiteral("PDV_VD"), RegistroSql().valorColuna(QStringLiteral("CD_CLI"), codigoCliente),
-                     ComandoSql(QStringLiteral("CD_EMP = ? AND CD_FILIAL = ? AND CD_VD = ? AND CD_CLI <> ?"),
-                                {m_empresa, filial, codigoVenda, codigoCliente})))
-            return ocorrencia(linha, QStringLiteral("Erro ao alterar o cliente da venda"));
+        // A sale already the customer's, as read just now, would be left as
+        // it is by the statement (CD_CLI <> the customer): it is not sent.
+        if (!adiante.lida || clienteVenda != cliente) {
+            if (!Alterar(QStringLiteral("PDV_VD"), RegistroSql().valorColuna(QStringLiteral("CD_CLI"), codigoCliente),
+                         ComandoSql(QStringLiteral("CD_EMP = ? AND CD_FILIAL = ? AND CD_VD = ? AND CD_CLI <> ?"),
+                                    {m_empresa, filial, codigoVenda, codigoCliente})))
+                return ocorrencia(linha, QStringLiteral("Erro ao alterar o cliente da venda"));
+            m_vendasAlteradas.insert(chaveVenda, cliente);
+        }
 
         const bool porProduto = data >= DataCorte;
         // Items already credited are left out, so a file loaded again only
         // completes what an earlier run left undone.
-        ComandoSql itensVenda(QStringLiteral("SELECT A.CD_EMP, A.CD_FILIAL, A.CD_IT, A.TOT_IT, P.QTDE_PONTO_FIDEL"
-                                             " FROM PDV_VD_IT A LEFT JOIN EST_PROD_CPL P"
-                                             " ON P.CD_EMP = A.CD_EMP AND P.CD_FILIAL = A.CD_FILIAL AND P.CD_PROD = A.CD_PROD"
-                                             " WHERE A.CD_EMP = ? AND A.CD_FILIAL = ? AND A.CD_VD = ?"
-                                             " AND NOT EXISTS (SELECT 1 FROM PDV_VD_IT_FIDELI_CARTAO C"
-                                             " WHERE C.CD_EMP = A.CD_EMP AND C.CD_FILIAL = A.CD_FILIAL"
-                                             " AND C.CD_VD = A.CD_VD AND C.CD_IT = A.CD_IT)"),
-                              {m_empresa, filial, codigoVenda});
-        if (porProduto)
-            itensVenda += ComandoSql(m_semPontoCorte);
-        itensVenda += ComandoSql(QStringLiteral(" ORDER BY A.CD_IT"));
-        Registros itens;
-        if (!ConsultarSql(itensVenda, itens))
-            return FalhaNaConsulta();
+        QList<QVariantList> lidos;
+        if (adiante.itensLidos) {
+            lidos = adiante.itens;
+        } else {
+            Registros rs;
+            if (!ConsultarSql(ComandoSql(QStringLiteral("SELECT ") + CamposItens + QStringLiteral(" FROM ") + TabelaItens
+                                         + QStringLiteral(" WHERE "))
+                                  + condicaoItens(filial, codigoVenda, porProduto) + ComandoSql(QStringLiteral(" ORDER BY A.CD_IT")),
+                              rs))
+                return FalhaNaConsulta();
+            lidos = rs.linhas();
+        }
+        // Items an earlier line credited that the reading could not see:
+        // held for the commit, or written after the group was read ahead.
+        QList<QVariantList> itens;
+        for (const QVariantList& it : std::as_const(lidos)) {
+            const QString chaveItem = chaveVenda + u'/' + QString::number(ValorNumerico(it.value(2)), 'g', 17);
+            if (!m_itensPendentes.contains(chaveItem) && !m_itensDesdeLeitura.contains(chaveItem))
+                itens << it;
+        }
 
         bool lancou = false;
-        for (; !itens.eof(); itens.proximo()) {
-            const qint64 valorPorPonto =
-                porProduto ? DecimosMilesimos(itens.campo(QStringLiteral("QTDE_PONTO_FIDEL"))) : ValorPorPontoAntigo;
-            const qint64 total = DecimosMilesimos(itens.campo(QStringLiteral("TOT_IT")));
+        for (const QVariantList& it : std::as_const(itens)) {
+            const qint64 valorPorPonto = porProduto ? DecimosMilesimos(it.value(4)) : ValorPorPontoAntigo;
+            const qint64 total = DecimosMilesimos(it.value(3));
             const qint64 pontos = CentesimosPontos(total, valorPorPonto);
             if (pontos <= 0)
                 continue;
             RegistroSql item;
-            item.inteiro(QStringLiteral("CD_EMP"), qint64(ValorNumerico(itens.campo(QStringLiteral("CD_EMP")))))
-                .inteiro(QStringLiteral("CD_FILIAL"), qint64(ValorNumerico(itens.campo(QStringLiteral("CD_FILIAL")))))
+            item.inteiro(QStringLiteral("CD_EMP"), qint64(ValorNumerico(it.value(0))))
+                .inteiro(QStringLiteral("CD_FILIAL"), qint64(ValorNumerico(it.value(1))))
                 .valorColuna(QStringLiteral("CD_VD"), codigoVenda)
-                .inteiro(QStringLiteral("CD_IT"), qint64(ValorNumerico(itens.campo(QStringLiteral("CD_IT")))))
+                .inteiro(QStringLiteral("CD_IT"), qint64(ValorNumerico(it.value(2))))
                 .decimal(QStringLiteral("QTDE_PONTO_FIDEL"), double(pontos) / 100.0)
                 .inteiro(QStringLiteral("ENVIO_FIDEL"), 0)
                 .decimal(QStringLiteral("VLR_PONTO_IT"), double(valorPorPonto) / 10000.0);
-            if (!Inserir(QStringLiteral("PDV_VD_IT_FIDELI_CARTAO"), item))
+            if (!m_execucao->inserirNoGrupo(QStringLiteral("PDV_VD_IT_FIDELI_CARTAO"), item))
                 return ocorrencia(linha, QStringLiteral("Erro ao Gravar pontos da venda"));
+            const QString chaveItem = chaveVenda + u'/' + QString::number(ValorNumerico(it.value(2)), 'g', 17);
+            m_itensPendentes.insert(chaveItem);
+            m_itensDesdeLeitura.insert(chaveItem);
             lancou = true;
         }
         // A sale whose items are all credited already (or earn nothing) is
@@ -249,6 +407,26 @@ private:
         RegistrarDesfecho(lancou ? Desfecho::PontosLancados : Desfecho::LinhaIgnorada);
         return true;
     }
+
+    // A line's sale as read ahead.
+    struct VendaAdiante {
+        bool lida = false;   // found by the look-up ahead
+        QVariant codigo, cliente, situacao;
+        bool itensLidos = false;
+        QList<QVariantList> itens; // CD_EMP, CD_FILIAL, CD_IT, TOT_IT, QTDE_PONTO_FIDEL
+    };
+    inline static const QString TabelaItens = QStringLiteral(
+        "PDV_VD_IT A LEFT JOIN EST_PROD_CPL P ON P.CD_EMP = A.CD_EMP AND P.CD_FILIAL = A.CD_FILIAL AND P.CD_PROD = A.CD_PROD");
+    inline static const QString CamposItens = QStringLiteral("A.CD_EMP, A.CD_FILIAL, A.CD_IT, A.TOT_IT, P.QTDE_PONTO_FIDEL");
+    CartoesConhecidos m_cartoes;
+    QHash<qint64, VendaAdiante> m_adiante;     // by line number
+    QHash<QString, qint64> m_vendasAlteradas;  // branch/sale -> the customer an earlier line gave it
+    // Items (branch/sale/item) credited by earlier lines: since the last
+    // commit, and since the group was read ahead.
+    QSet<QString> m_itensPendentes;
+    QSet<QString> m_itensDesdeLeitura;
+    qint64 m_confirmacoesVistas = 0;
+    qint64 m_ultimaLinhaVista = 0;
 
     ExecucaoImportacao* m_execucao = nullptr;
     ValorSql m_empresa;

@@ -28,6 +28,15 @@ public:
         cfg.limpeza = LimpezaLinha::AparaRemoveTabulacoes;
         cfg.linhasAgrupadas = true;
         cfg.aoLinhaRecusada = [this](LinhaEntrada& linha, const QString& motivo) { return ocorrencia(linha, motivo); };
+        // Crediting points changes no card: the cards of a group's lines
+        // are looked up together.
+        cfg.aoLerAdiante = [this](const QList<LinhaEntrada>& linhas) {
+            QStringList cartoes;
+            for (const LinhaEntrada& l : linhas)
+                if (l.recusa.isEmpty() && l.campos.size() >= CamposMinimos)
+                    cartoes << ExtraiDigitos(l.campos[Cartao]);
+            m_cartoes.buscar(cartoes);
+        };
         ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
         m_execucao = &execucao;
         execucao.executar([this](LinhaEntrada& linha) { return processar(linha); });
@@ -44,9 +53,9 @@ private:
     // then control number; not found when none has it. A field without
     // digits is not looked up at all, so it can neither match an empty
     // stored number nor make the statement invalid.
-    static ResultadoBusca buscarCliente(const QString& cartao, const QString& controle)
+    ResultadoBusca buscarCliente(const QString& cartao, const QString& controle) const
     {
-        if (const ResultadoBusca r = ClientePorCartao(cartao); r.falhou() || r.achou())
+        if (const ResultadoBusca r = m_cartoes.cliente(cartao); r.falhou() || r.achou())
             return r;
         if (controle.isEmpty())
             return ResultadoBusca::naoAchado();
@@ -100,7 +109,7 @@ private:
             .data(QStringLiteral("DT_CAD"), data)
             .inteiro(QStringLiteral("CD_USU"), Global().CodigoUsuario)
             .valorColuna(QStringLiteral("CD_MT_PONTO"), ValorSql::numero(motivo));
-        if (!Inserir(QStringLiteral("RC_CLI_FIDELI_PONTOS_CREDITO"), credito))
+        if (!m_execucao->inserirNoGrupo(QStringLiteral("RC_CLI_FIDELI_PONTOS_CREDITO"), credito))
             return ocorrencia(linha, QStringLiteral("Erro ao inserir pontos. Erro: ") + QString::number(Err().numero)
                                          + QStringLiteral(" - ") + Err().descricao);
         RegistrarDesfecho(Desfecho::PontosLancados);
@@ -108,6 +117,7 @@ private:
     }
 
     ExecucaoImportacao* m_execucao = nullptr;
+    CartoesConhecidos m_cartoes;
 };
 
 } // namespace

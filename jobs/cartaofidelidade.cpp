@@ -61,3 +61,114 @@ ResultadoBusca ClientePorCartao(const QString& digitosCartao, OrdemBuscaCartao o
         return r;
     return clientePor(segundo[0], segundo[1], digitosCartao);
 }
+
+namespace {
+
+// The first row each number gets from `tabela` (the row its own look-up
+// would have read first), by number; false when a statement failed. The
+// numbers are digits, so a stored value that the server found equal to one
+// differs from it at most by blanks at its end (SQL Server ignores them).
+bool primeirasLinhas(const QString& tabela, const QString& coluna, const QStringList& digitos, QHash<QString, QVariant>& saida,
+                     bool& incerto)
+{
+    constexpr qsizetype PorComando = 1000;
+    for (qsizetype i = 0; i < digitos.size(); i += PorComando) {
+        const QStringList parte = digitos.mid(i, PorComando);
+        QList<ValorSql> valores;
+        for (const QString& d : parte)
+            valores << ValorSql::texto(d);
+        QStringList marcas;
+        for (qsizetype j = 0; j < parte.size(); ++j)
+            marcas << QStringLiteral("?");
+        Registros rs;
+        if (!ConsultarSql(ComandoSql(QStringLiteral("SELECT T.%1, T.CD_CLI FROM %2 T WHERE T.%1 IN (%3)").arg(coluna, tabela, marcas.join(u',')),
+                                     valores),
+                          rs))
+            return false;
+        // A server answers with its columns even without rows.
+        if (rs.quantidadeCampos() < 2)
+            return false;
+        for (; !rs.eof(); rs.proximo()) {
+            QString numero = rs.campo(0).toString();
+            while (numero.endsWith(u' '))
+                numero.chop(1);
+            // A row the server found equal to a number in some other way:
+            // which number it answered is not known for sure.
+            if (!parte.contains(numero))
+                incerto = true;
+            if (!saida.contains(numero))
+                saida.insert(numero, rs.campo(1));
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void CartoesConhecidos::buscar(const QStringList& digitos, OrdemBuscaCartao ordem, bool naoAchados)
+{
+    esquecer();
+    m_ordem = ordem;
+    QStringList numeros;
+    for (const QString& d : digitos)
+        if (!d.isEmpty() && !numeros.contains(d))
+            numeros << d;
+    if (numeros.isEmpty())
+        return;
+    const QString antigo[] = {QStringLiteral("RC_CLI"), QStringLiteral("NR_CARTAO_ANTIGO")};
+    const QString atual[] = {QStringLiteral("RC_CLI_FIDELI_CARTAO"), QStringLiteral("NR_CARTAO")};
+    const QString* primeiro = ordem == OrdemBuscaCartao::AntigoPrimeiro ? antigo : atual;
+    const QString* segundo = ordem == OrdemBuscaCartao::AntigoPrimeiro ? atual : antigo;
+    // A failure here is only no answer known: each line then asks itself,
+    // and meets the failure as its own.
+    const ErroPendente pendente = Err();
+    QHash<QString, QVariant> primeiros;
+    QHash<QString, QVariant> segundos;
+    bool incerto = false;
+    const bool primeiroOk = primeirasLinhas(primeiro[0], primeiro[1], numeros, primeiros, incerto);
+    const bool segundoOk = primeiroOk && primeirasLinhas(segundo[0], segundo[1], numeros, segundos, incerto);
+    Err() = pendente;
+    if (!primeiroOk)
+        return;
+    // "Not found" is kept only when both statements answered and every row
+    // they sent is one of the numbers asked: IN (...) finds exactly the
+    // rows "=" finds for each of them.
+    const bool negativos = naoAchados && segundoOk && !incerto;
+    for (const QString& n : std::as_const(numeros)) {
+        // As ClientePorCartao: a row of the first table that names nobody
+        // (0 or null) sends it to the second.
+        if (const qint64 c = qint64(ValorNumerico(primeiros.value(n))); c != 0)
+            m_clientes.insert(n, c);
+        else if (segundoOk && (!primeiros.contains(n) || !incerto)) {
+            const qint64 c2 = qint64(ValorNumerico(segundos.value(n)));
+            if (c2 != 0 || negativos)
+                m_clientes.insert(n, c2);
+        }
+    }
+}
+
+ResultadoBusca CartoesConhecidos::cliente(const QString& digitos, OrdemBuscaCartao ordem) const
+{
+    if (digitos.isEmpty())
+        return ResultadoBusca::naoAchado();
+    if (ordem == m_ordem) {
+        if (const auto it = m_clientes.constFind(digitos); it != m_clientes.cend())
+            return *it != 0 ? ResultadoBusca::achado(*it) : ResultadoBusca::naoAchado();
+    }
+    return ClientePorCartao(digitos, ordem);
+}
+
+void CartoesConhecidos::esquecer()
+{
+    m_clientes.clear();
+}
+
+void CartoesConhecidos::esquecer(const QString& digitos)
+{
+    m_clientes.remove(digitos);
+}
+
+void CartoesConhecidos::esquecerCliente(qint64 cliente)
+{
+    m_clientes.removeIf([cliente](const QHash<QString, qint64>::iterator& it) { return it.value() == cliente; });
+}

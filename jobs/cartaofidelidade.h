@@ -6,7 +6,9 @@
 #include "db/comandosql.h"
 #include "db/sql.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 inline const QString PrefixoCartaoFidelidade = QStringLiteral("639273");
 
@@ -39,3 +41,30 @@ enum class OrdemBuscaCartao {
 // only; an empty number is never looked up, so it cannot match a customer
 // whose stored number is empty.
 ResultadoBusca ClientePorCartao(const QString& digitosCartao, OrdemBuscaCartao ordem = OrdemBuscaCartao::AntigoPrimeiro);
+
+// The answers of ClientePorCartao for many card numbers at once, looked up
+// in one statement per table (lists of at most 1,000 numbers) for a run of
+// lines that do not change which customer holds a card. Only what the
+// statements answered is known: a number not asked, or whose statement
+// failed, is left to ClientePorCartao, so a failure is never "not found".
+class CartoesConhecidos {
+public:
+    // Forgets the earlier answers and asks for these numbers (digits only;
+    // empty ones are skipped, as ClientePorCartao never looks them up).
+    // Without `naoAchados` only the customers found are kept.
+    void buscar(const QStringList& digitos, OrdemBuscaCartao ordem = OrdemBuscaCartao::AntigoPrimeiro, bool naoAchados = true);
+    // ClientePorCartao's answer: as read ahead (found, or not found when
+    // the statements answered for certain), or, for a number not read or
+    // whose statement failed, ClientePorCartao's own asked now.
+    ResultadoBusca cliente(const QString& digitos, OrdemBuscaCartao ordem = OrdemBuscaCartao::AntigoPrimeiro) const;
+    void esquecer();
+    // Forgets one number, and every number held by one customer: a line
+    // that writes a customer's cards or old number sends later lines with
+    // them to the database.
+    void esquecer(const QString& digitos);
+    void esquecerCliente(qint64 cliente);
+
+private:
+    OrdemBuscaCartao m_ordem = OrdemBuscaCartao::AntigoPrimeiro;
+    QHash<QString, qint64> m_clientes; // 0: no customer holds it
+};

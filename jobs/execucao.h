@@ -11,7 +11,9 @@
 #include "jobs/desativacao.h"
 #include "jobs/desfechos.h"
 #include "jobs/importacao.h"
+#include "jobs/leitorlinhas.h"
 #include "jobs/logocorrencia.h"
+#include "db/comandosql.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -19,69 +21,6 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
-
-// Reads a file line by line. A line ends at CR LF, at a CR alone or at a LF
-// alone; a last line without an end still counts, and a file that ends with
-// a line end has no empty line after it.
-class LeitorLinhas {
-public:
-    // False with the failure in Err() when the file cannot be opened.
-    bool abrir(const QString& caminho);
-    void fechar();
-    // Lines decoded as UTF-8 instead of Windows-1252 (ExaminarArquivo says
-    // which a file is).
-    void definirUtf8(bool utf8) { m_utf8 = utf8; }
-    // The next line (decoded, without its end); false at the end of the
-    // file or when reading failed (then falhou() and Err()).
-    bool proxima(QString& linha);
-    // The same without decoding, for counting.
-    bool pular();
-    bool falhou() const { return m_falhou; }
-    // The line just read was longer than LimiteLinha: it came back empty,
-    // and nothing of it was held.
-    bool linhaLonga() const { return m_linhaLonga; }
-    static constexpr qsizetype LimiteLinha = 1024 * 1024;
-
-private:
-    bool proximoTrecho(const char*& inicio, qsizetype& tamanho);
-    bool encher();
-
-    QFile m_arquivo;
-    QByteArray m_buffer;
-    qsizetype m_pos = 0;
-    bool m_fimArquivo = false;
-    bool m_falhou = false;
-    bool m_inicioVisto = false;
-    bool m_linhaLonga = false;
-    bool m_utf8 = false;
-    QString m_caminho;
-};
-
-// What a file is, found before any line of it is read: the frame refuses
-// what it cannot read as lines of text, and picks the decoding.
-struct ExameArquivo {
-    bool aberto = false;   // it could be read; otherwise Err() says why
-    QString naoComum;      // a device, FIFO or socket: what it is (and nothing was read)
-    qint64 tamanho = 0;
-    // "UTF-16 LE", "UTF-16 BE", "UTF-32 LE", "UTF-32 BE": a byte-order mark
-    // of these, or NUL bytes in most of the first lines. Refused.
-    QString unicodeLargo;
-    // Valid UTF-8 that holds characters outside ASCII, or the UTF-8 mark
-    // at the start: read as UTF-8. Anything else is Windows-1252.
-    bool utf8 = false;
-    QString hash;          // SHA-256 in hex, when asked for
-};
-// Reads the whole file once (a device or FIFO not at all).
-ExameArquivo ExaminarArquivo(const QString& caminho, bool comHash);
-// What a path that exists but is not a regular file is ("FIFO", "dispositivo
-// de caracteres"...); empty for a regular file, a folder or no file.
-QString TipoArquivoNaoComum(const QString& caminho);
-QString TextoArquivoNaoComum(const QString& caminho, const QString& tipo);
-QString TextoUnicodeLargo(const QString& caminho, const QString& codificacao);
-
-// Number of lines of a file as LeitorLinhas reads them; -1 with Err() set
-// when it cannot be read.
-qint64 ContarLinhas(const QString& caminho);
 
 enum class ProgressoExecucao {
     PorArquivo, // member import, member messages: one step per file
@@ -191,6 +130,14 @@ public:
         // reconnection, and those before a line that fails are redone and
         // committed without it.
         bool linhasAgrupadas = false;
+        // Grouped lines on a database server (see
+        // Dialeto::servidorRemoto): before a run of lines (as many as a
+        // group holds) runs, the job is shown them all, as read and in order, so
+        // that it can look up in one statement what they all need where no
+        // line's writes can change the answer. What it keeps is a hint for
+        // those lines: a line whose answer is not there looks it up itself,
+        // and a failed look-up there is just no hint.
+        std::function<void(const QList<LinhaEntrada>& linhas)> aoLerAdiante;
     };
     static constexpr qint64 TempoMaximoGrupoMs = 200;
     static constexpr qsizetype TamanhoMaximoGrupo = 4 * 1024 * 1024; // characters of the lines held
@@ -221,6 +168,22 @@ public:
 
     // Runs the whole frame. True when it reached the end of the last file.
     bool executar(const AoLerLinha& aoLerLinha);
+
+    // A row for `tabela`. With grouped lines on a database server (see
+    // Dialeto::servidorRemoto) it is written together with
+    // the group's other rows just before the group's commit, in one
+    // multi-row INSERT per table and shape, in the order the lines added
+    // them; a row the server then refuses has the group undone and its
+    // lines run again writing each row at once, so the line whose row it
+    // was meets the refusal itself, as it would alone. Lines on their own
+    // write it at once. False (with Err() set, as Inserir's) when it was
+    // refused here: written at once, or a value its column cannot hold.
+    bool inserirNoGrupo(const QString& tabela, const RegistroSql& registro);
+
+    // Commits made so far: a job that keeps what its lines wrote since the
+    // last one (rows held by inserirNoGrupo) knows when that is in the
+    // database.
+    qint64 confirmacoes() const { return m_confirmacoes; }
 
     // "Linha: 07" and a chance for the window to repaint.
     void mostrarLinha(qint64 numero);
@@ -278,6 +241,7 @@ private:
     // Grouped lines.
     enum class ResultadoFila { Ok, LinhaFalhou, GrupoFalhou };
     bool linhaAgrupada(const LinhaEntrada& linha, const AoLerLinha& aoLerLinha);
+    bool filaAgrupada(QList<LinhaEntrada> fila, const AoLerLinha& aoLerLinha);
     ResultadoFila rodarFila(QList<LinhaEntrada>& fila, const AoLerLinha& aoLerLinha);
     bool confirmarGrupo();
     bool fecharGrupo(const AoLerLinha& aoLerLinha);
@@ -289,6 +253,17 @@ private:
     void abandonarGrupo();
     void pararEm(qint64 linha);
     bool m_agrupar = false;
+    // Rows held for the group's commit.
+    struct InsercaoAdiada {
+        QString tabela;
+        RegistroSql registro;
+    };
+    QList<InsercaoAdiada> m_insercoes;
+    bool gravarInsercoes();
+    bool m_insercaoRecusada = false; // the group's commit failed on one of its rows
+    bool m_gravarNaHora = false;     // rows are written at once until line m_gravarNaHoraAte is committed
+    qint64 m_gravarNaHoraAte = 0;
+    qint64 m_confirmacoes = 0;
     QList<LinhaEntrada> m_grupo;      // run in the open transaction, as they were read
     QList<qsizetype> m_ocorrenciasDoGrupo; // where each one's held occurrences start
     qsizetype m_linhaSemLog = -1;     // the group's line whose occurrence the log refused

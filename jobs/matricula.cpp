@@ -30,14 +30,12 @@ ComandoSql CondicaoMatricula(const QString& coluna, const QString& matricula8)
     const bool longa = matricula8.size() > 8 && !matricula8.endsWith(u' ');
     if (matricula8.size() != 8 && !longa)
         return dialeto.textoIgual(dialeto.preencherZerosEsquerda(coluna, 8), ValorSql::texto(matricula8));
-    QList<ValorSql> formas{ValorSql::texto(matricula8)};
-    if (!longa) {
-        for (qsizetype i = 0; i < matricula8.size() && matricula8[i] == u'0'; ++i) {
-            const QString forma = matricula8.mid(i + 1);
-            if (forma.isEmpty() && Global().Conexao.produto() == Produto::Oracle)
-                break; // the empty text is NULL there, and NULL pads to nothing
-            formas << ValorSql::texto(forma);
-        }
+    // The same list of stored forms the messages compare with.
+    QList<ValorSql> formas;
+    for (const QString& forma : FormasMatricula(matricula8)) {
+        if (forma.isEmpty() && Global().Conexao.produto() == Produto::Oracle)
+            break; // the empty text is NULL there, and NULL pads to nothing
+        formas << ValorSql::texto(forma);
     }
     // Digits have no letter case: a number without letters is compared as
     // it is, which keeps the column's index usable on every product (the

@@ -603,8 +603,19 @@ void TstEsquema::tresProdutosComAMesmaEstrutura()
             QCOMPARE(tipoMs.contains(QStringLiteral("NOT NULL")), tipoPg.contains(QStringLiteral("NOT NULL")));
         }
     }
-    QCOMPARE(pg.indices, lite.indices);
-    QCOMPARE(ms.indices, lite.indices);
+    // SQLite's own: a copy of an index with a column under NOCASE, for the
+    // comparison of a registration with letters, which ignores letter case
+    // there (SQL Server's plain index already compares without it).
+    QSet<QString> comuns;
+    for (const QString& i : std::as_const(lite.indices)) {
+        if (i.contains(QStringLiteral(" COLLATE NOCASE"))) {
+            QVERIFY2(lite.indices.contains(QString(i).remove(QStringLiteral(" COLLATE NOCASE"))), qPrintable(i));
+            continue;
+        }
+        comuns << i;
+    }
+    QCOMPARE(pg.indices, comuns);
+    QCOMPARE(ms.indices, comuns);
 }
 
 QTEST_GUILESS_MAIN(TstEsquema)

@@ -916,6 +916,33 @@ private slots:
         QCOMPARE(painel.infos.last(), QStringLiteral("Processo concluído."));
     }
 
+    // A group's lines are looked up ahead together, yet each sees what the
+    // lines before it wrote: the customer line 1 creates holds the CPF of
+    // line 2 (another card: an occurrence, not a second customer), and its
+    // partner card is how line 3 finds it again.
+    void mesmoClienteNoGrupo_data() { AdicionarProdutos(); }
+    void mesmoClienteNoGrupo()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        PainelTeste painel;
+        EstadoExecucao estado;
+        rodar(TipoImportacao::FidelidadeParcial,
+              {QStringLiteral("9999999999999999999#MARIA#111.444.777-35#a"), QStringLiteral("1234567890123456789#OUTRA#111.444.777-35#a"),
+               QStringLiteral("9999999999999999999#MARIA SOUZA#111.444.777-35#a")},
+              estado, painel);
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI"), QStringLiteral("CGC_CPF = '%1'").arg(CpfAna)), 1);
+        QCOMPARE(texto(1, QStringLiteral("RZ_CLI")), QStringLiteral("MARIA SOUZA"));
+        QCOMPARE(cartoes(1), QStringList{NovoCartaoPadrao});
+        const QStringList log = LinhasLog(this->log());
+        QCOMPARE(log.size(), 1);
+        QVERIFY2(log[0].startsWith(QStringLiteral("00002\t1234567890123456789\tCPF 111444777-35 encontrado para o cliente de "
+                                                  "código-nome: 1-MARIA cujo cartão é diferente do arquivo.")),
+                 qPrintable(log[0]));
+        QVERIFY(op.dialogos.isEmpty());
+    }
+
     // The partial file carries no address, contact, sex or birth date: the
     // update writes name, CPF, class and its own marks and keeps the rest.
     void parcialAlteracaoGuardaEndereco_data()
@@ -1007,6 +1034,15 @@ private slots:
                                   << QStringList{LinhaCompleta({{Cpf, QStringLiteral("111.444.777-35")}, {Nome, QStringLiteral("Zé D'Ávila")}}),
                                                  LinhaCompleta({{Cartao, CartaoAna}, {Tel, QString()}, {Nasc, QStringLiteral("31/02/1980")}})}
                                   << QStringList{
+                    // Read ahead for both lines, before their group starts (the
+                    // script answers none of it: the lines look up for themselves).
+                    QStringLiteral("SELECT GETDATE()"),
+                    QStringLiteral("SELECT T.NR_CARTAO, T.CD_CLI FROM RC_CLI_FIDELI_CARTAO T WHERE T.NR_CARTAO IN "
+                       "('9999999999999999999','1111111111111111111')"),
+                    QStringLiteral("SELECT 0 AS KIVO_N, CD_PRECO_CLAS_CLIENTE FROM EST_PROD_PRECO_DESC_CLAS_CLIENTE WHERE "
+                       "DS_PRECO_CLAS_CLIENTE = 'OURO'"),
+                    QStringLiteral("SELECT 0 AS KIVO_N, CD_CID FROM GLB_CID WHERE DS_CID = 'SAO JOSE' AND UF = 'SC'"),
+                    QStringLiteral("SELECT 0 AS KIVO_N, CD_CLI, RZ_CLI FROM RC_CLI WHERE CGC_CPF = '11144477735'"),
                     QStringLiteral("BEGIN TRANSACTION"),
                     QStringLiteral("Select CD_PRECO_CLAS_CLIENTE From EST_PROD_PRECO_DESC_CLAS_CLIENTE Where DS_PRECO_CLAS_CLIENTE "
                        "= 'OURO'"),
@@ -1017,7 +1053,6 @@ private slots:
                     QStringLiteral("Select CD_CLI From RC_CLI Where NR_CARTAO_ANTIGO = '9999999999999999999'"),
                     QStringLiteral(" Select CD_CLI, RZ_CLI From RC_CLI Where CGC_CPF = '11144477735'"),
                     QStringLiteral("Select CD_CID From GLB_CID Where DS_CID = 'SAO JOSE' AND UF = 'SC'"),
-                    QStringLiteral("SELECT GETDATE()"),
                     QStringLiteral("SELECT Max(CD_CLI) as UltCod FROM RC_CLI WHERE CD_EMP = 1"),
                     QStringLiteral("SAVE TRANSACTION kivo_sp1"),
                     QStringLiteral("Insert Into RC_CLI(CD_EMP,CD_FILIAL,CD_CLI,RZ_CLI,NM_FANT,CGC_CPF,PESSOA,INSC_MUNI,CD_FUN,"
@@ -1036,8 +1071,6 @@ private slots:
                        "= 'OURO'"),
                     QStringLiteral("Select CD_CLI From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '1111111111111111111'"),
                     QStringLiteral("Select CD_CID From GLB_CID Where DS_CID = 'SAO JOSE' AND UF = 'SC'"),
-                    QStringLiteral("SELECT GETDATE()"),
-                    QStringLiteral("SAVE TRANSACTION kivo_sp1"),
                     QStringLiteral("UPDATE RC_CLI SET RZ_CLI = 'NOME TESTE',NM_FANT = 'NOME TESTE',PESSOA "
                        "= 0,INSC_MUNI = 'ISENTO',CD_FUN = 0,CD_CID = 8105,CEP = '88100000',DDD_TEL = '48',TEL = '',"
                        "DDD_FAX = '47',FAX = '3333-5555',EMAIL = 'x@y.com',DT_ULT_ALT = '05/20/2024',EMAIL_COB = "
@@ -1052,6 +1085,15 @@ private slots:
                                  << QStringList{QStringLiteral("9999999999999999999#Zé D'Ávila#111.444.777-35#ouro"),
                                                 CartaoAna + QStringLiteral("#ANA#%1#").arg(CpfAna)}
                                  << QStringList{
+                    // Read ahead for both lines, before their group starts (the
+                    // script answers none of it: the lines look up for themselves).
+                    QStringLiteral("SELECT GETDATE()"),
+                    QStringLiteral("SELECT T.NR_CARTAO, T.CD_CLI FROM RC_CLI_FIDELI_CARTAO T WHERE T.NR_CARTAO IN "
+                       "('9999999999999999999','1111111111111111111')"),
+                    QStringLiteral("SELECT 0 AS KIVO_N, CD_PRECO_CLAS_CLIENTE FROM EST_PROD_PRECO_DESC_CLAS_CLIENTE WHERE "
+                       "DS_PRECO_CLAS_CLIENTE = 'OURO'"),
+                    QStringLiteral("SELECT 0 AS KIVO_N, CD_CID FROM GLB_CID WHERE DS_CID = 'FLORIANÓPOLIS' AND UF = 'SC'"),
+                    QStringLiteral("SELECT 0 AS KIVO_N, CD_CLI, RZ_CLI FROM RC_CLI WHERE CGC_CPF = '11144477735'"),
                     QStringLiteral("BEGIN TRANSACTION"),
                     QStringLiteral("Select CD_PRECO_CLAS_CLIENTE From EST_PROD_PRECO_DESC_CLAS_CLIENTE Where DS_PRECO_CLAS_CLIENTE "
                        "= 'OURO'"),
@@ -1062,7 +1104,6 @@ private slots:
                     QStringLiteral("Select CD_CLI From RC_CLI Where NR_CARTAO_ANTIGO = '9999999999999999999'"),
                     QStringLiteral(" Select CD_CLI, RZ_CLI From RC_CLI Where CGC_CPF = '11144477735'"),
                     QStringLiteral("Select CD_CID From GLB_CID Where DS_CID = 'FLORIANÓPOLIS' AND UF = 'SC'"),
-                    QStringLiteral("SELECT GETDATE()"),
                     QStringLiteral("SELECT Max(CD_CLI) as UltCod FROM RC_CLI WHERE CD_EMP = 1"),
                     QStringLiteral("SAVE TRANSACTION kivo_sp1"),
                     QStringLiteral("Insert Into RC_CLI(CD_EMP,CD_FILIAL,CD_CLI,RZ_CLI,NM_FANT,CGC_CPF,PESSOA,INSC_MUNI,CD_FUN,"
@@ -1077,8 +1118,6 @@ private slots:
                     QStringLiteral("Select CD_CLI From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '1111111111111111111'"),
                     QStringLiteral(" Select CD_CLI, RZ_CLI From RC_CLI Where CGC_CPF = '11144477735'"),
                     QStringLiteral("Select CD_CID From GLB_CID Where DS_CID = 'FLORIANÓPOLIS' AND UF = 'SC'"),
-                    QStringLiteral("SELECT GETDATE()"),
-                    QStringLiteral("SAVE TRANSACTION kivo_sp1"),
                     QStringLiteral("UPDATE RC_CLI SET RZ_CLI = 'ANA',NM_FANT = 'ANA',CGC_CPF = '11144477735',PESSOA = 0,INSC_MUNI "
                        "= 'ISENTO',CD_FUN = 0,DT_ULT_ALT = '05/20/2024',CD_TP_CLI = 2,STS_CLI = 0,CD_USU = 7,"
                        "CD_PRECO_CLAS_CLIENTE = 2,NR_CARTAO_ANTIGO = '1111111111111111111',FLAG_CLIENTE_CREDIARIO = 1 "

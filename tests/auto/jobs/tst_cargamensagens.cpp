@@ -4,6 +4,7 @@
 
 #include "apoiotrabalhos.h"
 
+#include "db/configuracao.h"
 #include "db/estado.h"
 #include "db/sql.h"
 #include "jobs/diario.h"
@@ -392,12 +393,36 @@ private slots:
 
     // Registrations of digits are compared with the plain IN, which the
     // index on (CD_EMP, CD_CONV, MATRICULA) serves on every product.
-    void buscaPeloIndice_data() { AdicionarProdutos(); }
+    // A registration with a letter is compared without regard to case; on
+    // SQLite an index of its own serves that comparison, also in a database
+    // made before the index (the connection adds it).
+    void buscaPeloIndice_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<QString>("procurada");
+        QTest::addColumn<bool>("baseAntiga");
+        QTest::addColumn<qint64>("esperado");
+        for (const QString& p : ProdutosTeste())
+            QTest::newRow(qPrintable(p + QStringLiteral(" digitos"))) << p << QStringLiteral("00000123") << false << qint64(123);
+        if (ProdutosTeste().contains(QStringLiteral("SQLITE"))) {
+            QTest::newRow("SQLITE letra") << QStringLiteral("SQLITE") << QStringLiteral("m0000077") << false << qint64(5077);
+            QTest::newRow("SQLITE letra, base sem o indice") << QStringLiteral("SQLITE") << QStringLiteral("m0000077") << true
+                                                            << qint64(5077);
+        }
+    }
     void buscaPeloIndice()
     {
         QFETCH(QString, produto);
+        QFETCH(QString, procurada);
+        QFETCH(bool, baseAntiga);
+        QFETCH(qint64, esperado);
         OperadorTeste op;
         QVERIFY(m_db.criar(produto));
+        if (baseAntiga) {
+            QVERIFY(m_db.executar(QStringLiteral("DROP INDEX IX_RC_CLI_CONV_RC_CLI_MATRICULA_NOCASE")));
+            Global().Conexao.fechar();
+            QVERIFY(Conectar(Global().Conexao));
+        }
         // An agreement of many members, so the plan is the one a real one gets.
         QVERIFY(m_db.executar(
             m_db.ehPostgres()
@@ -406,9 +431,17 @@ private slots:
                 : QStringLiteral("WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 5000) "
                                  "INSERT INTO RC_CLI_CONV_RC_CLI (CD_EMP, CD_CONV, CD_CLI, MATRICULA) "
                                  "SELECT 1, 7, n, substr('0000000' || n, -8, 8) FROM s")));
+        // Some with a letter, as partners write them.
+        QVERIFY(m_db.executar(
+            m_db.ehPostgres()
+                ? QStringLiteral("INSERT INTO RC_CLI_CONV_RC_CLI (CD_EMP, CD_CONV, CD_CLI, MATRICULA) "
+                                 "SELECT 1, 7, 5000 + n, 'M' || LPAD(n::text, 7, '0') FROM generate_series(1, 500) AS n")
+                : QStringLiteral("WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 500) "
+                                 "INSERT INTO RC_CLI_CONV_RC_CLI (CD_EMP, CD_CONV, CD_CLI, MATRICULA) "
+                                 "SELECT 1, 7, 5000 + n, 'M' || substr('000000' || n, -7, 7) FROM s")));
         QVERIFY(m_db.executar(QStringLiteral("ANALYZE")));
         const ComandoSql c = ComandoSql(QStringLiteral("CD_EMP = 1 AND CD_CONV = 7 AND "))
-            + CondicaoMatricula(QStringLiteral("MATRICULA"), QStringLiteral("00000123"));
+            + CondicaoMatricula(QStringLiteral("MATRICULA"), procurada);
         const QString select = QStringLiteral("SELECT MIN(CD_CLI) FROM RC_CLI_CONV_RC_CLI WHERE ") + c.literal();
         QStringList plano;
         if (m_db.ehPostgres()) {
@@ -423,7 +456,8 @@ private slots:
                 plano << l.value(3).toString();
             QVERIFY2(plano.join(u'\n').contains(QStringLiteral("CD_EMP=? AND CD_CONV=? AND MATRICULA=?")), qPrintable(plano.join(u'\n')));
         }
-        QCOMPARE(ValorNumerico(SelecionaValor(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("MIN(CD_CLI)"), c).valor()), 123.0);
+        QCOMPARE(ValorNumerico(SelecionaValor(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("MIN(CD_CLI)"), c).valor()),
+                 double(esperado));
         QVERIFY(op.dialogos.isEmpty());
     }
 

@@ -325,6 +325,31 @@ private slots:
         }
     }
 
+    // Lines of one group are read ahead together; each still sees what the
+    // earlier lines of its group wrote: the sale taken over by line 1 is
+    // another customer's for line 3, and line 2 finds its items credited.
+    void mesmaVendaNoGrupo_data() { AdicionarProdutos(); }
+    void mesmaVendaNoGrupo()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        QVERIFY(cliente(321) && cartao(321, QStringLiteral("555")));
+        QVERIFY(cliente(322) && cartao(322, QStringLiteral("666")));
+        QVERIFY(venda(12, 1, QStringLiteral("2008-01-10"), 9, 2611));
+        QVERIFY(item(12, 1, 1, 10, QStringLiteral("10.00")) && item(12, 1, 2, 11, QStringLiteral("20.00")));
+        PainelTeste painel;
+        EstadoExecucao estado;
+        rodar({QStringLiteral("12#33000167000101#555#10/01/2008#10,00#9"), QStringLiteral("12#33000167000101#555#10/01/2008#10,00#9"),
+               QStringLiteral("12#33000167000101#666#10/01/2008#10,00#9")},
+              estado, painel);
+        QCOMPARE(clienteDaVenda(12, 1), 321);
+        QCOMPARE(creditos().size(), 2);
+        QCOMPARE(LinhasLog(log()), QStringList{QStringLiteral("12\t33000167000101\t666\t10/01/2008\t10,00\t9\t"
+                                                              "Venda já vinculada a outro cliente\tCliente Venda: \t000321\t Cliente Arquivo: \t000322")});
+        QVERIFY(op.dialogos.isEmpty());
+    }
+
     // Loading the same file again credits nothing twice: it only completes
     // what an earlier run left undone.
     void reexecucao_data() { AdicionarProdutos(); }
@@ -571,7 +596,9 @@ private slots:
     }
 
     // The item statement runs on the connection itself: the query log sees
-    // the helpers' statements but not that one.
+    // the helpers' statements but not that one. On a server the sale is
+    // read ahead with the group's other lines, in a statement the log sees
+    // like the helper's own.
     void consultaDosItensForaDoLogDeConsultas_data() { AdicionarProdutos(); }
     void consultaDosItensForaDoLogDeConsultas()
     {
@@ -585,7 +612,9 @@ private slots:
         rodar({LinhaExemplo}, estado, painel);
         GravarIni(Ini::SecaoOutros, Ini::GerarLogConsulta, QStringLiteral("0"), m_db.arquivoIni());
         const QString texto = DecodificarCp1252(LerBytes(ArquivoLogSistema(QDate::currentDate())));
-        QVERIFY2(texto.contains(QStringLiteral("Select CD_VD, CD_CLI, ST_VD From PDV_VD")), qPrintable(texto));
+        QVERIFY2(texto.contains(m_db.ehPostgres() ? QStringLiteral("V.CD_VD, V.CD_CLI, V.ST_VD FROM PDV_VD V WHERE DT_VD")
+                                                  : QStringLiteral("Select CD_VD, CD_CLI, ST_VD From PDV_VD")),
+                 qPrintable(texto));
         QVERIFY(texto.contains(QStringLiteral("Insert Into PDV_VD_IT_FIDELI_CARTAO")));
         QVERIFY(!texto.contains(QStringLiteral("PDV_VD_IT A")));
         QCOMPARE(creditos().size(), 1);

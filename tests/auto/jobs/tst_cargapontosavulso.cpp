@@ -353,6 +353,47 @@ private slots:
         QVERIFY(op.dialogos.isEmpty());
         QCOMPARE(painel.infos.last(), QStringLiteral("Processo concluído."));
     }
+
+    // The credits of a group go to the server together; one the server
+    // refuses (here a trigger refuses reason 99) is still the refusal of
+    // its own line only: the others are credited, in the file's order,
+    // and the log has that line once.
+    void creditoRecusadoNoGrupo_data() { AdicionarProdutos(); }
+    void creditoRecusadoNoGrupo()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        QVERIFY(cliente(321));
+        QVERIFY(cartao(321, QStringLiteral("555"), 1));
+        if (m_db.ehPostgres()) {
+            QVERIFY(m_db.executar(QStringLiteral("CREATE FUNCTION recusa_motivo() RETURNS trigger AS $$ BEGIN "
+                                                 "IF NEW.CD_MT_PONTO = 99 THEN RAISE EXCEPTION 'motivo recusado'; END IF; "
+                                                 "RETURN NEW; END $$ LANGUAGE plpgsql")));
+            QVERIFY(m_db.executar(QStringLiteral("CREATE TRIGGER recusa BEFORE INSERT ON RC_CLI_FIDELI_PONTOS_CREDITO "
+                                                 "FOR EACH ROW EXECUTE FUNCTION recusa_motivo()")));
+        } else {
+            QVERIFY(m_db.executar(QStringLiteral("CREATE TRIGGER recusa BEFORE INSERT ON RC_CLI_FIDELI_PONTOS_CREDITO "
+                                                 "WHEN NEW.CD_MT_PONTO = 99 BEGIN SELECT RAISE(ABORT, 'motivo recusado'); END")));
+        }
+        PainelTeste painel;
+        EstadoExecucao estado;
+        rodar({QStringLiteral("555#1#10#2024-05-20#20#"), QStringLiteral("555#1#11#2024-05-20#20#"),
+               QStringLiteral("555#1#12#2024-05-20#99#"), QStringLiteral("999#9#1#2024-05-20#20#"),
+               QStringLiteral("555#1#13#2024-05-20#20#")},
+              estado, painel);
+        const QStringList linhas = LinhasLog(log());
+        QCOMPARE(linhas.size(), 2);
+        QVERIFY2(linhas[0].startsWith(QStringLiteral("555\t1\t12\t20/05/2024\t99\tErro ao inserir pontos. Erro: ")), qPrintable(linhas[0]));
+        QVERIFY2(linhas[0].contains(QStringLiteral("motivo recusado")), qPrintable(linhas[0]));
+        QCOMPARE(linhas[1], QStringLiteral("999\t9\t1\t20/05/2024\t20\tCliente não encontrado"));
+        QList<double> pontos;
+        for (const Credito& c : creditos())
+            pontos << c.pontos;
+        QCOMPARE(pontos, (QList<double>{10, 11, 13}));
+        QVERIFY(op.dialogos.isEmpty());
+        QCOMPARE(painel.infos.last(), QStringLiteral("Processo concluído."));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCargaPontosAvulso)

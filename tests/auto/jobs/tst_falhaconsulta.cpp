@@ -101,13 +101,15 @@ QList<CasoTrabalho> Casos()
             sim.responderValor(QStringLiteral("Max\\(CD_CLI\\)"), 41);
         };
     };
-    const QStringList consultasFidelidade{QStringLiteral("From EST_PROD_PRECO_DESC_CLAS_CLIENTE"),
+    // Each line's own look-ups (the statements that read a group's lines
+    // ahead may fail too: the lines then look up for themselves).
+    const QStringList consultasFidelidade{QStringLiteral("^Select CD_PRECO_CLAS_CLIENTE From EST_PROD_PRECO_DESC_CLAS_CLIENTE"),
                                           QStringLiteral("From RC_CLI_FIDELI_CARTAO Where NR_CARTAO ="),
                                           QStringLiteral("From RC_CLI Where NR_CARTAO_ANTIGO ="),
-                                          QStringLiteral("From RC_CLI Where CGC_CPF"),
+                                          QStringLiteral("^\\s*Select CD_CLI, RZ_CLI From RC_CLI Where CGC_CPF"),
                                           QStringLiteral("^Select NR_CARTAO From RC_CLI_FIDELI_CARTAO Where CD_CLI"),
                                           QStringLiteral("^Select NR_CARTAO_ANTIGO From RC_CLI Where CD_CLI"),
-                                          QStringLiteral("From GLB_CID")};
+                                          QStringLiteral("^Select CD_CID From GLB_CID")};
 
     // The class look-up: read as "not found", the customer is written with
     // the class of "not found".
@@ -182,7 +184,9 @@ QList<CasoTrabalho> Casos()
                            QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("SELECT CD_CLI, OBS FROM RC_CLI WHERE CD_CLI = 900"),
                            {QStringLiteral("900|Bom dia\r\nLigar")}, ArquivosLog::Mensagem,
                            QStringLiteral("\t1\tQuantidade de dados insuficiênte para importação.\t") + Arquivo,
-                           {QStringLiteral("From RC_CLI_CONV_RC_CLI"), QStringLiteral("From RC_CLI_CONV INNER JOIN RC_CLI"),
+                           // Each line's own look-ups (see consultasFidelidade).
+                           {QStringLiteral("^\\s*Select MIN\\(CD_CLI\\) From RC_CLI_CONV_RC_CLI"),
+                            QStringLiteral("^\\s*Select RC_CLI_CONV.CD_CONV From RC_CLI_CONV INNER JOIN RC_CLI"),
                             QStringLiteral("^Select CD_CLI From KIVO_IMPORTACAO_MENSAGEM")},
                            [](SqlServerSimulado& sim) {
                                sim.responder(QStringLiteral("From RC_CLI_CONV INNER JOIN RC_CLI"), {QStringLiteral("CD_CONV")}, {{7}});

@@ -57,9 +57,17 @@ private slots:
     {
         OperadorTeste op;
         SqlServerSimulado sim;
+        // The cards read ahead for the group: 555 is found, the others are
+        // nobody's card (the control numbers are then each line's own).
+        sim.responder(QStringLiteral("FROM RC_CLI T WHERE T.NR_CARTAO_ANTIGO IN"), {QStringLiteral("NR_CARTAO_ANTIGO"), QStringLiteral("CD_CLI")},
+                      {});
+        sim.responder(QStringLiteral("FROM RC_CLI_FIDELI_CARTAO T WHERE T.NR_CARTAO IN"), {QStringLiteral("NR_CARTAO"), QStringLiteral("CD_CLI")},
+                      {{QStringLiteral("555"), 321}});
         sim.responderValor(QStringLiteral("From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '555'"), 321);
         sim.responderValor(QStringLiteral("NR_CONTROLE_CARTAO = 9"), 400);
-        sim.recusar(QStringLiteral("QTDE_PONTOS.* Values \\(1,400,"));
+        // Customer 400's credit is refused, in the group's statement and
+        // then alone.
+        sim.recusar(QStringLiteral("QTDE_PONTOS.*\\(1,400,"));
         rodar(TipoImportacao::PontosAvulso,
               {QStringLiteral("555#1#25#2024-05-20#20#"), QStringLiteral("000#9#-3,5#20/05/2024#7"),
                QStringLiteral("999#8#1#2024-05-20#1"), QStringLiteral("555#1#1#31/02/2024#1"), QStringLiteral("555#O'Brien")});
@@ -70,6 +78,20 @@ private slots:
     {
         OperadorTeste op;
         SqlServerSimulado sim;
+        // Read ahead for the group: the cards, the sales (line 3's is not
+        // found, and looked up again by the line) and the sale's items.
+        sim.responder(QStringLiteral("FROM RC_CLI T WHERE T.NR_CARTAO_ANTIGO IN"), {QStringLiteral("NR_CARTAO_ANTIGO"), QStringLiteral("CD_CLI")},
+                      {{QStringLiteral("777"), 2611}});
+        sim.responder(QStringLiteral("FROM RC_CLI_FIDELI_CARTAO T WHERE T.NR_CARTAO IN"), {QStringLiteral("NR_CARTAO"), QStringLiteral("CD_CLI")},
+                      {});
+        sim.responder(QStringLiteral("FROM PDV_VD V WHERE"),
+                      {QStringLiteral("KIVO_N"), QStringLiteral("CD_VD"), QStringLiteral("CD_CLI"), QStringLiteral("ST_VD")},
+                      {{0, 5001, 1, 0}, {1, 5001, 1, 0}});
+        sim.responder(QStringLiteral("KIVO_N, A.CD_EMP"),
+                      {QStringLiteral("KIVO_N"), QStringLiteral("CD_EMP"), QStringLiteral("CD_FILIAL"), QStringLiteral("CD_IT"),
+                       QStringLiteral("TOT_IT"), QStringLiteral("QTDE_PONTO_FIDEL")},
+                      {{0, 1, 12, 1, 12.34, QVariant()}, {0, 1, 12, 2, 0.01, QVariant()}, {1, 1, 12, 1, 12.34, QVariant()},
+                       {1, 1, 12, 2, 0.01, QVariant()}});
         sim.responderValor(QStringLiteral("From RC_CLI Where NR_CARTAO_ANTIGO = '777'"), 2611);
         sim.responder(QStringLiteral("From PDV_VD Where DT_VD = '11/05/2008'"), {QStringLiteral("CD_VD"), QStringLiteral("CD_CLI"), QStringLiteral("ST_VD")},
                       {{5001, 1, 0}});
@@ -90,7 +112,8 @@ private slots:
         SqlServerSimulado sim;
         sim.responderValor(QStringLiteral("From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '555'"), 321);
         sim.responderValor(QStringLiteral("NR_CONTROLE_CARTAO = 9"), 400);
-        sim.recusar(QStringLiteral("QTDE_PONTOS.* Values \\(1,400,"));
+        // Refused in the group's statement and then alone.
+        sim.recusar(QStringLiteral("QTDE_PONTOS.*\\(1,400,"));
         Global().Conexao.definirLinhasPorTransacao(2);
         rodar(TipoImportacao::PontosAvulso,
               {QStringLiteral("555#1#25#2024-05-20#20#"), QStringLiteral("000#9#-3,5#20/05/2024#7"),

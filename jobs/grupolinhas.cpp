@@ -1,0 +1,343 @@
+#include "jobs/execucao.h"
+
+#include "db/conexao.h"
+#include "db/erro.h"
+#include "db/estado.h"
+#include "db/sql.h"
+#include "jobs/execucaointerna.h"
+#include "jobs/logocorrencia.h"
+
+// ---------------------------------------------------------------------------
+// Grouped lines: one transaction for several lines, with the journal's mark
+// of the group's last line inside it, and their occurrences held until just
+// before the commit. Whatever ends a group early, the database holds whole
+// lines only, the mark says which, and the log has their occurrences once.
+
+ExecucaoImportacao::ResultadoFila ExecucaoImportacao::rodarFila(QList<LinhaEntrada>& fila, const AoLerLinha& aoLerLinha)
+{
+    ConexaoBanco& conexao = Global().Conexao;
+    while (!fila.isEmpty()) {
+        if (!conexao.emTransacao()) {
+            if (!conexao.iniciarTransacao())
+                return ResultadoFila::LinhaFalhou;
+            m_relogioGrupo.start();
+        }
+        const int nivel = conexao.nivelTransacao();
+        m_retidasDaLinha = OcorrenciasRetidas();
+        // The job may rewrite its fields; the group keeps the line as read,
+        // to run it again.
+        LinhaEntrada linha = fila.front();
+        bool ok = chamarTrabalho(linha, aoLerLinha);
+        if (ok && conexao.nivelTransacao() != nivel) {
+            Err().definir(CodigoErro::ComandoRejeitado, QStringLiteral("Importação"),
+                          QStringLiteral("A linha %1 deixou uma transação aberta.").arg(linha.numero));
+            ok = false;
+        }
+        if (!ok || conexao.falhaGrave() || conexao.vitimaImpasse())
+            return ResultadoFila::LinhaFalhou;
+        m_tamanhoGrupo += fila.front().texto.size();
+        m_grupo.append(fila.takeFirst());
+        m_ocorrenciasDoGrupo.append(m_retidasDaLinha);
+        // The group's lines are held in memory to be run again: long lines
+        // end it sooner.
+        if ((m_grupo.size() >= conexao.linhasPorTransacao() || m_tamanhoGrupo >= TamanhoMaximoGrupo
+             || m_relogioGrupo.elapsed() >= TempoMaximoGrupoMs)
+            && !confirmarGrupo())
+            return ResultadoFila::GrupoFalhou;
+    }
+    return ResultadoFila::Ok;
+}
+
+bool ExecucaoImportacao::inserirNoGrupo(const QString& tabela, const RegistroSql& registro)
+{
+    // On SQLite a statement costs no round trip: one per row is cheaper
+    // than building the group's.
+    if (!m_agrupar || m_gravarNaHora || !Global().Conexao.dialeto().servidorRemoto())
+        return Inserir(tabela, registro);
+    // The values are checked against their columns now, so that a value no
+    // column can hold is still the line's own refusal.
+    RegistroSql ajustado = registro;
+    if (!AjustarParaInserir(tabela, ajustado))
+        return false;
+    m_insercoes.append({tabela, std::move(ajustado)});
+    return true;
+}
+
+bool ExecucaoImportacao::gravarInsercoes()
+{
+    // Consecutive rows of one table go together; the order the lines added
+    // them is kept (a table numbering its rows numbers them as before).
+    qsizetype i = 0;
+    while (i < m_insercoes.size()) {
+        QList<RegistroSql> registros;
+        const QString& tabela = m_insercoes[i].tabela;
+        qsizetype j = i;
+        for (; j < m_insercoes.size() && m_insercoes[j].tabela == tabela; ++j)
+            registros << m_insercoes[j].registro;
+        if (!InserirVarios(tabela, registros))
+            return false;
+        i = j;
+    }
+    m_insercoes.clear();
+    return true;
+}
+
+bool ExecucaoImportacao::confirmarGrupo()
+{
+    m_insercaoRecusada = false;
+    if (!m_insercoes.isEmpty() && !gravarInsercoes()) {
+        const ConexaoBanco& c = Global().Conexao;
+        m_insercaoRecusada = !c.falhaGrave() && !c.vitimaImpasse();
+        return false;
+    }
+    m_linhaSemLog = -1;
+    // The occurrences go to the log before the commit: a line is never in
+    // the database without them.
+    const qsizetype retidas = OcorrenciasRetidas();
+    if (!GravarOcorrencias(TirarOcorrenciasRetidas())) {
+        // The log took none of them: the first line that had one is the
+        // line that could not be logged.
+        for (qsizetype i = 0; i < m_grupo.size() && m_linhaSemLog < 0; ++i)
+            if (m_ocorrenciasDoGrupo.value(i + 1, retidas) > m_ocorrenciasDoGrupo[i])
+                m_linhaSemLog = i;
+        return false;
+    }
+    if (m_grupo.isEmpty())
+        return true;
+    NotificarExecucao(PontoExecucao::LogGravado, m_grupo.last().numero);
+    ConexaoBanco& conexao = Global().Conexao;
+    // A transaction the server ended by itself would leave the lines after
+    // that point in autocommit, and the mark with them: the group is undone
+    // instead, and the run stops at its first line.
+    if (const QString sql = conexao.dialeto().transacoesAbertas(); !sql.isEmpty()) {
+        QVariant abertas;
+        if (!conexao.consultarValor(sql, abertas))
+            return false;
+        if (abertas.toInt() < 1) {
+            Err().definir(CodigoErro::ComandoRejeitado, QStringLiteral("Importação"),
+                          QStringLiteral("O banco de dados desfez a transação das linhas %1 a %2.")
+                              .arg(m_grupo.first().numero)
+                              .arg(m_grupo.last().numero));
+            return false;
+        }
+    }
+    const qint64 tamanho = tamanhoLog();
+    const qint64 ultima = m_grupo.last().numero;
+    if (conexao.vitimaImpasse() || !m_diario.marcar(ultima, tamanho) || conexao.falhaGrave() || !conexao.confirmarTransacao())
+        return false;
+    ConfirmarDesfechos();
+    m_tamanhoLogConfirmado = tamanho;
+    ++m_confirmacoes;
+    limparGrupo();
+    if (m_gravarNaHora && ultima >= m_gravarNaHoraAte)
+        m_gravarNaHora = false;
+    NotificarExecucao(PontoExecucao::Confirmada, ultima);
+    return true;
+}
+
+void ExecucaoImportacao::limparGrupo()
+{
+    m_insercoes.clear();
+    m_tamanhoGrupo = 0;
+    m_grupo.clear();
+    m_ocorrenciasDoGrupo.clear();
+}
+
+void ExecucaoImportacao::abandonarGrupo()
+{
+    TirarOcorrenciasRetidas();
+    desfazerTudo();
+    limparGrupo();
+}
+
+bool ExecucaoImportacao::consultaFalhouNoGrupo(QList<LinhaEntrada>& fila, const AoLerLinha& aoLerLinha)
+{
+    // The lines before the one whose look-up failed go in without it, so
+    // that the group holds nothing while the operator decides; "Repetir"
+    // then runs that line again, at the head of a new group.
+    ConexaoBanco& conexao = Global().Conexao;
+    const ErroPendente erro = Err();
+    const QList<OcorrenciaRetida> ocorrencias = TirarOcorrenciasRetidas(m_retidasDaLinha);
+    QList<LinhaEntrada> antes = m_grupo;
+    abandonarGrupo();
+    if (!antes.isEmpty()) {
+        conexao.limparFalhaGrave();
+        if (rodarFila(antes, aoLerLinha) != ResultadoFila::Ok || !confirmarGrupo())
+            return pararGrupo(antes + fila);
+    }
+    pararEm(fila.first().numero);
+    Err() = erro;
+    if (repetirLinha())
+        return true;
+    // Its own occurrences stay, as for any line that stops the run.
+    if (!GravarOcorrencias(ocorrencias))
+        return false;
+    Err() = erro;
+    return false;
+}
+
+void ExecucaoImportacao::pararEm(qint64 linha)
+{
+    // Lines from here on are not in the database: the label shows where a
+    // new run has to start.
+    m_resumo.linhaParada = linha;
+    m_painel.definirLinha(TextoLinha(linha));
+}
+
+bool ExecucaoImportacao::fecharGrupo(const AoLerLinha& aoLerLinha)
+{
+    int tentativas = 0;
+    for (;;) {
+        if (!m_agrupar || confirmarGrupo())
+            return true;
+        // The commit at the end of a file is where the rows held for the
+        // group are written: a connection lost there, a deadlock's victim
+        // or a row the server refused is met as on any other line, with
+        // the group's lines run again (after a reconnection, after a
+        // pause, or writing each row at once), then committed.
+        ConexaoBanco& conexao = Global().Conexao;
+        if (m_grupo.isEmpty() || !(m_insercaoRecusada || conexao.falhaGrave() || conexao.vitimaImpasse()))
+            return grupoNaoConfirmado(aoLerLinha);
+        const QList<LinhaEntrada> fila = m_grupo;
+        if (m_insercaoRecusada) {
+            m_insercaoRecusada = false;
+            m_gravarNaHora = true;
+            m_gravarNaHoraAte = fila.last().numero;
+            abandonarGrupo();
+        } else if (conexao.vitimaImpasse()) {
+            TirarOcorrenciasRetidas();
+            limparGrupo();
+            if (!novaTentativa(tentativas)) {
+                pararEm(fila.first().numero);
+                return false;
+            }
+            if (!cortarLog(m_tamanhoLogConfirmado))
+                return false;
+        } else {
+            abandonarGrupo();
+            pararEm(fila.first().numero);
+            if (!reconectar() || !cortarLog(m_tamanhoLogConfirmado))
+                return false;
+        }
+        if (!filaAgrupada(fila, aoLerLinha))
+            return false;
+    }
+}
+
+bool ExecucaoImportacao::grupoNaoConfirmado(const AoLerLinha& aoLerLinha, const QList<LinhaEntrada>& aindaNaoRodadas)
+{
+    // A log that took none of the group's occurrences fails the line that
+    // had the first one; anything else undoes the group.
+    if (m_linhaSemLog >= 0 && !Global().Conexao.falhaGrave())
+        return falhaNoGrupo(m_linhaSemLog, {}, aoLerLinha);
+    return pararGrupo(aindaNaoRodadas);
+}
+
+bool ExecucaoImportacao::pararGrupo(const QList<LinhaEntrada>& aindaNaoRodadas)
+{
+    // The run stops with the open group undone: the first line that is not
+    // in the database is where it has to start again.
+    ConexaoBanco& conexao = Global().Conexao;
+    const ErroPendente pendente = conexao.falhaGrave() ? conexao.ultimaFalhaGrave() : Err();
+    if (conexao.falhaGrave())
+        m_resumo.falhaBanco = true;
+    if (!m_grupo.isEmpty())
+        pararEm(m_grupo.first().numero);
+    else if (!aindaNaoRodadas.isEmpty())
+        pararEm(aindaNaoRodadas.first().numero);
+    abandonarGrupo();
+    Err() = pendente;
+    return false;
+}
+
+bool ExecucaoImportacao::falhaNoGrupo(qsizetype indice, const QList<OcorrenciaRetida>& ocorrencias,
+                                      const AoLerLinha& aoLerLinha)
+{
+    // The line ends the run as it would have alone: its own occurrences
+    // stay, and the lines before it are in the database. They shared its
+    // transaction, so they are undone with it and run again without it.
+    ConexaoBanco& conexao = Global().Conexao;
+    const ErroPendente erro = Err();
+    const LinhaEntrada falhou = m_grupo[indice];
+    QList<LinhaEntrada> antes = m_grupo.mid(0, indice);
+    abandonarGrupo();
+    if (!antes.isEmpty()) {
+        conexao.limparFalhaGrave();
+        // Failing again where it had worked: the run stops at the first
+        // of them not yet committed, with that failure.
+        if (rodarFila(antes, aoLerLinha) != ResultadoFila::Ok || !confirmarGrupo())
+            return pararGrupo(antes);
+    }
+    pararEm(falhou.numero);
+    if (!GravarOcorrencias(ocorrencias))
+        return false;
+    Err() = erro;
+    return false;
+}
+
+bool ExecucaoImportacao::linhaAgrupada(const LinhaEntrada& linha, const AoLerLinha& aoLerLinha)
+{
+    return filaAgrupada({linha}, aoLerLinha);
+}
+
+bool ExecucaoImportacao::filaAgrupada(QList<LinhaEntrada> fila, const AoLerLinha& aoLerLinha)
+{
+    ConexaoBanco& conexao = Global().Conexao;
+    int tentativas = 0;
+    for (;;) {
+        conexao.limparFalhaGrave();
+        FalhaConsultaDaLinha().limpar();
+        const ResultadoFila r = rodarFila(fila, aoLerLinha);
+        if (r == ResultadoFila::Ok)
+            return true;
+        if (conexao.vitimaImpasse()) {
+            // A deadlock's victim: the whole group is undone and its lines
+            // run again. What the group had written to the log, if its
+            // commit was what failed, is taken back first.
+            fila = m_grupo + fila;
+            TirarOcorrenciasRetidas();
+            limparGrupo();
+            if (!novaTentativa(tentativas)) {
+                pararEm(fila.first().numero);
+                return false;
+            }
+            if (!cortarLog(m_tamanhoLogConfirmado))
+                return false;
+            continue;
+        }
+        if (r == ResultadoFila::GrupoFalhou && m_insercaoRecusada) {
+            // The server refused one of the rows held for the commit: the
+            // group is undone and its lines run again writing each row at
+            // once, so that the line whose row it was meets the refusal
+            // itself. Nothing of the group reached the log yet.
+            m_insercaoRecusada = false;
+            m_gravarNaHora = true;
+            m_gravarNaHoraAte = m_grupo.isEmpty() ? 0 : m_grupo.last().numero;
+            fila = m_grupo + fila;
+            abandonarGrupo();
+            continue;
+        }
+        if (r == ResultadoFila::LinhaFalhou && consultaFalhouNaLinha()) {
+            if (!consultaFalhouNoGrupo(fila, aoLerLinha))
+                return false;
+            continue;
+        }
+        if (conexao.falhaGrave()) {
+            // The database lost the whole open group: after a reconnection
+            // its lines are run again, then the rest.
+            fila = m_grupo + fila;
+            abandonarGrupo();
+            pararEm(fila.first().numero);
+            if (!reconectar() || !cortarLog(m_tamanhoLogConfirmado))
+                return false;
+            continue;
+        }
+        if (r == ResultadoFila::GrupoFalhou)
+            return grupoNaoConfirmado(aoLerLinha, fila);
+        // The line at the head of the queue failed on its own.
+        const QList<OcorrenciaRetida> ocorrencias = TirarOcorrenciasRetidas(m_retidasDaLinha);
+        m_grupo.append(fila.front());
+        m_ocorrenciasDoGrupo.append(m_retidasDaLinha);
+        return falhaNoGrupo(m_grupo.size() - 1, ocorrencias, aoLerLinha);
+    }
+}

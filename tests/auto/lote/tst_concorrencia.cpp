@@ -99,6 +99,63 @@ private:
         return r;
     }
 
+    struct DoisLotes {
+        ResultadoLote a;
+        ResultadoLote b;
+        qsizetype chegaram = 0; // runners that reached the barrier before it opened
+    };
+
+    // Starts two runners held at the barrier `variavel` names, opens it once
+    // both are there (or after `esperaMs`), and waits for both to end.
+    static DoisLotes rodarJuntos(const QStringList& argsA, const QStringList& argsB, const char* variavel, int esperaMs)
+    {
+        QTemporaryDir pasta;
+        const QString barreira = pasta.filePath(QStringLiteral("largada"));
+        const QMap<QString, QString> ambiente{{QString::fromLatin1(variavel), barreira}};
+        QProcess pa;
+        QProcess pb;
+        IniciarLote(pa, argsA, ambiente);
+        IniciarLote(pb, argsB, ambiente);
+        DoisLotes r;
+        if (!pa.waitForStarted(30000) || !pb.waitForStarted(30000)) {
+            QTest::qFail("um dos lotes não iniciou", __FILE__, __LINE__);
+            return r;
+        }
+        for (int i = 0; i < esperaMs / 5 && QDir(pasta.path()).entryList(QDir::Files).size() < 2; ++i)
+            QThread::msleep(5);
+        r.chegaram = QDir(pasta.path()).entryList(QDir::Files).size();
+        QFile(barreira).open(QIODevice::WriteOnly);
+        r.a = TerminarLote(pa);
+        r.b = TerminarLote(pb);
+        return r;
+    }
+
+    // The two files one after the other, then on a fresh database at the
+    // same time (both wait at the start until the other is there too): the
+    // rows must be the same.
+    void compararComSequencia(const QString& produto, const QString& tipoA, const QStringList& linhasA, const QString& tipoB,
+                              const QStringList& linhasB)
+    {
+        QVERIFY(preparar(produto));
+        QString a = GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"), linhasA);
+        QString b = GravarEntrada(pastaEntrada(), QStringLiteral("b.txt"), linhasB);
+        ResultadoLote r = RodarLote(argumentos(tipoA, a));
+        QVERIFY2(r.codigo == SaidaLote::Sucesso, qPrintable(r.saida + r.erro));
+        r = RodarLote(argumentos(tipoB, b));
+        QVERIFY2(r.codigo == SaidaLote::Sucesso, qPrintable(r.saida + r.erro));
+        const QStringList esperado = estado();
+        m_db.destruir();
+
+        QVERIFY(preparar(produto));
+        a = GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"), linhasA);
+        b = GravarEntrada(pastaEntrada(), QStringLiteral("b.txt"), linhasB);
+        const DoisLotes juntos = rodarJuntos(argumentos(tipoA, a), argumentos(tipoB, b), "KIVO_TESTE_BARREIRA", 15000);
+        QVERIFY2(juntos.a.codigo == SaidaLote::Sucesso, qPrintable(juntos.a.saida + juntos.a.erro));
+        QVERIFY2(juntos.b.codigo == SaidaLote::Sucesso, qPrintable(juntos.b.saida + juntos.b.erro));
+        EsperarSessoesEncerradas(m_db);
+        QCOMPARE(estado(), esperado);
+    }
+
 private slots:
     void cleanup() { m_db.destruir(); }
 
@@ -122,39 +179,7 @@ private slots:
         QFETCH(QString, produto);
         QFETCH(QString, primeiro);
         QFETCH(QString, segundo);
-
-        // One after the other.
-        QVERIFY(preparar(produto));
-        QString a = GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"), linhasDoTipo(primeiro, 1));
-        QString b = GravarEntrada(pastaEntrada(), QStringLiteral("b.txt"), linhasDoTipo(segundo, 2));
-        ResultadoLote r = RodarLote(argumentos(primeiro, a));
-        QVERIFY2(r.codigo == SaidaLote::Sucesso, qPrintable(r.saida + r.erro));
-        r = RodarLote(argumentos(segundo, b));
-        QVERIFY2(r.codigo == SaidaLote::Sucesso, qPrintable(r.saida + r.erro));
-        const QStringList esperado = estado();
-        m_db.destruir();
-
-        // Together: both wait at the start until the other is there too.
-        QVERIFY(preparar(produto));
-        a = GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"), linhasDoTipo(primeiro, 1));
-        b = GravarEntrada(pastaEntrada(), QStringLiteral("b.txt"), linhasDoTipo(segundo, 2));
-        QTemporaryDir pasta;
-        const QString barreira = pasta.filePath(QStringLiteral("largada"));
-        const QMap<QString, QString> ambiente{{QStringLiteral("KIVO_TESTE_BARREIRA"), barreira}};
-        QProcess pa;
-        QProcess pb;
-        IniciarLote(pa, argumentos(primeiro, a), ambiente);
-        IniciarLote(pb, argumentos(segundo, b), ambiente);
-        QVERIFY(pa.waitForStarted(30000) && pb.waitForStarted(30000));
-        for (int i = 0; i < 3000 && QDir(pasta.path()).entryList(QDir::Files).size() < 2; ++i)
-            QThread::msleep(5);
-        QFile(barreira).open(QIODevice::WriteOnly);
-        const ResultadoLote ra = TerminarLote(pa);
-        const ResultadoLote rb = TerminarLote(pb);
-        QVERIFY2(ra.codigo == SaidaLote::Sucesso, qPrintable(ra.saida + ra.erro));
-        QVERIFY2(rb.codigo == SaidaLote::Sucesso, qPrintable(rb.saida + rb.erro));
-        EsperarSessoesEncerradas(m_db);
-        QCOMPARE(estado(), esperado);
+        compararComSequencia(produto, primeiro, linhasDoTipo(primeiro, 1), segundo, linhasDoTipo(segundo, 2));
     }
 
     // Two files that list the same new people (a partner's file sent twice,
@@ -174,38 +199,7 @@ private slots:
         QFETCH(QString, produto);
         QFETCH(QString, tipo);
         const QStringList linhas = linhasDoTipo(tipo, 1);
-        QStringList invertidas(linhas.crbegin(), linhas.crend());
-
-        QVERIFY(preparar(produto));
-        QString a = GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"), linhas);
-        QString b = GravarEntrada(pastaEntrada(), QStringLiteral("b.txt"), invertidas);
-        ResultadoLote r = RodarLote(argumentos(tipo, a));
-        QVERIFY2(r.codigo == SaidaLote::Sucesso, qPrintable(r.saida + r.erro));
-        r = RodarLote(argumentos(tipo, b));
-        QVERIFY2(r.codigo == SaidaLote::Sucesso, qPrintable(r.saida + r.erro));
-        const QStringList esperado = estado();
-        m_db.destruir();
-
-        QVERIFY(preparar(produto));
-        a = GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"), linhas);
-        b = GravarEntrada(pastaEntrada(), QStringLiteral("b.txt"), invertidas);
-        QTemporaryDir pasta;
-        const QString barreira = pasta.filePath(QStringLiteral("largada"));
-        const QMap<QString, QString> ambiente{{QStringLiteral("KIVO_TESTE_BARREIRA"), barreira}};
-        QProcess pa;
-        QProcess pb;
-        IniciarLote(pa, argumentos(tipo, a), ambiente);
-        IniciarLote(pb, argumentos(tipo, b), ambiente);
-        QVERIFY(pa.waitForStarted(30000) && pb.waitForStarted(30000));
-        for (int i = 0; i < 3000 && QDir(pasta.path()).entryList(QDir::Files).size() < 2; ++i)
-            QThread::msleep(5);
-        QFile(barreira).open(QIODevice::WriteOnly);
-        const ResultadoLote ra = TerminarLote(pa);
-        const ResultadoLote rb = TerminarLote(pb);
-        QVERIFY2(ra.codigo == SaidaLote::Sucesso, qPrintable(ra.saida + ra.erro));
-        QVERIFY2(rb.codigo == SaidaLote::Sucesso, qPrintable(rb.saida + rb.erro));
-        EsperarSessoesEncerradas(m_db);
-        QCOMPARE(estado(), esperado);
+        compararComSequencia(produto, tipo, linhas, tipo, QStringList(linhas.crbegin(), linhas.crend()));
     }
 
     // Two operators given the same partner file at the same instant: both
@@ -233,21 +227,11 @@ private slots:
 
         QVERIFY(preparar(produto));
         a = GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"), linhasDoTipo(tipo, 1));
-        QTemporaryDir pasta;
-        const QString barreira = pasta.filePath(QStringLiteral("decididos"));
-        const QMap<QString, QString> ambiente{{QStringLiteral("KIVO_TESTE_BARREIRA_DECISAO"), barreira}};
-        QProcess pa;
-        QProcess pb;
-        IniciarLote(pa, argumentos(tipo, a), ambiente);
-        IniciarLote(pb, argumentos(tipo, a), ambiente);
-        QVERIFY(pa.waitForStarted(30000) && pb.waitForStarted(30000));
         // Both have asked the journal before either opens its entry.
-        for (int i = 0; i < 6000 && QDir(pasta.path()).entryList(QDir::Files).size() < 2; ++i)
-            QThread::msleep(5);
-        QCOMPARE(QDir(pasta.path()).entryList(QDir::Files).size(), 2);
-        QFile(barreira).open(QIODevice::WriteOnly);
-        const ResultadoLote ra = TerminarLote(pa);
-        const ResultadoLote rb = TerminarLote(pb);
+        const DoisLotes juntos = rodarJuntos(argumentos(tipo, a), argumentos(tipo, a), "KIVO_TESTE_BARREIRA_DECISAO", 30000);
+        QCOMPARE(juntos.chegaram, 2);
+        const ResultadoLote& ra = juntos.a;
+        const ResultadoLote& rb = juntos.b;
         const QList<int> codigos{ra.codigo, rb.codigo};
         QVERIFY2(codigos.contains(SaidaLote::Sucesso) && codigos.contains(SaidaLote::Falha), qPrintable(ra.saida + ra.erro + rb.saida + rb.erro));
         const ResultadoLote& recusado = ra.codigo == SaidaLote::Falha ? ra : rb;

@@ -1126,6 +1126,61 @@ private slots:
                     QStringLiteral("COMMIT TRANSACTION")};
     }
 
+    // A partner sends the same customer file again: the second import finds
+    // every customer the first made or updated and leaves them as they were
+    // (no second customer, no card, no value lost), on both products and in
+    // one group of lines, where a server reads the group's customers ahead.
+    void mesmoArquivoDuasVezes_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<bool>("parcial");
+        for (const QString& p : ProdutosTeste())
+            for (const bool parcial : {false, true})
+                QTest::addRow("%s %s", qPrintable(p), parcial ? "parcial" : "completa") << p << parcial;
+    }
+
+    void mesmoArquivoDuasVezes()
+    {
+        QFETCH(QString, produto);
+        QFETCH(bool, parcial);
+        QVERIFY(preparar(produto));
+        QVERIFY(clientesDasBuscas());
+        const QStringList linhas =
+            parcial ? QStringList{QStringLiteral("9999999999999999999#NOVO##ouro"),
+                                  CartaoAna + QStringLiteral("##%1#").arg(CpfAna),
+                                  QStringLiteral("2222222222222222222#BRUNO B#%1#prata").arg(CpfBruno),
+                                  CartaoCarla + QStringLiteral("#CARLA C##ouro"),
+                                  QStringLiteral("9999999999999999999#NOVO##ouro")}
+                    : QStringList{LinhaCompleta(),
+                                  LinhaCompleta({{Cartao, CartaoAna}, {Nome, QString()}, {Nasc, QStringLiteral("30/11/92")}}),
+                                  LinhaCompleta({{Cartao, QStringLiteral("2222222222222222222")}, {Cpf, CpfBruno}, {Nasc, QString()}}),
+                                  LinhaCompleta({{Cartao, CartaoCarla}, {Nome, QStringLiteral("Carla D'Ávila")}, {Cpf, QString()}}),
+                                  LinhaCompleta()};
+        const TipoImportacao tipo = parcial ? TipoImportacao::FidelidadeParcial : TipoImportacao::Fidelidade;
+        const QString clientes = QStringLiteral(
+            "SELECT CD_CLI, RZ_CLI, NM_FANT, CGC_CPF, NR_CARTAO_ANTIGO, DT_NASC, DATA_NASC, CD_PRECO_CLAS_CLIENTE, CD_CID, END_CLI, "
+            "TEL, EMAIL FROM RC_CLI ORDER BY CD_CLI");
+        const QString cartoesTodos =
+            QStringLiteral("SELECT CD_CLI, NR_CARTAO, NR_CONTROLE_CARTAO FROM RC_CLI_FIDELI_CARTAO ORDER BY CD_CLI, NR_CARTAO");
+        {
+            PainelTeste painel;
+            EstadoExecucao estado;
+            rodar(tipo, linhas, estado, painel);
+        }
+        const QList<QVariantList> primeiro = m_db.linhas(clientes);
+        const QList<QVariantList> cartoesPrimeiro = m_db.linhas(cartoesTodos);
+        const QStringList logPrimeiro = LinhasLog(log());
+        QVERIFY2(primeiro.size() > 5, qPrintable(logPrimeiro.join(u'\n')));
+        {
+            PainelTeste painel;
+            EstadoExecucao estado;
+            rodar(tipo, linhas, estado, painel);
+        }
+        QCOMPARE(m_db.linhas(clientes), primeiro);
+        QCOMPARE(m_db.linhas(cartoesTodos), cartoesPrimeiro);
+        QCOMPARE(LinhasLog(log()), logPrimeiro);
+    }
+
     // The server picks the load as a deadlock's victim when it writes a new
     // customer: the group is undone and run again, and nothing turns into
     // an occurrence (the customer is there once, the log stays empty).

@@ -9,6 +9,7 @@
 #include "jobs/campos.h"
 #include "jobs/cartaofidelidade.h"
 #include "jobs/execucao.h"
+#include "jobs/registrocliente.h"
 
 namespace {
 
@@ -227,56 +228,24 @@ bool CriarConveniado(LinhaConveniado& l)
     }
     const ValorSql valorCidade = cidade != 0 ? ValorSql::inteiro(cidade) : ValorSql::numero(l.convenio.cidade);
 
-    RegistroSql c;
-    c.inteiro(QStringLiteral("CD_EMP"), 1)
-        .inteiro(QStringLiteral("CD_FILIAL"), 1)
-        .inteiro(QStringLiteral("CD_CLI"), l.cliente)
-        .texto(QStringLiteral("RZ_CLI"), nome)
-        .texto(QStringLiteral("NM_FANT"), nome)
-        .texto(QStringLiteral("CGC_CPF"), l.registro.cpf)
-        .inteiro(QStringLiteral("PESSOA"), 0)
-        .texto(QStringLiteral("INSC_MUNI"), QStringLiteral("ISENTO"))
-        .inteiro(QStringLiteral("CD_FUN"), 0)
-        .valorColuna(QStringLiteral("CD_CID"), valorCidade)
-        .texto(QStringLiteral("CEP"), QString())
-        .texto(QStringLiteral("TEL"), l.registro.telefone)
-        .texto(QStringLiteral("FAX"), QString())
-        .texto(QStringLiteral("CONTATO"), QString())
-        .inteiro(QStringLiteral("CARGO"), 0)
-        .texto(QStringLiteral("CD_CTB_CNT"), QString())
-        .texto(QStringLiteral("EMAIL"), QString())
-        .valorColuna(QStringLiteral("DT_CAD"), l.hoje)
-        .texto(QStringLiteral("OBS"), QString())
-        .texto(QStringLiteral("CONTATO_COB"), QString())
-        .texto(QStringLiteral("EMAIL_COB"), QString())
-        .texto(QStringLiteral("TEL_COB"), QString())
-        .texto(QStringLiteral("FAX_COB"), QString())
-        .texto(QStringLiteral("RAMAL_COB"), QString())
-        .texto(QStringLiteral("END_CLI"), l.registro.endereco)
-        .texto(QStringLiteral("BAIRRO"), l.registro.bairro)
-        .valorColuna(QStringLiteral("CD_CID_COB"), valorCidade)
-        .texto(QStringLiteral("CEP_COB"), QString())
-        .inteiro(QStringLiteral("STS_CRED"), 0)
-        .inteiro(QStringLiteral("STS_MSG"), 0)
-        .texto(QStringLiteral("A_MSG"), QString())
-        .inteiro(QStringLiteral("CD_TP_CLI"), 2)
-        .inteiro(QStringLiteral("STS_CLI"), 0)
-        .inteiro(QStringLiteral("CD_REGI"), l.convenio.regiao)
-        .inteiro(QStringLiteral("CD_USU"), g.CodigoUsuario)
-        .valorColuna(QStringLiteral("VLR_CRED"), ValorSql::numero(l.registro.limite))
-        .inteiro(QStringLiteral("COMODATO"), 0)
-        .inteiro(QStringLiteral("MICRO_EMP"), 0)
-        .inteiro(QStringLiteral("DIA_PGTO"), 0)
-        .inteiro(QStringLiteral("CD_COND_PGTO"), 0)
-        .inteiro(QStringLiteral("OBD_DIA_PGTO"), 0)
-        .inteiro(QStringLiteral("CTR_CRED"), 0)
-        .inteiro(QStringLiteral("FIXAR_COND_PGTO"), 0)
-        .texto(QStringLiteral("MATRICULA"), l.registro.matricula)
-        .inteiro(QStringLiteral("ESP_CLI"), 2)
-        .inteiro(QStringLiteral("ROT_CONV_EXT"), 0)
-        .texto(QStringLiteral("NR_CARTAO_ANTIGO"), cartaoAntigo(l))
-        .inteiro(QStringLiteral("CD_PRECO_CLAS_CLIENTE"), l.convenio.classePreco)
-        .inteiro(QStringLiteral("CD_PLANO_VENDA"), l.registro.planoVenda);
+    DadosClienteNovo novo;
+    novo.codigo = l.cliente;
+    novo.nome = nome;
+    novo.cpf = l.registro.cpf;
+    novo.cidade = valorCidade;
+    novo.telefone = l.registro.telefone;
+    novo.endereco = l.registro.endereco;
+    novo.bairro = l.registro.bairro;
+    novo.regiao = l.convenio.regiao;
+    novo.limite = ValorSql::numero(l.registro.limite);
+    novo.matricula = l.registro.matricula;
+    novo.especie = 2;
+    novo.classePreco = l.convenio.classePreco;
+    novo.cartaoAntigo = cartaoAntigo(l);
+    novo.planoVenda = l.registro.planoVenda;
+    novo.hoje = l.hoje;
+    novo.usuario = g.CodigoUsuario;
+    const RegistroSql c = RegistroClienteNovo(novo);
 
     Transacao t(g.Conexao);
     if (!t.iniciada())

@@ -378,6 +378,17 @@ private slots:
         QCOMPARE(ValorNumerico(r[0][5]), 150.5);
         QCOMPARE(r[0][6].toLongLong(), 1);
         QCOMPARE(r[0][7].toString(), QStringLiteral("ANA PAULA"));
+        // The customer record is shared with the loyalty loads, which repeat
+        // the contact in the billing columns and write sex, birth date and
+        // the credit-customer flag: a member gets none of that, those
+        // columns keep the table's defaults.
+        const QList<QVariantList> padrao = m_db.linhas(QStringLiteral(
+            "SELECT TEL_COB, END_COB, BAIRRO_COB, SEXO_CLI, DT_NASC, FLAG_CLIENTE_CREDIARIO, ESP_CLI FROM RC_CLI WHERE CD_CLI = 201"));
+        QCOMPARE(padrao.size(), 1);
+        for (int i = 0; i < 5; ++i)
+            QVERIFY2(EhNulo(padrao[0][i]), qPrintable(QString::number(i)));
+        QCOMPARE(padrao[0][5].toLongLong(), 0);
+        QCOMPARE(padrao[0][6].toLongLong(), 2);
         const QString esperado = QStringLiteral("639273000000012345")
             + QString::number(CalculaDigitoCartao(QStringLiteral("6392730000000123")));
         QCOMPARE(texto(QStringLiteral("SELECT NR_CARTAO FROM RC_CLI_FIDELI_CARTAO WHERE CD_CLI = 201")), esperado);

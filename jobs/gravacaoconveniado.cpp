@@ -51,6 +51,17 @@ RegistroSql registroVinculo(const LinhaConveniado& l, double debito, double cred
     return r;
 }
 
+// A row no later line reads back: with the group's commit when grouped.
+bool inserirLinha(const LinhaConveniado& l, const QString& tabela, const RegistroSql& registro)
+{
+    return l.execucao ? l.execucao->inserirNoGrupo(tabela, registro) : Inserir(tabela, registro);
+}
+
+QString proximaChave(const LinhaConveniado& l, const QString& tabela, const QString& coluna, const QString& condicao, bool* ok)
+{
+    return l.chaves ? l.chaves->proxima(tabela, coluna, condicao, ok) : ProximaChave(tabela, coluna, condicao, ok);
+}
+
 ComandoSql condicaoCliente(qint64 cliente)
 {
     return ComandoSql(QStringLiteral("CD_EMP = 1 AND CD_CLI = ?"), {ValorSql::inteiro(cliente)});
@@ -63,24 +74,72 @@ QString textoCodigo(qint64 n)
 
 } // namespace
 
-ResultadoBusca LerVinculoCliente(qint64 cliente, VinculoCliente& v)
+QString ChavesDoGrupo::proxima(const QString& tabela, const QString& coluna, const QString& condicao, bool* ok)
+{
+    const qint64 geracao = m_geracao ? m_geracao() : -1;
+    if (geracao != m_geracaoLida) {
+        m_ultimas.clear();
+        m_geracaoLida = geracao;
+    }
+    const QString chave = tabela + u'.' + coluna + u'\n' + condicao;
+    if (const auto it = m_ultimas.find(chave); it != m_ultimas.end()) {
+        if (ok)
+            *ok = true;
+        return QString::number(++*it);
+    }
+    bool lido = true;
+    const QString proximo = ProximaChave(tabela, coluna, condicao, &lido);
+    if (ok)
+        *ok = lido;
+    // Counted only while the transaction that took the lock is open.
+    if (lido && geracao >= 0)
+        m_ultimas.insert(chave, qint64(ValorNumerico(proximo)));
+    return proximo;
+}
+
+void ChavesDoGrupo::devolver(const QString& tabela, qint64 chave)
+{
+    for (auto it = m_ultimas.begin(); it != m_ultimas.end(); ++it)
+        if (it.key().startsWith(tabela + u'.') && it.value() == chave)
+            --it.value();
+}
+
+QString TabelasVinculoCliente()
+{
+    return QStringLiteral("RC_CLI R INNER JOIN RC_CLI_CONV_RC_CLI C ON R.CD_EMP = C.CD_EMP AND R.CD_CLI = C.CD_CLI");
+}
+
+QString CamposVinculoCliente()
 {
     const Dialeto& d = Global().Conexao.dialeto();
+    return QStringLiteral("C.CD_CONV, ") + d.isNull(QStringLiteral("C.VLR_DEB"), QStringLiteral("0")) + QStringLiteral(" AS VLR_DEB, ")
+        + d.isNull(QStringLiteral("C.VLR_CRED"), QStringLiteral("0")) + QStringLiteral(" AS VLR_CRED, ")
+        + d.isNull(QStringLiteral("C.STS_CRED"), QStringLiteral("0")) + QStringLiteral(" AS STS_CRED");
+}
+
+ComandoSql CondicaoVinculoCliente(qint64 cliente)
+{
+    return ComandoSql(QStringLiteral("C.CD_EMP = 1 AND C.CD_CLI = ?"), {ValorSql::inteiro(cliente)});
+}
+
+VinculoCliente VinculoDeLinha(const QVariantList& linha)
+{
+    VinculoCliente v;
+    v.convenio = qint64(ValorNumerico(linha.value(0)));
+    v.debito = ValorNumerico(linha.value(1));
+    v.credito = ValorNumerico(linha.value(2));
+    v.situacao = qint64(ValorNumerico(linha.value(3)));
+    return v;
+}
+
+ResultadoBusca LerVinculoCliente(qint64 cliente, VinculoCliente& v)
+{
     Registros rs;
     v = VinculoCliente();
-    const ResultadoBusca r = SelecionarLinhas(rs,
-                    QStringLiteral("RC_CLI R INNER JOIN RC_CLI_CONV_RC_CLI C ON R.CD_EMP = C.CD_EMP AND R.CD_CLI = C.CD_CLI"),
-                    QStringLiteral("C.CD_CONV, ") + d.isNull(QStringLiteral("C.VLR_DEB"), QStringLiteral("0"))
-                        + QStringLiteral(" AS VLR_DEB, ") + d.isNull(QStringLiteral("C.VLR_CRED"), QStringLiteral("0"))
-                        + QStringLiteral(" AS VLR_CRED, ") + d.isNull(QStringLiteral("C.STS_CRED"), QStringLiteral("0"))
-                        + QStringLiteral(" AS STS_CRED"),
-                    ComandoSql(QStringLiteral("C.CD_EMP = 1 AND C.CD_CLI = ?"), {ValorSql::inteiro(cliente)}), QString());
+    const ResultadoBusca r = SelecionarLinhas(rs, TabelasVinculoCliente(), CamposVinculoCliente(), CondicaoVinculoCliente(cliente), QString());
     if (!r.achou())
         return r;
-    v.convenio = qint64(ValorNumerico(rs.campo(0)));
-    v.debito = ValorNumerico(rs.campo(1));
-    v.credito = ValorNumerico(rs.campo(2));
-    v.situacao = qint64(ValorNumerico(rs.campo(3)));
+    v = VinculoDeLinha({rs.campo(0), rs.campo(1), rs.campo(2), rs.campo(3)});
     return r;
 }
 
@@ -171,6 +230,7 @@ bool CorrigirConveniado(LinhaConveniado& l)
         registroCliente.texto(QStringLiteral("NR_CARTAO_ANTIGO"), cartaoAntigo(l));
     if (Alterar(QStringLiteral("RC_CLI"), registroCliente, condicaoCliente(l.cliente))) {
         l.vinculoGravado = true;
+        l.creditoGravado = l.limite;
         RegistrarDesfecho(Desfecho::ConveniadoCorrigido);
         return t.confirmar();
     }
@@ -196,7 +256,7 @@ bool CriarConveniado(LinhaConveniado& l)
 
     // Both keys stay reserved until the line's transaction ends (chaves.h).
     bool ok = true;
-    const QString codigo = ProximaChave(QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI"),
+    const QString codigo = proximaChave(l, QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI"),
                                         QStringLiteral("CD_EMP = ") + NumeroSql(qint64(g.CodigoEmpresa)), &ok);
     if (!ok)
         return false;
@@ -207,7 +267,7 @@ bool CriarConveniado(LinhaConveniado& l)
     if (l.modoCartao) {
         cartao = CartaoFidelidadeDeDigitos(l.registro.cartao);
     } else {
-        const QString controle = ProximaChave(QStringLiteral("RC_CLI_FIDELI_CARTAO"), QStringLiteral("NR_CONTROLE_CARTAO"),
+        const QString controle = proximaChave(l, QStringLiteral("RC_CLI_FIDELI_CARTAO"), QStringLiteral("NR_CONTROLE_CARTAO"),
                                               QString(), &ok);
         if (!ok)
             return false;
@@ -259,7 +319,12 @@ bool CriarConveniado(LinhaConveniado& l)
     else
         l.definirOcorrencia(OcorrenciaGravacao::ErroCliente, FormaCnpj::DaLinha);
     if (vinculoGravado) {
-        cartaoGravado = Inserir(QStringLiteral("RC_CLI_FIDELI_CARTAO"), RegistroCartaoFidelidade(l.cliente, cartao, l.hoje));
+        // Registration mode: no line looks a card up by its number, and
+        // its control part is counted for the group, so the row can wait
+        // for the commit. Card mode finds members by their card: written now.
+        const RegistroSql registroCartao = RegistroCartaoFidelidade(l.cliente, cartao, l.hoje);
+        cartaoGravado = l.modoCartao ? Inserir(QStringLiteral("RC_CLI_FIDELI_CARTAO"), registroCartao)
+                                     : inserirLinha(l, QStringLiteral("RC_CLI_FIDELI_CARTAO"), registroCartao);
         if (l.convenio.produzCartao) {
             l.pedirCartao = true;
             l.cartaoPedido = cartao.numero;
@@ -270,6 +335,7 @@ bool CriarConveniado(LinhaConveniado& l)
     l.limite = 0;
     if (clienteGravado && vinculoGravado && cartaoGravado) {
         l.vinculoGravado = true;
+        l.creditoGravado = l.registro.limite;
         RegistrarDesfecho(Desfecho::ConveniadoCriado);
         return t.confirmar();
     }
@@ -279,6 +345,12 @@ bool CriarConveniado(LinhaConveniado& l)
     // presence row may name it.
     l.gravou = false;
     l.pedirCartao = false;
+    // Its keys were not used: the next new member takes them.
+    if (l.chaves) {
+        l.chaves->devolver(QStringLiteral("RC_CLI"), l.cliente);
+        if (!l.modoCartao)
+            l.chaves->devolver(QStringLiteral("RC_CLI_FIDELI_CARTAO"), qint64(ValorNumerico(cartao.controle)));
+    }
     return t.desfazer();
 }
 
@@ -294,7 +366,7 @@ void SolicitarCartao(LinhaConveniado& l)
         .inteiro(QStringLiteral("CD_USU"), g.CodigoUsuario)
         .texto(QStringLiteral("NR_CARTAO"), l.cartaoPedido)
         .inteiro(QStringLiteral("STS_SOLIC"), 0);
-    l.gravou = Inserir(QStringLiteral("RC_CLI_FIDELI_CARTAO_SOLIC"), s);
+    l.gravou = inserirLinha(l, QStringLiteral("RC_CLI_FIDELI_CARTAO_SOLIC"), s);
     if (!l.gravou && l.ocorrencia.isEmpty())
         l.definirOcorrencia(OcorrenciaGravacao::ErroSolicitacao, FormaCnpj::Catorze);
 }

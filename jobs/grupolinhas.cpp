@@ -65,18 +65,21 @@ bool ExecucaoImportacao::inserirNoGrupo(const QString& tabela, const RegistroSql
 
 bool ExecucaoImportacao::gravarInsercoes()
 {
-    // Consecutive rows of one table go together; the order the lines added
-    // them is kept (a table numbering its rows numbers them as before).
-    qsizetype i = 0;
-    while (i < m_insercoes.size()) {
+    // The rows of one table go together, tables in the order their first
+    // row came and each table's rows in the order the lines added them (a
+    // table numbering its rows numbers them as before): lines that each
+    // hold a row of several tables still share one INSERT per table.
+    QStringList tabelas;
+    for (const InsercaoAdiada& i : std::as_const(m_insercoes))
+        if (!tabelas.contains(i.tabela))
+            tabelas << i.tabela;
+    for (const QString& tabela : std::as_const(tabelas)) {
         QList<RegistroSql> registros;
-        const QString& tabela = m_insercoes[i].tabela;
-        qsizetype j = i;
-        for (; j < m_insercoes.size() && m_insercoes[j].tabela == tabela; ++j)
-            registros << m_insercoes[j].registro;
+        for (const InsercaoAdiada& i : std::as_const(m_insercoes))
+            if (i.tabela == tabela)
+                registros << i.registro;
         if (!InserirVarios(tabela, registros))
             return false;
-        i = j;
     }
     m_insercoes.clear();
     return true;

@@ -1257,6 +1257,17 @@ private slots:
             sim.responder(QStringLiteral("^Select A.CD_CLI, B.RZ_CLI, .* IN \\('00000077'"),
                           {QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI"), QStringLiteral("MATRICULA")},
                           {{150, QStringLiteral("OUTRA PESSOA"), QStringLiteral("00000077")}});
+            // The same, read ahead for the group's lines with the CPFs
+            // (nobody holds the second line's number or CPF).
+            sim.responder(QStringLiteral("^SELECT 0 AS KIVO_N, A.CD_CLI, B.RZ_CLI, .* IN \\('00000077'"),
+                          {QStringLiteral("KIVO_N"), QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI"), QStringLiteral("MATRICULA")},
+                          {{0, 150, QStringLiteral("OUTRA PESSOA"), QStringLiteral("00000077")}});
+            sim.responder(QStringLiteral("^SELECT 0 AS KIVO_N, CD_CLI FROM RC_CLI WHERE CGC_CPF"),
+                          {QStringLiteral("KIVO_N"), QStringLiteral("CD_CLI")}, {});
+            sim.responder(QStringLiteral("^SELECT 0 AS KIVO_N, C.CD_CONV"),
+                          {QStringLiteral("KIVO_N"), QStringLiteral("CD_CONV"), QStringLiteral("VLR_DEB"), QStringLiteral("VLR_CRED"),
+                           QStringLiteral("STS_CRED")},
+                          {});
             OpcoesImportacao o;
             o.desativar = true;
             o.diario = true;

@@ -20,6 +20,7 @@
 #include "jobs/matricula.h"
 #include "support/bancoteste.h"
 #include "support/operadorteste.h"
+#include "jobs/gravacaoconveniado.h"
 #include "support/ourosql.h"
 #include "support/sqlserversimulado.h"
 
@@ -1074,6 +1075,140 @@ private slots:
         QCOMPARE(LinhasLog(log()), QStringList{CnpjB + QStringLiteral("\t3\t") + OcorrenciaLayout::DadosInsuficientes
                                                + QStringLiteral("\tconv1.txt")});
         QCOMPARE(m_db.valor(QStringLiteral("SELECT SITUACAO FROM KIVO_IMPORTACAO")).toString(), Diario::Concluido);
+    }
+
+    // Lines of one group that depend on what an earlier line of the group
+    // wrote: on a server the group's look-ups are read ahead, and a line
+    // must still see the member, CPF, number or card an earlier line just
+    // created. Every case ends as on SQLite, where each line looks up alone.
+    void mesmoGrupo_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<bool>("modoCartao");
+        QTest::addColumn<QStringList>("linhas");
+        QTest::addColumn<int>("clientes");    // customers the file creates
+        QTest::addColumn<int>("gradeLinhas"); // rows of the inconsistency grid
+        const QString cpf = QStringLiteral("52998224725");
+        const QString cartao = QStringLiteral("1234560000000123459");
+        struct Caso {
+            const char* nome;
+            bool modoCartao;
+            QStringList linhas;
+            int clientes;
+            int grade;
+        };
+        const QList<Caso> casos{
+            {"mesmo conveniado duas vezes", false,
+             {CnpjA + QStringLiteral("#ANA#300#0#100,00#") + cpf + QStringLiteral("#1"),
+              CnpjA + QStringLiteral("#ANA#300#0#200,00#") + cpf + QStringLiteral("#1")},
+             1, 0},
+            {"mesmo CPF com outra matricula", false,
+             {CnpjA + QStringLiteral("#ANA#300#0#100,00#") + cpf + QStringLiteral("#1"),
+              CnpjA + QStringLiteral("#ANA PAULA#301#0#100,00#") + cpf + QStringLiteral("#1")},
+             1, 0},
+            {"matricula criada pela linha anterior", false,
+             {CnpjA + QStringLiteral("#ANA#300#0#100,00#") + cpf + QStringLiteral("#1"),
+              CnpjA + QStringLiteral("#BRUNO#300#0#100,00#11144477735#1")},
+             1, 2},
+            {"mesmo cartao duas vezes", true,
+             {CnpjA + QStringLiteral("#ANA#300#") + cartao + QStringLiteral("#100,00#") + cpf + QStringLiteral("#1"),
+              CnpjA + QStringLiteral("#ANA#301#") + cartao + QStringLiteral("#100,00#11144477735#1")},
+             1, 0},
+        };
+        for (const QString produto : {QStringLiteral("SQLITE"), QStringLiteral("POSTGRESQL")})
+            for (const Caso& c : casos)
+                QTest::addRow("%s %s", qPrintable(produto), c.nome) << produto << c.modoCartao << c.linhas << c.clientes << c.grade;
+    }
+    void mesmoGrupo()
+    {
+        QFETCH(QString, produto);
+        QFETCH(bool, modoCartao);
+        QFETCH(QStringList, linhas);
+        QFETCH(int, clientes);
+        QFETCH(int, gradeLinhas);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        OpcoesImportacao o;
+        o.modoCartao = modoCartao;
+        o.desativar = true;
+        EstadoExecucao estado;
+        PainelGrade painel;
+        rodarArquivos({linhas}, o, estado, painel);
+        QVERIFY(op.dialogos.isEmpty());
+        QVERIFY2(!QFile::exists(log()), qPrintable(LinhasLog(log()).join(u'\n')));
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI > 200")), clientes);
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI_CONV_RC_CLI")), clientes);
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI_FIDELI_CARTAO")), clientes);
+        QCOMPARE(int(painel.grade.size()), gradeLinhas);
+        // Listed by the file: nobody it named is dismissed.
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("STS_CRED = 1")), 0);
+    }
+
+    // A new member whose creation is undone gives its keys back: the next
+    // one takes the same customer code and card control part, as when each
+    // key is read from the table (on a server they are counted for the
+    // group).
+    void chavesDevolvidas_data() { AdicionarProdutos(); }
+    void chavesDevolvidas()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        QVERIFY(RecusarGravacao(m_db, QStringLiteral("recusa_cliente"), QStringLiteral("RC_CLI"), QStringLiteral("NEW.RZ_CLI = 'RECUSADO'")));
+        rodar({CnpjA + QStringLiteral("#ANA#301#0#100,00#52998224725#1"),
+               CnpjA + QStringLiteral("#RECUSADO#302#0#100,00#11144477735#1"),
+               CnpjA + QStringLiteral("#CARLA#303#0#100,00#1#1")});
+        QCOMPARE(LinhasLog(log()), QStringList{CnpjA + QStringLiteral("\t2\t") + OcorrenciaGravacao::ErroCliente
+                                               + QStringLiteral("\tconv1.txt")});
+        const QList<QVariantList> r = m_db.linhas(QStringLiteral(
+            "SELECT C.CD_CLI, C.RZ_CLI, K.NR_CARTAO FROM RC_CLI C INNER JOIN RC_CLI_FIDELI_CARTAO K ON K.CD_CLI = C.CD_CLI ORDER BY C.CD_CLI"));
+        QCOMPARE(r.size(), 2);
+        QCOMPARE(r[0][0].toLongLong(), 201);
+        QCOMPARE(r[0][2].toString(), cartaoRegistro(QStringLiteral("0000000001")));
+        QCOMPARE(r[1][0].toLongLong(), 202);
+        QCOMPARE(r[1][1].toString(), QStringLiteral("CARLA"));
+        QCOMPARE(r[1][2].toString(), cartaoRegistro(QStringLiteral("0000000002")));
+    }
+
+    // One card request of the group refused by the database: on a server
+    // the requests go in one INSERT with the group's commit, so the whole
+    // group is undone and run again writing each row at once. Only that
+    // line gets the occurrence; the members made by the group exist once,
+    // with the codes and cards they get line by line.
+    void solicitacaoRecusadaNoGrupo_data() { AdicionarProdutos(); }
+    void solicitacaoRecusadaNoGrupo()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        QVERIFY(RecusarGravacao(m_db, QStringLiteral("recusa_pedido"), QStringLiteral("RC_CLI_FIDELI_CARTAO_SOLIC"),
+                                QStringLiteral("NEW.CD_CLI = 202")));
+        OpcoesImportacao o;
+        o.desativar = true;
+        rodar({CnpjA + QStringLiteral("#ANA#301#0#100,00#52998224725#1"),
+               CnpjA + QStringLiteral("#BRUNO#302#0#100,00#11144477735#1"),
+               CnpjA + QStringLiteral("#CARLA#303#0#100,00#1#1")},
+              o);
+        QVERIFY(op.dialogos.isEmpty());
+        QCOMPARE(LinhasLog(log()), QStringList{CnpjA + QStringLiteral("\t2\t") + OcorrenciaGravacao::ErroSolicitacao
+                                               + QStringLiteral("\tconv1.txt")});
+        const QList<QVariantList> r = m_db.linhas(QStringLiteral(
+            "SELECT C.CD_CLI, C.RZ_CLI, K.NR_CONTROLE_CARTAO FROM RC_CLI C INNER JOIN RC_CLI_FIDELI_CARTAO K ON K.CD_CLI = C.CD_CLI"
+            " ORDER BY C.CD_CLI"));
+        QCOMPARE(r.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(r[i][0].toLongLong(), 201 + i);
+            QCOMPARE(r[i][2].toLongLong(), 1 + i);
+        }
+        QList<qint64> pedidos;
+        for (const QVariantList& l : m_db.linhas(QStringLiteral("SELECT CD_CLI FROM RC_CLI_FIDELI_CARTAO_SOLIC ORDER BY CD_CLI")))
+            pedidos << l.value(0).toLongLong();
+        QCOMPARE(pedidos, (QList<qint64>{201, 203}));
+        // The line whose request failed is no written last line, but every
+        // member stays listed: with the last line written, nobody of the
+        // agreement is dismissed.
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("STS_CRED = 1")), 0);
+        QCOMPARE(m_db.contar(QStringLiteral("WEB_CONV_DEMITE")), 1);
     }
 
     // The dismissal of the last agreement's absent members.

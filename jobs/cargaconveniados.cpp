@@ -300,6 +300,25 @@ private:
         Err() = pendente;
     }
 
+    // New members of the group whose rows wait for its commit: a line that
+    // names one of them (its agreement and registration number, or its
+    // CPF) has them written first, and finds it as it would alone.
+    bool gravarCriadosNomeados(qint64 convenio, const RegistroConveniado& registro)
+    {
+        if (m_criados.isEmpty())
+            return true;
+        if (m_geracaoCriados != geracao()) {
+            // Committed, or undone with their group.
+            m_criados.clear();
+            return true;
+        }
+        if (!m_criados.contains(chaveTitulares(convenio, registro.matricula.toUpper()))
+            && !(registro.cpfInformado() && m_criados.contains(registro.cpf)))
+            return true;
+        m_criados.clear();
+        return m_execucao->gravarInsercoesAgora();
+    }
+
     // A line is about to write customer `cliente` (or has found it, and
     // may update its link): later lines of the group read it again.
     void esquecerCliente(qint64 cliente, const RegistroConveniado& registro)
@@ -482,6 +501,8 @@ private:
             return false;
         if (m_servidor && !m_adiante.isEmpty())
             lerAdiante(linha);
+        if (!gravarCriadosNomeados(m_convenio.codigo, registro))
+            return false;
         const bool lido = m_geracaoAdiante >= 0 && m_geracaoAdiante == geracao();
         RespostasLidas respostas;
         if (lido) {
@@ -550,6 +571,15 @@ private:
             if (l.gravou)
                 criado = l.cliente;
             esquecerCliente(l.cliente, registro);
+            if (l.adiado) {
+                if (m_geracaoCriados != geracao()) {
+                    m_criados.clear();
+                    m_geracaoCriados = geracao();
+                }
+                m_criados << chaveTitulares(m_convenio.codigo, registro.matricula.toUpper());
+                if (registro.cpfInformado())
+                    m_criados << registro.cpf;
+            }
         }
         if (m_opcoes->simular && l.vinculoGravado)
             m_vinculosSimulados.insert(criado ? QStringLiteral("linha:%1:%2").arg(linha.numero).arg(m_convenio.codigo)
@@ -562,7 +592,10 @@ private:
             if (l.registro.limite > l.limite)
                 l.limite = l.registro.limite;
             // A link this line has just written already holds this limit
-            // and this user: the update would change nothing.
+            // and this user: the update would change nothing. One that
+            // waits for the commit is written before it is changed.
+            if (l.adiado && l.creditoGravado != l.limite && !m_execucao->gravarInsercoesAgora())
+                return false;
             if (!l.vinculoGravado || l.creditoGravado != l.limite)
                 Alterar(QStringLiteral("RC_CLI_CONV_RC_CLI"),
                     RegistroSql()
@@ -635,6 +668,8 @@ private:
             return true;
         Registros titulares;
         if (!m_opcoes->modoCartao) {
+            if (!gravarCriadosNomeados(convenio, registro))
+                return false;
             Registros conflitos;
             bool falhou = false;
             VerificarMatriculaExiste(convenio, registro.matricula, registro.nome, conflitos, &falhou, &titulares);
@@ -731,6 +766,10 @@ private:
     CartoesConhecidos m_cartoesLidos;
     QHash<qint64, QVariantList> m_vinculosLidos;          // customer -> its first link (empty: none)
     ChavesDoGrupo m_chaves;
+    // The agreement + registration and the CPF of the group's new members
+    // whose rows are held (gravarCriadosNomeados).
+    QSet<QString> m_criados;
+    qint64 m_geracaoCriados = -1;
     // The grid rows of the run, and how many there were before each line
     // that added some.
     QList<std::pair<QStringList, CorLinhaGrade>> m_grade;

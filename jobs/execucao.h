@@ -180,6 +180,16 @@ public:
     // refused here: written at once, or a value its column cannot hold.
     bool inserirNoGrupo(const QString& tabela, const RegistroSql& registro);
 
+    // Whether inserirNoGrupo holds rows for the commit now (grouped lines
+    // on a database server, and not a group run again writing each row at
+    // once): a job may then leave out what guards a write made at once.
+    bool insercoesAdiadas() const;
+    // Writes the rows held so far, for a line about to read them back. A
+    // row the server refuses has the group (this line included) undone and
+    // run again writing each row at once, as at the commit: false then,
+    // with the failure in Err().
+    bool gravarInsercoesAgora();
+
     // Commits made so far: a job that keeps what its lines wrote since the
     // last one (rows held by inserirNoGrupo) knows when that is in the
     // database.

@@ -3,6 +3,7 @@
 
 #include "db/chaves.h"
 #include "db/conexao.h"
+#include "db/erro.h"
 #include "db/estado.h"
 #include "db/registros.h"
 #include "db/sql.h"
@@ -307,6 +308,38 @@ bool CriarConveniado(LinhaConveniado& l)
     novo.usuario = g.CodigoUsuario;
     const RegistroSql c = RegistroClienteNovo(novo);
 
+    // Grouped on a server, registration mode: the three rows go with the
+    // group's commit, where a refused one has the group run again writing
+    // each row at once (below). A later line of the group that names this
+    // member has them written first (ExecucaoImportacao::gravarInsercoesAgora).
+    // Card mode finds members by their card, which would not be there yet.
+    if (!l.modoCartao && l.execucao && l.execucao->insercoesAdiadas()) {
+        RegistroSql cliente = c;
+        RegistroSql vinculo = registroVinculo(l, 0, l.registro.limite);
+        RegistroSql registroCartao = RegistroCartaoFidelidade(l.cliente, cartao, l.hoje);
+        const ErroPendente antes = Err();
+        // A value no column can hold is met by the writes made at once.
+        if (AjustarParaInserir(QStringLiteral("RC_CLI"), cliente) && AjustarParaInserir(TabelaVinculo, vinculo)
+            && AjustarParaInserir(QStringLiteral("RC_CLI_FIDELI_CARTAO"), registroCartao)) {
+            l.ocorrencia.clear();
+            if (!l.execucao->inserirNoGrupo(QStringLiteral("RC_CLI"), cliente)
+                || !l.execucao->inserirNoGrupo(TabelaVinculo, vinculo)
+                || !l.execucao->inserirNoGrupo(QStringLiteral("RC_CLI_FIDELI_CARTAO"), registroCartao))
+                return false;
+            if (l.convenio.produzCartao) {
+                l.pedirCartao = true;
+                l.cartaoPedido = cartao.numero;
+            }
+            l.limite = 0;
+            l.vinculoGravado = true;
+            l.creditoGravado = l.registro.limite;
+            l.adiado = true;
+            RegistrarDesfecho(Desfecho::ConveniadoCriado);
+            return true;
+        }
+        Err() = antes;
+    }
+
     Transacao t(g.Conexao);
     if (!t.iniciada())
         return false;
@@ -319,12 +352,7 @@ bool CriarConveniado(LinhaConveniado& l)
     else
         l.definirOcorrencia(OcorrenciaGravacao::ErroCliente, FormaCnpj::DaLinha);
     if (vinculoGravado) {
-        // Registration mode: no line looks a card up by its number, and
-        // its control part is counted for the group, so the row can wait
-        // for the commit. Card mode finds members by their card: written now.
-        const RegistroSql registroCartao = RegistroCartaoFidelidade(l.cliente, cartao, l.hoje);
-        cartaoGravado = l.modoCartao ? Inserir(QStringLiteral("RC_CLI_FIDELI_CARTAO"), registroCartao)
-                                     : inserirLinha(l, QStringLiteral("RC_CLI_FIDELI_CARTAO"), registroCartao);
+        cartaoGravado = Inserir(QStringLiteral("RC_CLI_FIDELI_CARTAO"), RegistroCartaoFidelidade(l.cliente, cartao, l.hoje));
         if (l.convenio.produzCartao) {
             l.pedirCartao = true;
             l.cartaoPedido = cartao.numero;

@@ -65,6 +65,7 @@ struct LinhaConveniado {
     bool gravou = false;              // the write status
     bool vinculoGravado = false;      // the link to this agreement was written (active, STS_CRED 0)
     double creditoGravado = 0;        // with it, the credit limit (VLR_CRED) it was written with
+    bool adiado = false;              // a new member whose rows wait for the group's commit
     QString ocorrencia;
     FormaCnpj formaCnpj = FormaCnpj::DaLinha;
     double limite = 0;                // credit limit held for the line

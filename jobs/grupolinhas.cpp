@@ -63,6 +63,21 @@ bool ExecucaoImportacao::inserirNoGrupo(const QString& tabela, const RegistroSql
     return true;
 }
 
+bool ExecucaoImportacao::insercoesAdiadas() const
+{
+    return m_agrupar && !m_gravarNaHora && Global().Conexao.dialeto().servidorRemoto();
+}
+
+bool ExecucaoImportacao::gravarInsercoesAgora()
+{
+    m_insercaoRecusada = false;
+    if (m_insercoes.isEmpty() || gravarInsercoes())
+        return true;
+    const ConexaoBanco& c = Global().Conexao;
+    m_insercaoRecusada = !c.falhaGrave() && !c.vitimaImpasse();
+    return false;
+}
+
 bool ExecucaoImportacao::gravarInsercoes()
 {
     // The rows of one table go together, tables in the order their first
@@ -308,14 +323,17 @@ bool ExecucaoImportacao::filaAgrupada(QList<LinhaEntrada> fila, const AoLerLinha
                 return false;
             continue;
         }
-        if (r == ResultadoFila::GrupoFalhou && m_insercaoRecusada) {
-            // The server refused one of the rows held for the commit: the
-            // group is undone and its lines run again writing each row at
-            // once, so that the line whose row it was meets the refusal
-            // itself. Nothing of the group reached the log yet.
+        if (m_insercaoRecusada) {
+            // The server refused one of the rows held for the commit (or
+            // written early for a line that reads them back): the group is
+            // undone and its lines, that one included, run again writing
+            // each row at once, so that the line whose row it was meets
+            // the refusal itself. Nothing of the group reached the log yet.
             m_insercaoRecusada = false;
             m_gravarNaHora = true;
-            m_gravarNaHoraAte = m_grupo.isEmpty() ? 0 : m_grupo.last().numero;
+            m_gravarNaHoraAte = r == ResultadoFila::LinhaFalhou ? fila.front().numero
+                                : m_grupo.isEmpty()              ? 0
+                                                                 : m_grupo.last().numero;
             fila = m_grupo + fila;
             abandonarGrupo();
             continue;

@@ -95,6 +95,9 @@ public:
         m_grade.clear();
         ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
         m_execucao = &execucao;
+        // New customers with and without a partner's card differ in the
+        // columns written; no row of theirs is numbered by the table.
+        execucao.inserirEmQualquerOrdem(QStringLiteral("RC_CLI"));
         // A simulation keeps what the file carries in memory: every
         // transaction it opens is undone.
         m_contexto.definirSoMemoria(opcoes.simular);

@@ -18,6 +18,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -180,6 +181,11 @@ public:
     // refused here: written at once, or a value its column cannot hold.
     bool inserirNoGrupo(const QString& tabela, const RegistroSql& registro);
 
+    // The held rows of `tabela` (a table that numbers none of its rows) may
+    // go in any order: those of one shape (the columns Inserir keeps) share
+    // an INSERT even when lines alternate between shapes.
+    void inserirEmQualquerOrdem(const QString& tabela) { m_semOrdem.insert(tabela); }
+
     // Whether inserirNoGrupo holds rows for the commit now (grouped lines
     // on a database server, and not a group run again writing each row at
     // once): a job may then leave out what guards a write made at once.
@@ -269,6 +275,7 @@ private:
         RegistroSql registro;
     };
     QList<InsercaoAdiada> m_insercoes;
+    QSet<QString> m_semOrdem;
     bool gravarInsercoes();
     bool m_insercaoRecusada = false; // the group's commit failed on one of its rows
     bool m_gravarNaHora = false;     // rows are written at once until line m_gravarNaHoraAte is committed

@@ -7,6 +7,8 @@
 #include "jobs/execucaointerna.h"
 #include "jobs/logocorrencia.h"
 
+#include <algorithm>
+
 // ---------------------------------------------------------------------------
 // Grouped lines: one transaction for several lines, with the journal's mark
 // of the group's last line inside it, and their occurrences held until just
@@ -93,6 +95,10 @@ bool ExecucaoImportacao::gravarInsercoes()
         for (const InsercaoAdiada& i : std::as_const(m_insercoes))
             if (i.tabela == tabela)
                 registros << i.registro;
+        if (m_semOrdem.contains(tabela))
+            std::stable_sort(registros.begin(), registros.end(), [](const RegistroSql& a, const RegistroSql& b) {
+                return a.colunasInsercao() < b.colunasInsercao();
+            });
         if (!InserirVarios(tabela, registros))
             return false;
     }

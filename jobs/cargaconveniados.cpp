@@ -277,7 +277,7 @@ private:
         condicoes.clear();
         for (const QString& c : std::as_const(cpfs))
             condicoes << ComandoSql(QStringLiteral("CGC_CPF = ?"), {ValorSql::texto(c)});
-        if (!condicoes.isEmpty() && ConsultarVarias(QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI"), condicoes, r))
+        if (!condicoes.isEmpty() && ConsultarVarias(QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI"), condicoes, r, true))
             for (qsizetype i = 0; i < cpfs.size(); ++i) {
                 const qint64 c = r[i].isEmpty() ? 0 : qint64(ValorNumerico(r[i].first().value(0)));
                 m_cpfsLidos.insert(cpfs[i], c);
@@ -297,7 +297,7 @@ private:
         condicoes.clear();
         for (const qint64 c : std::as_const(unicos))
             condicoes << CondicaoVinculoCliente(c);
-        if (!condicoes.isEmpty() && ConsultarVarias(TabelasVinculoCliente(), CamposVinculoCliente(), condicoes, r))
+        if (!condicoes.isEmpty() && ConsultarVarias(TabelasVinculoCliente(), CamposVinculoCliente(), condicoes, r, true))
             for (qsizetype i = 0; i < unicos.size(); ++i)
                 m_vinculosLidos.insert(unicos[i], r[i].isEmpty() ? QVariantList() : r[i].first());
         Err() = pendente;

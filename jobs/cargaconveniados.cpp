@@ -76,7 +76,7 @@ public:
             if (!verLinha(linha))
                 return false;
             m_gravou = false;
-            return gravarLog(linha, m_cnpjAnterior, motivo) && guardarContexto();
+            return gravarLog(linha, m_cnpjAnterior, motivo) && guardarContextoDaLinha();
         };
         // Each line leaves nothing behind but its database work (the carried
         // state included), its occurrences and its grid rows, which a line
@@ -85,6 +85,10 @@ public:
         // On a database server the lines of a group are shown before they
         // run; what they look up is read for all of them by the first one
         // that holds the lock on new customers (lerAdiante).
+        // What the file carries is read back only after a commit (a resume,
+        // or lines run again after their group was undone): on a server it
+        // is written once per group, as the group's last line left it.
+        cfg.aoConfirmarGrupo = [this] { return !contextoPorGrupo() || guardarContexto(); };
         cfg.aoLerAdiante = [this](const QList<LinhaEntrada>& linhas) {
             m_adiante = linhas;
             m_geracaoAdiante = -1;
@@ -435,6 +439,10 @@ private:
                                 m_execucao->estado());
     }
 
+    bool contextoPorGrupo() const { return m_servidor && m_execucao->agrupando(); }
+
+    bool guardarContextoDaLinha() { return contextoPorGrupo() || guardarContexto(); }
+
     // What the line leaves for the next one, in the line's transaction.
     bool guardarContexto()
     {
@@ -458,7 +466,7 @@ private:
         // A line that stops early never counts as written, whatever the
         // line before it did.
         m_gravou = false;
-        return processarLinha(linha) && guardarContexto();
+        return processarLinha(linha) && guardarContextoDaLinha();
     }
 
     bool processarLinha(LinhaEntrada& linha)

@@ -139,6 +139,11 @@ public:
         // those lines: a line whose answer is not there looks it up itself,
         // and a failed look-up there is just no hint.
         std::function<void(const QList<LinhaEntrada>& linhas)> aoLerAdiante;
+        // Grouped lines: called in the group's transaction just before its
+        // commit (before its held rows and the journal's mark), for what a
+        // job keeps for the group as a whole rather than line by line.
+        // False (with Err() set) fails the commit.
+        std::function<bool()> aoConfirmarGrupo;
     };
     static constexpr qint64 TempoMaximoGrupoMs = 200;
     static constexpr qsizetype TamanhoMaximoGrupo = 4 * 1024 * 1024; // characters of the lines held
@@ -185,6 +190,10 @@ public:
     // go in any order: those of one shape (the columns Inserir keeps) share
     // an INSERT even when lines alternate between shapes.
     void inserirEmQualquerOrdem(const QString& tabela) { m_semOrdem.insert(tabela); }
+
+    // Whether lines share a transaction in this run (aoConfirmarGrupo is
+    // then called before each commit).
+    bool agrupando() const { return m_agrupar; }
 
     // Whether inserirNoGrupo holds rows for the commit now (grouped lines
     // on a database server, and not a group run again writing each row at

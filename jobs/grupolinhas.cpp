@@ -109,6 +109,8 @@ bool ExecucaoImportacao::gravarInsercoes()
 bool ExecucaoImportacao::confirmarGrupo()
 {
     m_insercaoRecusada = false;
+    if (!m_grupo.isEmpty() && m_cfg.aoConfirmarGrupo && !m_cfg.aoConfirmarGrupo())
+        return false;
     if (!m_insercoes.isEmpty() && !gravarInsercoes()) {
         const ConexaoBanco& c = Global().Conexao;
         m_insercaoRecusada = !c.falhaGrave() && !c.vitimaImpasse();

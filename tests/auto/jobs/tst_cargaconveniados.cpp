@@ -1144,6 +1144,33 @@ private slots:
         QCOMPARE(m_db.contar(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("STS_CRED = 1")), 0);
     }
 
+    // New members with and without a partner's card in one group: on a
+    // server their customer rows go in INSERTs grouped by the columns
+    // written, and each still gets its own card digits, or none.
+    void cartaoDeParceiroAlternado_data() { AdicionarProdutos(); }
+    void cartaoDeParceiroAlternado()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        rodar({CnpjA + QStringLiteral("#ANA#301#1111110000000001119#100,00#52998224725#1"),
+               CnpjA + QStringLiteral("#BRUNO#302#0#100,00#11144477735#1"),
+               CnpjA + QStringLiteral("#CARLA#303#2222220000000002229#100,00#1#1"),
+               CnpjA + QStringLiteral("#DANI#304##100,00#1#1")});
+        QVERIFY2(!QFile::exists(log()), qPrintable(LinhasLog(log()).join(u'\n')));
+        const QList<QVariantList> r =
+            m_db.linhas(QStringLiteral("SELECT CD_CLI, RZ_CLI, NR_CARTAO_ANTIGO, MATRICULA FROM RC_CLI WHERE CD_CLI > 200 ORDER BY CD_CLI"));
+        QCOMPARE(r.size(), 4);
+        const QStringList nomes{QStringLiteral("ANA"), QStringLiteral("BRUNO"), QStringLiteral("CARLA"), QStringLiteral("DANI")};
+        const QStringList cartoes{QStringLiteral("1111110000000001119"), QString(), QStringLiteral("2222220000000002229"), QString()};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(r[i][0].toLongLong(), 201 + i);
+            QCOMPARE(r[i][1].toString(), nomes[i]);
+            QCOMPARE(EhNulo(r[i][2]) ? QString() : r[i][2].toString(), cartoes[i]);
+            QCOMPARE(r[i][3].toString(), QStringLiteral("00000%1").arg(301 + i));
+        }
+    }
+
     // A new member whose creation is undone gives its keys back: the next
     // one takes the same customer code and card control part, as when each
     // key is read from the table (on a server they are counted for the

@@ -82,13 +82,13 @@ public:
         // state included), its occurrences and its grid rows, which a line
         // run again puts back (verLinha).
         cfg.linhasAgrupadas = true;
-        // On a database server the lines of a group are shown before they
-        // run; what they look up is read for all of them by the first one
-        // that holds the lock on new customers (lerAdiante).
         // What the file carries is read back only after a commit (a resume,
         // or lines run again after their group was undone): on a server it
         // is written once per group, as the group's last line left it.
         cfg.aoConfirmarGrupo = [this] { return !contextoPorGrupo() || guardarContexto(); };
+        // On a database server the lines of a group are shown before they
+        // run; what they look up is read for all of them by the first one
+        // that holds the lock on new customers (lerAdiante).
         cfg.aoLerAdiante = [this](const QList<LinhaEntrada>& linhas) {
             m_adiante = linhas;
             m_geracaoAdiante = -1;

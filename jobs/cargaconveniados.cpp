@@ -227,6 +227,7 @@ private:
         m_cpfsLidos.clear();
         m_cartoesLidos.esquecer();
         m_vinculosLidos.clear();
+        m_vinculosNoConvenio.clear();
     }
 
     static QString chaveTitulares(qint64 convenio, const QString& matricula)
@@ -304,6 +305,15 @@ private:
         if (!condicoes.isEmpty() && ConsultarVarias(TabelasVinculoCliente(), CamposVinculoCliente(), condicoes, r, true))
             for (qsizetype i = 0; i < unicos.size(); ++i)
                 m_vinculosLidos.insert(unicos[i], r[i].isEmpty() ? QVariantList() : r[i].first());
+        // With "Corrigir vinculo", whether each has a link to this agreement.
+        condicoes.clear();
+        if (m_opcoes->corrigirVinculo)
+            for (const qint64 c : std::as_const(unicos))
+                condicoes << CondicaoVinculoNoConvenio(m_convenio.codigo, c);
+        if (!condicoes.isEmpty() && ConsultarVarias(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("CD_CLI"), condicoes, r, true))
+            for (qsizetype i = 0; i < unicos.size(); ++i)
+                m_vinculosNoConvenio.insert({m_convenio.codigo, unicos[i]},
+                                            !r[i].isEmpty() && qint64(ValorNumerico(r[i].first().value(0))) == unicos[i]);
         Err() = pendente;
     }
 
@@ -346,6 +356,8 @@ private:
         m_cpfsLidos.removeIf([cliente](const QHash<QString, qint64>::iterator& it) { return it.value() == cliente; });
         m_cartoesLidos.esquecerCliente(cliente);
         m_vinculosLidos.remove(cliente);
+        m_vinculosNoConvenio.removeIf(
+            [cliente](const QHash<std::pair<qint64, qint64>, bool>::iterator& it) { return it.key().second == cliente; });
     }
 
     bool concluirArquivo()
@@ -563,6 +575,10 @@ private:
                 return FalhaNaConsulta(vinculo);
             }
             l.limite = l.vinculo.credito;
+            if (lido)
+                if (const auto noConvenio = m_vinculosNoConvenio.constFind({m_convenio.codigo, l.cliente});
+                    noConvenio != m_vinculosNoConvenio.cend())
+                    l.vinculoNoConvenioLido = *noConvenio ? 1 : 0;
         }
         // From here the line may write this member and the customer it
         // finds: the later lines of the group read them again.
@@ -776,6 +792,7 @@ private:
     QHash<QString, qint64> m_cpfsLidos;                   // CPF -> customer (0: none)
     CartoesConhecidos m_cartoesLidos;
     QHash<qint64, QVariantList> m_vinculosLidos;          // customer -> its first link (empty: none)
+    QHash<std::pair<qint64, qint64>, bool> m_vinculosNoConvenio; // agreement, customer -> a link between them exists
     ChavesDoGrupo m_chaves;
     // The agreement + registration and the CPF of the group's new members
     // whose rows are held (gravarCriadosNomeados).

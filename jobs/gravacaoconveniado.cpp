@@ -133,6 +133,12 @@ VinculoCliente VinculoDeLinha(const QVariantList& linha)
     return v;
 }
 
+ComandoSql CondicaoVinculoNoConvenio(qint64 convenio, qint64 cliente)
+{
+    return ComandoSql(QStringLiteral("CD_EMP = ? AND CD_CONV = ? AND CD_CLI = ?"),
+                      {ValorSql::inteiro(Global().CodigoEmpresa), ValorSql::inteiro(convenio), ValorSql::inteiro(cliente)});
+}
+
 ResultadoBusca LerVinculoCliente(qint64 cliente, VinculoCliente& v)
 {
     Registros rs;
@@ -188,14 +194,15 @@ bool CorrigirConveniado(LinhaConveniado& l)
     if (!t.iniciada())
         return false;
 
-    const ComandoSql condicaoVinculo(QStringLiteral("CD_EMP = ? AND CD_CONV = ? AND CD_CLI = ?"),
-                                     {ValorSql::inteiro(Global().CodigoEmpresa), ValorSql::inteiro(a),
-                                      ValorSql::inteiro(l.cliente)});
-    // Read as "no link" after a failure, a second link would be inserted.
-    const ResultadoBusca vinculoAtual = SelecionaValor(TabelaVinculo, QStringLiteral("CD_CLI"), condicaoVinculo);
-    if (vinculoAtual.falhou())
-        return FalhaNaConsulta(vinculoAtual);
-    const bool existe = vinculoAtual.inteiro() == l.cliente;
+    const ComandoSql condicaoVinculo = CondicaoVinculoNoConvenio(a, l.cliente);
+    bool existe = l.vinculoNoConvenioLido == 1;
+    if (l.vinculoNoConvenioLido < 0) {
+        // Read as "no link" after a failure, a second link would be inserted.
+        const ResultadoBusca vinculoAtual = SelecionaValor(TabelaVinculo, QStringLiteral("CD_CLI"), condicaoVinculo);
+        if (vinculoAtual.falhou())
+            return FalhaNaConsulta(vinculoAtual);
+        existe = vinculoAtual.inteiro() == l.cliente;
+    }
     const RegistroSql vinculo = registroVinculo(l, l.vinculo.debito, l.limite, existe);
     l.gravou = existe ? Alterar(TabelaVinculo, vinculo, condicaoVinculo) : Inserir(TabelaVinculo, vinculo);
 

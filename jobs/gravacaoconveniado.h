@@ -66,6 +66,7 @@ struct LinhaConveniado {
     bool vinculoGravado = false;      // the link to this agreement was written (active, STS_CRED 0)
     double creditoGravado = 0;        // with it, the credit limit (VLR_CRED) it was written with
     bool adiado = false;              // a new member whose rows wait for the group's commit
+    int vinculoNoConvenioLido = -1;   // read ahead: 1 a link to this agreement exists, 0 none; -1 not read
     QString ocorrencia;
     FormaCnpj formaCnpj = FormaCnpj::DaLinha;
     double limite = 0;                // credit limit held for the line
@@ -98,6 +99,9 @@ QString TabelasVinculoCliente();
 QString CamposVinculoCliente();
 ComandoSql CondicaoVinculoCliente(qint64 cliente);
 VinculoCliente VinculoDeLinha(const QVariantList& linha);
+// The condition of the correction's look-up of the customer's link to this
+// agreement (its CD_CLI, the customer's code when there is one).
+ComandoSql CondicaoVinculoNoConvenio(qint64 convenio, qint64 cliente);
 
 // Each returns false only for a failure the line cannot absorb (a
 // transaction that cannot begin or end, a key that cannot be read, a

@@ -612,7 +612,7 @@ private slots:
         rodar({LinhaExemplo}, estado, painel);
         GravarIni(Ini::SecaoOutros, Ini::GerarLogConsulta, QStringLiteral("0"), m_db.arquivoIni());
         const QString texto = DecodificarCp1252(LerBytes(ArquivoLogSistema(QDate::currentDate())));
-        QVERIFY2(texto.contains(m_db.ehPostgres() ? QStringLiteral("V.CD_VD, V.CD_CLI, V.ST_VD FROM PDV_VD V WHERE DT_VD")
+        QVERIFY2(texto.contains(m_db.ehPostgres() ? QStringLiteral("V.CD_VD, V.CD_CLI, V.ST_VD FROM (VALUES ")
                                                   : QStringLiteral("Select CD_VD, CD_CLI, ST_VD From PDV_VD")),
                  qPrintable(texto));
         QVERIFY(texto.contains(QStringLiteral("Insert Into PDV_VD_IT_FIDELI_CARTAO")));

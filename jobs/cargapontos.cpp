@@ -229,7 +229,7 @@ private:
         if (!ConsultarPorChaves(QStringLiteral("V.CD_VD, V.CD_CLI, V.ST_VD"),
                                 {QStringLiteral("DT_VD"), QStringLiteral("CD_EMP"), QStringLiteral("CD_FILIAL"), QStringLiteral("NR_ECF")},
                                 vendas,
-                                QStringLiteral("PDV_VD V ON V.DT_VD = K.DT_VD AND V.CD_EMP = CAST(K.CD_EMP AS INT)"
+                                QStringLiteral("PDV_VD V ON V.DT_VD = CAST(K.DT_VD AS DATE) AND V.CD_EMP = CAST(K.CD_EMP AS INT)"
                                                " AND V.CD_FILIAL = CAST(K.CD_FILIAL AS INT) AND V.NR_ECF = CAST(K.NR_ECF AS INT)"),
                                 respostas, true)) {
             Err() = pendente;

@@ -128,9 +128,10 @@ bool ExecucaoImportacao::confirmarGrupo()
         const bool juntos = conexao.dialeto().comandosJuntos();
         if (!gravarInsercoes(juntos ? m_diario.comandoMarca(ultima, tamanho) : ComandoSql())) {
             m_insercaoRecusada = !conexao.falhaGrave() && !conexao.vitimaImpasse();
-            // The group runs again: what it logged is taken back, so its
-            // occurrences are not there twice.
-            if (m_insercaoRecusada && !cortarLog(m_tamanhoLogConfirmado))
+            // Nothing of the group is in the database: what it logged is
+            // taken back, so a group run again (or a run that stops here)
+            // leaves its occurrences in the log once, or not at all.
+            if (!cortarLog(m_tamanhoLogConfirmado))
                 m_insercaoRecusada = false;
             return false;
         }

@@ -63,10 +63,11 @@ bool ExecucaoImportacao::inserirNoGrupo(const QString& tabela, const RegistroSql
     return true;
 }
 
-bool ExecucaoImportacao::gravarInsercoes()
+bool ExecucaoImportacao::gravarInsercoes(const ComandoSql& marca)
 {
     // Consecutive rows of one table go together; the order the lines added
-    // them is kept (a table numbering its rows numbers them as before).
+    // them is kept (a table numbering its rows numbers them as before). The
+    // journal's mark rides in front of the last statement.
     qsizetype i = 0;
     while (i < m_insercoes.size()) {
         QList<RegistroSql> registros;
@@ -74,7 +75,7 @@ bool ExecucaoImportacao::gravarInsercoes()
         qsizetype j = i;
         for (; j < m_insercoes.size() && m_insercoes[j].tabela == tabela; ++j)
             registros << m_insercoes[j].registro;
-        if (!InserirVarios(tabela, registros))
+        if (!InserirVarios(tabela, registros, j >= m_insercoes.size() ? marca : ComandoSql()))
             return false;
         i = j;
     }
@@ -85,11 +86,6 @@ bool ExecucaoImportacao::gravarInsercoes()
 bool ExecucaoImportacao::confirmarGrupo()
 {
     m_insercaoRecusada = false;
-    if (!m_insercoes.isEmpty() && !gravarInsercoes()) {
-        const ConexaoBanco& c = Global().Conexao;
-        m_insercaoRecusada = !c.falhaGrave() && !c.vitimaImpasse();
-        return false;
-    }
     m_linhaSemLog = -1;
     // The occurrences go to the log before the commit: a line is never in
     // the database without them.
@@ -123,7 +119,28 @@ bool ExecucaoImportacao::confirmarGrupo()
     }
     const qint64 tamanho = tamanhoLog();
     const qint64 ultima = m_grupo.last().numero;
-    if (conexao.vitimaImpasse() || !m_diario.marcar(ultima, tamanho) || conexao.falhaGrave() || !conexao.confirmarTransacao())
+    if (conexao.vitimaImpasse())
+        return false;
+    // The rows held for the group, with the journal's mark in the same
+    // statement where the product takes two in one text (a round trip
+    // fewer per group on a server).
+    if (!m_insercoes.isEmpty()) {
+        const bool juntos = conexao.dialeto().comandosJuntos();
+        if (!gravarInsercoes(juntos ? m_diario.comandoMarca(ultima, tamanho) : ComandoSql())) {
+            m_insercaoRecusada = !conexao.falhaGrave() && !conexao.vitimaImpasse();
+            // Nothing of the group is in the database: what it logged is
+            // taken back, so a group run again (or a run that stops here)
+            // leaves its occurrences in the log once, or not at all.
+            if (!cortarLog(m_tamanhoLogConfirmado))
+                m_insercaoRecusada = false;
+            return false;
+        }
+        if (!juntos && !m_diario.marcar(ultima, tamanho))
+            return false;
+    } else if (!m_diario.marcar(ultima, tamanho)) {
+        return false;
+    }
+    if (conexao.falhaGrave() || !conexao.confirmarTransacao())
         return false;
     ConfirmarDesfechos();
     m_tamanhoLogConfirmado = tamanho;
@@ -309,7 +326,8 @@ bool ExecucaoImportacao::filaAgrupada(QList<LinhaEntrada> fila, const AoLerLinha
             // The server refused one of the rows held for the commit: the
             // group is undone and its lines run again writing each row at
             // once, so that the line whose row it was meets the refusal
-            // itself. Nothing of the group reached the log yet.
+            // itself. What the group had logged was taken back when its
+            // statement was refused.
             m_insercaoRecusada = false;
             m_gravarNaHora = true;
             m_gravarNaHoraAte = m_grupo.isEmpty() ? 0 : m_grupo.last().numero;

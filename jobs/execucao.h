@@ -285,7 +285,7 @@ private:
     };
     QList<InsercaoAdiada> m_insercoes;
     QSet<QString> m_semOrdem;
-    bool gravarInsercoes();
+    bool gravarInsercoes(const ComandoSql& marca);
     bool m_insercaoRecusada = false; // the group's commit failed on one of its rows
     bool m_gravarNaHora = false;     // rows are written at once until line m_gravarNaHoraAte is committed
     qint64 m_gravarNaHoraAte = 0;

@@ -73,24 +73,26 @@ bool ExecucaoImportacao::insercoesAdiadas() const
 bool ExecucaoImportacao::gravarInsercoesAgora()
 {
     m_insercaoRecusada = false;
-    if (m_insercoes.isEmpty() || gravarInsercoes())
+    if (m_insercoes.isEmpty() || gravarInsercoes(ComandoSql()))
         return true;
     const ConexaoBanco& c = Global().Conexao;
     m_insercaoRecusada = !c.falhaGrave() && !c.vitimaImpasse();
     return false;
 }
 
-bool ExecucaoImportacao::gravarInsercoes()
+bool ExecucaoImportacao::gravarInsercoes(const ComandoSql& marca)
 {
     // The rows of one table go together, tables in the order their first
     // row came and each table's rows in the order the lines added them (a
     // table numbering its rows numbers them as before): lines that each
-    // hold a row of several tables still share one INSERT per table.
+    // hold a row of several tables still share one INSERT per table. The
+    // journal's mark rides in front of the last statement.
     QStringList tabelas;
     for (const InsercaoAdiada& i : std::as_const(m_insercoes))
         if (!tabelas.contains(i.tabela))
             tabelas << i.tabela;
-    for (const QString& tabela : std::as_const(tabelas)) {
+    for (qsizetype t = 0; t < tabelas.size(); ++t) {
+        const QString& tabela = tabelas[t];
         QList<RegistroSql> registros;
         for (const InsercaoAdiada& i : std::as_const(m_insercoes))
             if (i.tabela == tabela)
@@ -99,7 +101,7 @@ bool ExecucaoImportacao::gravarInsercoes()
             std::stable_sort(registros.begin(), registros.end(), [](const RegistroSql& a, const RegistroSql& b) {
                 return a.colunasInsercao() < b.colunasInsercao();
             });
-        if (!InserirVarios(tabela, registros))
+        if (!InserirVarios(tabela, registros, t + 1 == tabelas.size() ? marca : ComandoSql()))
             return false;
     }
     m_insercoes.clear();
@@ -111,11 +113,6 @@ bool ExecucaoImportacao::confirmarGrupo()
     m_insercaoRecusada = false;
     if (!m_grupo.isEmpty() && m_cfg.aoConfirmarGrupo && !m_cfg.aoConfirmarGrupo())
         return false;
-    if (!m_insercoes.isEmpty() && !gravarInsercoes()) {
-        const ConexaoBanco& c = Global().Conexao;
-        m_insercaoRecusada = !c.falhaGrave() && !c.vitimaImpasse();
-        return false;
-    }
     m_linhaSemLog = -1;
     // The occurrences go to the log before the commit: a line is never in
     // the database without them.
@@ -149,7 +146,28 @@ bool ExecucaoImportacao::confirmarGrupo()
     }
     const qint64 tamanho = tamanhoLog();
     const qint64 ultima = m_grupo.last().numero;
-    if (conexao.vitimaImpasse() || !m_diario.marcar(ultima, tamanho) || conexao.falhaGrave() || !conexao.confirmarTransacao())
+    if (conexao.vitimaImpasse())
+        return false;
+    // The rows held for the group, with the journal's mark in the same
+    // statement where the product takes two in one text (a round trip
+    // fewer per group on a server).
+    if (!m_insercoes.isEmpty()) {
+        const bool juntos = conexao.dialeto().comandosJuntos();
+        if (!gravarInsercoes(juntos ? m_diario.comandoMarca(ultima, tamanho) : ComandoSql())) {
+            m_insercaoRecusada = !conexao.falhaGrave() && !conexao.vitimaImpasse();
+            // Nothing of the group is in the database: what it logged is
+            // taken back, so a group run again (or a run that stops here)
+            // leaves its occurrences in the log once, or not at all.
+            if (!cortarLog(m_tamanhoLogConfirmado))
+                m_insercaoRecusada = false;
+            return false;
+        }
+        if (!juntos && !m_diario.marcar(ultima, tamanho))
+            return false;
+    } else if (!m_diario.marcar(ultima, tamanho)) {
+        return false;
+    }
+    if (conexao.falhaGrave() || !conexao.confirmarTransacao())
         return false;
     ConfirmarDesfechos();
     m_tamanhoLogConfirmado = tamanho;
@@ -336,7 +354,9 @@ bool ExecucaoImportacao::filaAgrupada(QList<LinhaEntrada> fila, const AoLerLinha
             // written early for a line that reads them back): the group is
             // undone and its lines, that one included, run again writing
             // each row at once, so that the line whose row it was meets
-            // the refusal itself. Nothing of the group reached the log yet.
+            // the refusal itself. What the group had logged was taken back
+            // when its statement was refused (a line's early write comes
+            // before the group logs anything).
             m_insercaoRecusada = false;
             m_gravarNaHora = true;
             m_gravarNaHoraAte = r == ResultadoFila::LinhaFalhou ? fila.front().numero

@@ -333,6 +333,56 @@ bool Alterar(const QString& tabela, const RegistroSql& registro, const ComandoSq
     return alterar({nullptr, &c});
 }
 
+bool AlterarVarios(const QString& tabela, const QList<AlteracaoLinha>& linhas)
+{
+    constexpr qsizetype MaximoLinhas = 1000;
+    constexpr qsizetype MaximoValores = 2100;
+    ConexaoBanco& conexao = Global().Conexao;
+    const Dialeto& dialeto = conexao.dialeto();
+    qsizetype i = 0;
+    while (i < linhas.size()) {
+        const AlteracaoLinha& primeira = linhas[i];
+        const QStringList colunas = primeira.chave.campos() + primeira.valores.campos();
+        QStringList marcadores;
+        for (const QString& c : colunas)
+            marcadores << dialeto.valorComTipo(QStringLiteral("?"), conexao.tipoDeclarado(tabela, c));
+        QStringList atribuicoes;
+        for (const QString& c : primeira.valores.campos())
+            atribuicoes << c + QStringLiteral(" = ")
+                    + (primeira.anexar.contains(c)
+                           ? dialeto.concatenar({dialeto.isNull(tabela + u'.' + c, QStringLiteral("''")), QStringLiteral("v.") + c})
+                           : QStringLiteral("v.") + c);
+        QStringList juncao;
+        for (const QString& c : primeira.chave.campos())
+            juncao << tabela + u'.' + c + QStringLiteral(" = v.") + c;
+        ComandoSql valores;
+        qsizetype n = 0;
+        qsizetype vinculados = 0;
+        for (; i < linhas.size() && n < MaximoLinhas; ++i) {
+            const AlteracaoLinha& l = linhas[i];
+            if (n > 0
+                && (l.chave.campos() != primeira.chave.campos() || l.valores.campos() != primeira.valores.campos()
+                    || l.anexar != primeira.anexar || vinculados + colunas.size() > MaximoValores))
+                break;
+            const QList<ValorSql> todos = l.chave.valores() + l.valores.valores();
+            ComandoSql linha(n > 0 ? QStringLiteral(",(") : QStringLiteral("("));
+            for (qsizetype k = 0; k < todos.size(); ++k) {
+                if (k > 0)
+                    linha += ComandoSql(QStringLiteral(","));
+                linha += ComandoSql(marcadores[k], {todos[k]});
+                vinculados += todos[k].vinculado() ? 1 : 0;
+            }
+            valores += linha + ComandoSql(QStringLiteral(")"));
+            ++n;
+        }
+        const ComandoSql c = dialeto.alterarVarios(tabela, atribuicoes.join(QStringLiteral(", ")), colunas.join(u','), valores,
+                                                   juncao.join(QStringLiteral(" AND ")));
+        if (!inserir({nullptr, &c}))
+            return false;
+    }
+    return true;
+}
+
 bool AlterarExpressao(const QString& tabela, const QString& campo, const ComandoSql& expressao,
                       const ComandoSql& condicao)
 {

@@ -14,10 +14,12 @@
 #include "jobs/leitorlinhas.h"
 #include "jobs/logocorrencia.h"
 #include "db/comandosql.h"
+#include "db/sql.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -179,6 +181,23 @@ public:
     // write it at once. False (with Err() set, as Inserir's) when it was
     // refused here: written at once, or a value its column cannot hold.
     bool inserirNoGrupo(const QString& tabela, const RegistroSql& registro);
+    // A change of the row of `tabela` whose key columns hold `chave`'s
+    // values, held like inserirNoGrupo's rows and written after them at
+    // the group's commit, in one UPDATE per table and shape
+    // (AlterarVarios); the same refusal rule holds. The group's later
+    // changes of the same row are merged into the one held, in the order
+    // the lines made them, so the row ends as the lines left it. Lines on
+    // their own write it at once (Alterar).
+    bool alterarNoGrupo(const QString& tabela, const RegistroSql& registro, const RegistroSql& chave);
+    // The same for `texto` put at the end of what text column `coluna`
+    // holds (a null taken as empty); two lines' texts for one row land
+    // both, in their order.
+    bool anexarNoGrupo(const QString& tabela, const QString& coluna, const QString& texto, const RegistroSql& chave);
+    // What the group holds, written now: for a line about to read what
+    // those rows change. False, with Err() set, when it failed: the line
+    // stops with false, and a refusal has the group undone and run again
+    // writing at once, as at the commit.
+    bool gravarRetidos();
 
     // Commits made so far: a job that keeps what its lines wrote since the
     // last one (rows held by inserirNoGrupo) knows when that is in the
@@ -260,6 +279,16 @@ private:
     };
     QList<InsercaoAdiada> m_insercoes;
     bool gravarInsercoes();
+    struct AlteracaoAdiada {
+        QString tabela;
+        AlteracaoLinha linha;
+    };
+    QList<AlteracaoAdiada> m_alteracoes;
+    QHash<QString, qsizetype> m_alteracaoDaLinha; // table + key -> its change in m_alteracoes
+    bool gravarAlteracoes();
+    bool adiarAlteracoes() const;
+    bool retidoAlterado(const QString& tabela, const RegistroSql& registro) const;
+    bool gravarTudoRetido();
     bool m_insercaoRecusada = false; // the group's commit failed on one of its rows
     bool m_gravarNaHora = false;     // rows are written at once until line m_gravarNaHoraAte is committed
     qint64 m_gravarNaHoraAte = 0;

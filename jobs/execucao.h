@@ -196,7 +196,8 @@ public:
     // What the group holds, written now: for a line about to read what
     // those rows change. False, with Err() set, when it failed: the line
     // stops with false, and a refusal has the group undone and run again
-    // writing at once, as at the commit.
+    // writing at once, as at the commit (also when the three above had to
+    // write what was held first, whatever the line then returns).
     bool gravarRetidos();
 
     // Commits made so far: a job that keeps what its lines wrote since the

@@ -34,7 +34,11 @@ ExecucaoImportacao::ResultadoFila ExecucaoImportacao::rodarFila(QList<LinhaEntra
                           QStringLiteral("A linha %1 deixou uma transação aberta.").arg(linha.numero));
             ok = false;
         }
-        if (!ok || conexao.falhaGrave() || conexao.vitimaImpasse())
+        // Rows held by earlier lines refused when written early (to be
+        // read, or before a row that depends on them): the line cannot
+        // tell that from its own refusal, so the group is run again
+        // whatever it made of it.
+        if (!ok || m_insercaoRecusada || conexao.falhaGrave() || conexao.vitimaImpasse())
             return ResultadoFila::LinhaFalhou;
         m_tamanhoGrupo += fila.front().texto.size();
         m_grupo.append(fila.takeFirst());

@@ -464,6 +464,10 @@ private:
 
         if (!m_validarCartao && !ReservarClientesNovos())
             return false;
+        // What the group holds for its commit is written before a look-up
+        // it can change (a customer's CPF, old card number or name, a card).
+        if (!m_cartoes.conhece(d.cartao, OrdemBuscaCartao::AtualPrimeiro) && !m_execucao->gravarRetidos())
+            return false;
         const ResultadoBusca buscaCartao = m_cartoes.cliente(d.cartao, OrdemBuscaCartao::AtualPrimeiro);
         if (buscaCartao.falhou())
             return FalhaNaConsulta(buscaCartao);
@@ -481,6 +485,8 @@ private:
                 if (!lido->isEmpty())
                     buscaCpf = ResultadoBusca::achado();
             } else {
+                if (!m_execucao->gravarRetidos())
+                    return false;
                 buscaCpf = SelecionarLinhas(rs, QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI, RZ_CLI"),
                                             ComandoSql(QStringLiteral("CGC_CPF = ?"), {ValorSql::texto(d.cpf)}), QString());
             }
@@ -506,7 +512,7 @@ private:
         if (clienteCpf > 0 && clienteCpf != clienteCartao) {
             QString cartaoNovo;
             QString cartaoAntigo;
-            if (!textoColuna(QStringLiteral("RC_CLI_FIDELI_CARTAO"), QStringLiteral("NR_CARTAO"), clienteCpf, cartaoNovo)
+            if (!m_execucao->gravarRetidos() || !textoColuna(QStringLiteral("RC_CLI_FIDELI_CARTAO"), QStringLiteral("NR_CARTAO"), clienteCpf, cartaoNovo)
                 || !textoColuna(QStringLiteral("RC_CLI"), QStringLiteral("NR_CARTAO_ANTIGO"), clienteCpf, cartaoAntigo))
                 return false;
             const QString inicio = QStringLiteral("CPF ") + d.cpfFormatado
@@ -547,14 +553,22 @@ private:
         if (cliente != 0) {
             esquecerCliente(cliente, d);
             // A single statement that fails leaves nothing behind: only an
-            // update followed by the card needs a way back.
+            // update followed by the card needs a way back. That pair is
+            // written at once (the look-ups before it wrote what the group
+            // held); an update alone is held for the group's commit, and
+            // stands or falls with the group, which a refusal runs again
+            // writing at once.
+            const bool adiar = !gravarCartao && m_execucao->adiaGravacoes();
             if (gravarCartao) {
                 transacao = std::make_unique<Transacao>(Global().Conexao);
                 if (!transacao->iniciada())
                     return false;
             }
-            resultado = Alterar(QStringLiteral("RC_CLI"), registroAlteracao(d, cidade, classe, dataHoje),
-                                ComandoSql(QStringLiteral("CD_EMP = 1 AND CD_CLI=?"), {ValorSql::inteiro(cliente)}));
+            const RegistroSql alteracao = registroAlteracao(d, cidade, classe, dataHoje);
+            resultado = adiar ? m_execucao->alterarNoGrupo(QStringLiteral("RC_CLI"), alteracao,
+                                                           RegistroSql().inteiro(QStringLiteral("CD_EMP"), 1).inteiro(QStringLiteral("CD_CLI"), cliente))
+                              : Alterar(QStringLiteral("RC_CLI"), alteracao,
+                                        ComandoSql(QStringLiteral("CD_EMP = 1 AND CD_CLI=?"), {ValorSql::inteiro(cliente)}));
             if (gravarCartao)
                 gravarCartao = resultado;
             if (!resultado && !ocorrencia(linha, d.cartao, QStringLiteral("Erro ao alterar o cliente")))
@@ -579,13 +593,15 @@ private:
 
         if (gravarCartao && TemDigitoNaoZero(d.cartao)) {
             const CartaoFidelidade novo = CartaoFidelidadeDeDigitos(d.cartao);
-            if (Inserir(QStringLiteral("RC_CLI_FIDELI_CARTAO"), RegistroCartaoFidelidade(cliente, novo, dataHoje))) {
+            const RegistroSql registroCartao = RegistroCartaoFidelidade(cliente, novo, dataHoje);
+            if (transacao ? Inserir(QStringLiteral("RC_CLI_FIDELI_CARTAO"), registroCartao)
+                          : m_execucao->inserirNoGrupo(QStringLiteral("RC_CLI_FIDELI_CARTAO"), registroCartao)) {
                 RegistrarDesfecho(feito);
-                return transacao->confirmar();
+                return !transacao || transacao->confirmar();
             }
             if (!ocorrencia(linha, novo.numero, QStringLiteral("Erro ao gravar o novo numero do cartão do cliente")))
                 return false;
-            return transacao->desfazer();
+            return !transacao || transacao->desfazer();
         }
         // An update alone has no savepoint of its own (see above).
         if (!resultado)

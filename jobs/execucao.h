@@ -199,6 +199,10 @@ public:
     // writing at once, as at the commit (also when the three above had to
     // write what was held first, whatever the line then returns).
     bool gravarRetidos();
+    // Whether the three above hold what they are given for the group's
+    // commit (grouped lines on a database server, none being run again
+    // writing at once): a line's writes then stand or fall with its group.
+    bool adiaGravacoes() const { return adiarAlteracoes(); }
 
     // Commits made so far: a job that keeps what its lines wrote since the
     // last one (rows held by inserirNoGrupo) knows when that is in the

@@ -943,6 +943,70 @@ private slots:
         QVERIFY(op.dialogos.isEmpty());
     }
 
+    // Updates of customers found share their group (on a server they are
+    // held to its commit), yet each line stands as it would alone: a
+    // refused update gets only its own line's occurrence while the others,
+    // the same customer's second update included, land in order; and a
+    // CPF an earlier line wrote is found by the next line's look-up.
+    void alteracoesNoGrupo_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<bool>("recusarNome");
+        QTest::addColumn<QStringList>("linhas");
+        QTest::addColumn<QStringList>("nomes"); // RZ_CLI of 100 (ANA) and 300 (CARLA) afterwards
+        QTest::addColumn<QStringList>("log");    // each occurrence's start
+        const QString cpfNovo = QStringLiteral("123.456.789-09");
+        for (const QString& p : ProdutosTeste()) {
+            QTest::addRow("%s recusa so da sua linha", qPrintable(p))
+                << p << true
+                << QStringList{LinhaCompleta({{Cartao, CartaoAna}, {Nome, QStringLiteral("ANA NOVA")}}),
+                               LinhaCompleta({{Cartao, CartaoCarla}, {Nome, QStringLiteral("RECUSAR")}}),
+                               LinhaCompleta({{Cartao, CartaoAna}, {Nome, QStringLiteral("ANA SEGUNDA")}})}
+                << QStringList{QStringLiteral("ANA SEGUNDA"), QStringLiteral("CARLA")}
+                << QStringList{QStringLiteral("00002\t") + CartaoCarla + QStringLiteral("\tErro ao alterar o cliente\tclientes.txt")};
+            QTest::addRow("%s cpf gravado pela linha anterior", qPrintable(p))
+                << p << false
+                << QStringList{LinhaCompleta({{Cartao, CartaoCarla}, {Nome, QStringLiteral("CARLA NOVA")}, {Cpf, cpfNovo}}),
+                               LinhaCompleta({{Cartao, CartaoAna}, {Cpf, cpfNovo}})}
+                << QStringList{QStringLiteral("ANA"), QStringLiteral("CARLA NOVA")}
+                << QStringList{QStringLiteral("00002\t") + CartaoAna + QStringLiteral("\tCPF 123456789-09 encontrado para o cliente de "
+                                              "código-nome: 300-CARLA NOVA cujo cartão é diferente do arquivo. Cartão antigo: ")
+                               + CartaoCarla};
+        }
+    }
+    void alteracoesNoGrupo()
+    {
+        QFETCH(QString, produto);
+        QFETCH(bool, recusarNome);
+        QFETCH(QStringList, linhas);
+        QFETCH(QStringList, nomes);
+        QFETCH(QStringList, log);
+        QVERIFY(preparar(produto));
+        QVERIFY(clientesDasBuscas());
+        if (recusarNome && m_db.ehPostgres()) {
+            QVERIFY(m_db.executar(QStringLiteral(
+                "CREATE FUNCTION recusa_nome() RETURNS trigger AS $$ BEGIN IF NEW.RZ_CLI = 'RECUSAR' THEN "
+                "RAISE EXCEPTION 'recusado'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql")));
+            QVERIFY(m_db.executar(QStringLiteral(
+                "CREATE TRIGGER recusa_nome BEFORE UPDATE ON RC_CLI FOR EACH ROW EXECUTE FUNCTION recusa_nome()")));
+        } else if (recusarNome) {
+            QVERIFY(m_db.executar(QStringLiteral("CREATE TRIGGER recusa_nome BEFORE UPDATE OF RZ_CLI ON RC_CLI "
+                                                 "WHEN NEW.RZ_CLI = 'RECUSAR' BEGIN SELECT RAISE(ABORT, 'recusado'); END")));
+        }
+        OperadorTeste op;
+        PainelTeste painel;
+        EstadoExecucao estado;
+        rodar(TipoImportacao::Fidelidade, linhas, estado, painel);
+        QCOMPARE((QStringList{texto(100, QStringLiteral("RZ_CLI")), texto(300, QStringLiteral("RZ_CLI"))}), nomes);
+        const QStringList escritas = LinhasLog(this->log());
+        QCOMPARE(escritas.size(), log.size());
+        for (qsizetype i = 0; i < log.size(); ++i)
+            QVERIFY2(escritas[i].startsWith(log[i]), qPrintable(escritas[i]));
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI")), 5);
+        QCOMPARE(op.dialogos.size(), recusarNome ? 1 : 0);
+        QCOMPARE(painel.infos.last(), QStringLiteral("Processo concluído."));
+    }
+
     // The partial file carries no address, contact, sex or birth date: the
     // update writes name, CPF, class and its own marks and keeps the rest.
     void parcialAlteracaoGuardaEndereco_data()
@@ -1023,8 +1087,9 @@ private slots:
     // their order, the 58-column insert, the card record and the updates
     // (35 columns for the full layout, less the empty CPF and the birth date
     // that is no date; name, CPF, class, card and the load's own marks for
-    // the partial one), each line in the run's transaction with the job's
-    // own as a savepoint inside it.
+    // the partial one, held to the group's commit and sent joined to a
+    // list of their values), each line in the run's transaction with the
+    // job's own as a savepoint inside it.
     void comandosSqlServer_data()
     {
         QTest::addColumn<int>("tipo");
@@ -1071,14 +1136,21 @@ private slots:
                        "= 'OURO'"),
                     QStringLiteral("Select CD_CLI From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '1111111111111111111'"),
                     QStringLiteral("Select CD_CID From GLB_CID Where DS_CID = 'SAO JOSE' AND UF = 'SC'"),
-                    QStringLiteral("UPDATE RC_CLI SET RZ_CLI = 'NOME TESTE',NM_FANT = 'NOME TESTE',PESSOA "
-                       "= 0,INSC_MUNI = 'ISENTO',CD_FUN = 0,CD_CID = 8105,CEP = '88100000',DDD_TEL = '48',TEL = '',"
-                       "DDD_FAX = '47',FAX = '3333-5555',EMAIL = 'x@y.com',DT_ULT_ALT = '05/20/2024',EMAIL_COB = "
-                       "'x@y.com',DDD_TEL_COB = '48',TEL_COB = '',DDD_FAX_COB = '47',FAX_COB = '3333-5555',RAMAL_COB = "
-                       "'',END_COB = 'RUA A, 10',BAIRRO_COB = 'KOBRASOL',CD_CID_COB = 8105,CEP_COB = '88100000',"
-                       "CD_TP_CLI = 2,STS_CLI = 0,CD_USU = 7,CD_PRECO_CLAS_CLIENTE = 5,NR_CARTAO_ANTIGO = "
-                       "'1111111111111111111',END_CLI = 'RUA A, 10',BAIRRO = 'KOBRASOL',SEXO_CLI = 0,"
-                       "FLAG_CLIENTE_CREDIARIO = 1 Where CD_EMP = 1 AND CD_CLI=100"),
+                    QStringLiteral("UPDATE RC_CLI SET RZ_CLI = v.RZ_CLI, NM_FANT = v.NM_FANT, PESSOA = v.PESSOA, INSC_MUNI = v.INSC_MUNI"
+                       ", CD_FUN = v.CD_FUN, CD_CID = v.CD_CID, CEP = v.CEP, DDD_TEL = v.DDD_TEL, TEL = v.TEL, DDD_FAX = v.D"
+                       "DD_FAX, FAX = v.FAX, EMAIL = v.EMAIL, DT_ULT_ALT = v.DT_ULT_ALT, EMAIL_COB = v.EMAIL_COB, DDD_TEL_CO"
+                       "B = v.DDD_TEL_COB, TEL_COB = v.TEL_COB, DDD_FAX_COB = v.DDD_FAX_COB, FAX_COB = v.FAX_COB, RAMAL_COB "
+                       "= v.RAMAL_COB, END_COB = v.END_COB, BAIRRO_COB = v.BAIRRO_COB, CD_CID_COB = v.CD_CID_COB, CEP_COB = "
+                       "v.CEP_COB, CD_TP_CLI = v.CD_TP_CLI, STS_CLI = v.STS_CLI, CD_USU = v.CD_USU, CD_PRECO_CLAS_CLIENTE = "
+                       "v.CD_PRECO_CLAS_CLIENTE, NR_CARTAO_ANTIGO = v.NR_CARTAO_ANTIGO, END_CLI = v.END_CLI, BAIRRO = v.BAIR"
+                       "RO, SEXO_CLI = v.SEXO_CLI, FLAG_CLIENTE_CREDIARIO = v.FLAG_CLIENTE_CREDIARIO FROM RC_CLI INNER JOIN "
+                       "(VALUES (1,100,'NOME TESTE','NOME TESTE',0,'ISENTO',0,8105,'88100000','48','','47','3333-5555','x@y."
+                       "com','05/20/2024','x@y.com','48','','47','3333-5555','','RUA A, 10','KOBRASOL',8105,'88100000',2,0,7"
+                       ",5,'1111111111111111111','RUA A, 10','KOBRASOL',0,1)) AS v(CD_EMP,CD_CLI,RZ_CLI,NM_FANT,PESSOA,INSC_"
+                       "MUNI,CD_FUN,CD_CID,CEP,DDD_TEL,TEL,DDD_FAX,FAX,EMAIL,DT_ULT_ALT,EMAIL_COB,DDD_TEL_COB,TEL_COB,DDD_FA"
+                       "X_COB,FAX_COB,RAMAL_COB,END_COB,BAIRRO_COB,CD_CID_COB,CEP_COB,CD_TP_CLI,STS_CLI,CD_USU,CD_PRECO_CLAS"
+                       "_CLIENTE,NR_CARTAO_ANTIGO,END_CLI,BAIRRO,SEXO_CLI,FLAG_CLIENTE_CREDIARIO) ON RC_CLI.CD_EMP = v.CD_EM"
+                       "P AND RC_CLI.CD_CLI = v.CD_CLI"),
                     QStringLiteral("SELECT @@TRANCOUNT"),
                     QStringLiteral("COMMIT TRANSACTION")};
         QTest::newRow("parcial") << int(TipoImportacao::FidelidadeParcial)
@@ -1118,10 +1190,14 @@ private slots:
                     QStringLiteral("Select CD_CLI From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '1111111111111111111'"),
                     QStringLiteral(" Select CD_CLI, RZ_CLI From RC_CLI Where CGC_CPF = '11144477735'"),
                     QStringLiteral("Select CD_CID From GLB_CID Where DS_CID = 'FLORIANÓPOLIS' AND UF = 'SC'"),
-                    QStringLiteral("UPDATE RC_CLI SET RZ_CLI = 'ANA',NM_FANT = 'ANA',CGC_CPF = '11144477735',PESSOA = 0,INSC_MUNI "
-                       "= 'ISENTO',CD_FUN = 0,DT_ULT_ALT = '05/20/2024',CD_TP_CLI = 2,STS_CLI = 0,CD_USU = 7,"
-                       "CD_PRECO_CLAS_CLIENTE = 2,NR_CARTAO_ANTIGO = '1111111111111111111',FLAG_CLIENTE_CREDIARIO = 1 "
-                       "Where CD_EMP = 1 AND CD_CLI=100"),
+                    QStringLiteral("UPDATE RC_CLI SET RZ_CLI = v.RZ_CLI, NM_FANT = v.NM_FANT, CGC_CPF = v.CGC_CPF, PESSOA = v.PESSOA, IN"
+                       "SC_MUNI = v.INSC_MUNI, CD_FUN = v.CD_FUN, DT_ULT_ALT = v.DT_ULT_ALT, CD_TP_CLI = v.CD_TP_CLI, STS_CL"
+                       "I = v.STS_CLI, CD_USU = v.CD_USU, CD_PRECO_CLAS_CLIENTE = v.CD_PRECO_CLAS_CLIENTE, NR_CARTAO_ANTIGO "
+                       "= v.NR_CARTAO_ANTIGO, FLAG_CLIENTE_CREDIARIO = v.FLAG_CLIENTE_CREDIARIO FROM RC_CLI INNER JOIN (VALU"
+                       "ES (1,100,'ANA','ANA','11144477735',0,'ISENTO',0,'05/20/2024',2,0,7,2,'1111111111111111111',1)) AS v"
+                       "(CD_EMP,CD_CLI,RZ_CLI,NM_FANT,CGC_CPF,PESSOA,INSC_MUNI,CD_FUN,DT_ULT_ALT,CD_TP_CLI,STS_CLI,CD_USU,CD"
+                       "_PRECO_CLAS_CLIENTE,NR_CARTAO_ANTIGO,FLAG_CLIENTE_CREDIARIO) ON RC_CLI.CD_EMP = v.CD_EMP AND RC_CLI."
+                       "CD_CLI = v.CD_CLI"),
                     QStringLiteral("SELECT @@TRANCOUNT"),
                     QStringLiteral("COMMIT TRANSACTION")};
     }

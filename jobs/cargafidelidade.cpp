@@ -108,6 +108,7 @@ public:
             return ocorrencia(linha, linha.campos.isEmpty() ? QString() : DigitosCartao(linha.campos[Cartao]), motivo);
         };
         cfg.aoLerAdiante = [this](const QList<LinhaEntrada>& linhas) { lerAdiante(linhas); };
+        cfg.lerAdianteNaTransacao = true;
         ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
         m_execucao = &execucao;
         m_validarCartao = opcoes.validarCartaoExiste;
@@ -344,7 +345,14 @@ private:
     // they run: the classes, the cities, today's date, the customers of
     // the cards and of the CPFs. A line that writes a customer takes that
     // customer's cards and CPFs, and its own, out of what was read, so the
-    // later lines read them again; a line run again reads everything.
+    // later lines read them again (a customer it creates is put back as
+    // the database will have it); a line run again reads everything.
+    //
+    // With the group's writes held for its commit, the lock on new
+    // customers is taken first, in the group's transaction: no other
+    // importer can then create a customer until the group commits, so a
+    // card or CPF found on nobody stays so for the group's lines, and a
+    // line trusts that "not found" instead of asking again.
     void lerAdiante(const QList<LinhaEntrada>& linhas)
     {
         esquecerAdiante();
@@ -369,11 +377,17 @@ private:
         if (cartoes.isEmpty())
             return;
         const ErroPendente pendente = Err();
+        // Otherwise only customers found are kept: "not found" is said by
+        // each line's own look-up, made after it holds the lock on new
+        // customers, so that another importer creating the same person is
+        // seen.
+        const bool sobTrava = !m_validarCartao && m_execucao->adiaGravacoes() && Global().Conexao.emTransacao()
+            && ReservarClientesNovos();
+        if (sobTrava)
+            m_confirmacoesAdiante = m_execucao->confirmacoes();
+        Err() = pendente;
         m_temHoje = hoje(m_hoje);
-        // Only customers found are kept: "not found" is said by each line's
-        // own look-up, made after it holds the lock on new customers, so
-        // that another importer creating the same person is seen.
-        m_cartoes.buscar(cartoes, OrdemBuscaCartao::AtualPrimeiro, false);
+        m_cartoes.buscar(cartoes, OrdemBuscaCartao::AtualPrimeiro, sobTrava);
         const Dialeto& dialeto = Global().Conexao.dialeto();
         QList<QList<QVariantList>> r;
         QList<ComandoSql> condicoes;
@@ -397,13 +411,15 @@ private:
             condicoes << ComandoSql(QStringLiteral("CGC_CPF = ?"), {ValorSql::texto(c)});
         if (!condicoes.isEmpty() && ConsultarVarias(QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI, RZ_CLI"), condicoes, r, true))
             for (qsizetype i = 0; i < cpfs.size(); ++i)
-                if (!r[i].isEmpty())
+                if (!r[i].isEmpty() || sobTrava)
                     m_cpfs.insert(cpfs[i], r[i]);
         Err() = pendente;
     }
 
     void esquecerAdiante()
     {
+        m_confirmacoesAdiante = -1;
+        m_proximoCliente = 0;
         m_cartoes.esquecer();
         m_classes.clear();
         m_cidades.clear();
@@ -428,7 +444,10 @@ private:
 
     bool processar(LinhaEntrada& linha)
     {
-        if (linha.numero <= m_ultimaLinhaVista)
+        // A line run again, or one after the commit that ended the lock
+        // the group's "not found" was read under, asks for itself.
+        if (linha.numero <= m_ultimaLinhaVista
+            || (m_confirmacoesAdiante >= 0 && m_confirmacoesAdiante != m_execucao->confirmacoes()))
             esquecerAdiante();
         m_ultimaLinhaVista = linha.numero;
         const QStringList& campos = linha.campos;
@@ -573,7 +592,10 @@ private:
                 gravarCartao = resultado;
             if (!resultado && !ocorrencia(linha, d.cartao, QStringLiteral("Erro ao alterar o cliente")))
                 return false;
+        } else if (m_confirmacoesAdiante >= 0 && m_execucao->adiaGravacoes()) {
+            return criarNoGrupo(linha, d, cidade, classe, dataHoje);
         } else {
+            m_proximoCliente = 0;
             bool ok = true;
             // Reserved until the line's (or the group's) transaction ends.
             const QString proximo = ProximaChave(QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI"),
@@ -610,7 +632,53 @@ private:
         return !transacao || transacao->confirmar();
     }
 
+    // A new customer and its card, held for the group's commit under the
+    // lock the read-ahead took: they stand or fall with the group, which
+    // a refusal runs again writing each row at once. The customer codes go
+    // on from the maximum read once in the group, as a line at a time
+    // would take them; the later lines see the customer's card and CPF as
+    // the database will have them.
+    bool criarNoGrupo(const LinhaEntrada& linha, const DadosFidelidade& d, qint64 cidade, qint64 classe, const ValorSql& dataHoje)
+    {
+        if (m_proximoCliente == 0) {
+            // Rows held without a code counted for them would be missed
+            // by the maximum.
+            if (!m_execucao->gravarRetidos())
+                return false;
+            bool ok = true;
+            const QString proximo = ProximaChave(QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI"),
+                                                 QStringLiteral("CD_EMP = ") + QString::number(Global().CodigoEmpresa), &ok);
+            if (!ok)
+                return false;
+            m_proximoCliente = qint64(ValorNumerico(proximo));
+        }
+        const qint64 cliente = m_proximoCliente;
+        esquecerCliente(cliente, d);
+        RegistroSql registroCliente = registroInsercao(d, cliente, cidade, classe, dataHoje);
+        // Both rows are checked against their columns before either is
+        // held, so a card no column can take leaves no customer behind,
+        // as the savepoint of a line at a time does.
+        if (!AjustarParaInserir(QStringLiteral("RC_CLI"), registroCliente))
+            return ocorrencia(linha, d.cartao, QStringLiteral("Erro ao gravar o cliente"));
+        const bool comCartao = TemDigitoNaoZero(d.cartao);
+        const CartaoFidelidade novo = CartaoFidelidadeDeDigitos(d.cartao);
+        RegistroSql registroCartao = RegistroCartaoFidelidade(cliente, novo, dataHoje);
+        if (comCartao && !AjustarParaInserir(QStringLiteral("RC_CLI_FIDELI_CARTAO"), registroCartao))
+            return ocorrencia(linha, novo.numero, QStringLiteral("Erro ao gravar o novo numero do cartão do cliente"));
+        if (!m_execucao->inserirNoGrupo(QStringLiteral("RC_CLI"), registroCliente)
+            || (comCartao && !m_execucao->inserirNoGrupo(QStringLiteral("RC_CLI_FIDELI_CARTAO"), registroCartao)))
+            return false;
+        ++m_proximoCliente;
+        m_cartoes.guardar(d.cartao, cliente);
+        if (TemDigitoNaoZero(d.cpf))
+            m_cpfs.insert(d.cpf, {QVariantList{cliente, d.nome}});
+        RegistrarDesfecho(Desfecho::ClienteCriado);
+        return true;
+    }
+
     LayoutFidelidade m_layout;
+    qint64 m_confirmacoesAdiante = -1; // the commits made when the read-ahead took the lock (-1: not taken)
+    qint64 m_proximoCliente = 0;       // the next customer code in the group (0: read the maximum)
     CartoesConhecidos m_cartoes;
     QHash<QString, qint64> m_classes; // description -> code (0: none with it)
     QHash<QString, qint64> m_cidades; // name + "\n" + state -> code (0: not found)

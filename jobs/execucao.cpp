@@ -602,8 +602,15 @@ bool ExecucaoImportacao::processarArquivo(int indice, const AoLerLinha& aoLerLin
             }
             lidas << std::move(linha);
         }
-        if (lerAdiante && !lidas.isEmpty())
+        if (lerAdiante && !lidas.isEmpty()) {
+            ConexaoBanco& conexao = Global().Conexao;
+            // A transaction that cannot begin here is the first line's
+            // failure, met when it tries.
+            if (m_cfg.lerAdianteNaTransacao && jaImportadas.contains(false) && !conexao.emTransacao()
+                && conexao.iniciarTransacao())
+                m_relogioGrupo.start();
             m_cfg.aoLerAdiante(lidas);
+        }
         for (qsizetype i = 0; i < lidas.size(); ++i) {
             LinhaEntrada& linha = lidas[i];
             ++m_resumo.linhas;

@@ -140,6 +140,11 @@ public:
         // those lines: a line whose answer is not there looks it up itself,
         // and a failed look-up there is just no hint.
         std::function<void(const QList<LinhaEntrada>& linhas)> aoLerAdiante;
+        // The lines' transaction is already open when aoLerAdiante is
+        // called (when some of them are to run), so that the job can take
+        // there the locks under which what it reads stays true for those
+        // lines until their group commits (confirmacoes() tells when).
+        bool lerAdianteNaTransacao = false;
     };
     static constexpr qint64 TempoMaximoGrupoMs = 200;
     static constexpr qsizetype TamanhoMaximoGrupo = 4 * 1024 * 1024; // characters of the lines held

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -333,7 +334,36 @@ bool Alterar(const QString& tabela, const RegistroSql& registro, const ComandoSq
     return alterar({nullptr, &c});
 }
 
+namespace {
+bool alterarMesmoFormato(const QString& tabela, const QList<AlteracaoLinha>& linhas);
+}
+
 bool AlterarVarios(const QString& tabela, const QList<AlteracaoLinha>& linhas)
+{
+    ConexaoBanco& conexao = Global().Conexao;
+    const Dialeto& dialeto = conexao.dialeto();
+    // Rows of one shape go together, shapes in the order they first came:
+    // each row is named once, so no change depends on another's order.
+    QStringList formatos;
+    QHash<QString, QList<AlteracaoLinha>> porFormato;
+    for (const AlteracaoLinha& l : linhas) {
+        const QString formato = l.chave.campos().join(u',') + u';' + l.valores.campos().join(u',') + u';' + l.anexar.join(u',');
+        auto it = porFormato.find(formato);
+        if (it == porFormato.end()) {
+            formatos << formato;
+            it = porFormato.insert(formato, {});
+        }
+        it->append(l);
+    }
+    for (const QString& formato : std::as_const(formatos))
+        if (!alterarMesmoFormato(tabela, porFormato.value(formato)))
+            return false;
+    return true;
+}
+
+namespace {
+
+bool alterarMesmoFormato(const QString& tabela, const QList<AlteracaoLinha>& linhas)
 {
     constexpr qsizetype MaximoLinhas = 1000;
     constexpr qsizetype MaximoValores = 2100;
@@ -382,6 +412,8 @@ bool AlterarVarios(const QString& tabela, const QList<AlteracaoLinha>& linhas)
     }
     return true;
 }
+
+} // namespace
 
 bool AlterarExpressao(const QString& tabela, const QString& campo, const ComandoSql& expressao,
                       const ComandoSql& condicao)

@@ -109,7 +109,7 @@ struct AlteracaoLinha {
     QStringList anexar;
 };
 // Rows of `tabela` changed in as few statements as the products allow:
-// consecutive rows of the same key, columns and appended columns share one
+// rows of the same key, columns and appended columns share one
 // UPDATE joined to a VALUES list of their values (Dialeto::alterarVarios),
 // of at most 1,000 rows and 2,100 bound values (SQL Server's limits). Not
 // shown to the operator: false with Err() set at the first statement that

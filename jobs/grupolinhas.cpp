@@ -197,18 +197,21 @@ bool ExecucaoImportacao::anexarNoGrupo(const QString& tabela, const QString& col
 
 bool ExecucaoImportacao::gravarAlteracoes()
 {
-    // Consecutive changes of one table go together; each row is named once.
-    qsizetype i = 0;
-    while (i < m_alteracoes.size()) {
-        QList<AlteracaoLinha> linhas;
-        const QString& tabela = m_alteracoes[i].tabela;
-        qsizetype j = i;
-        for (; j < m_alteracoes.size() && m_alteracoes[j].tabela == tabela; ++j)
-            linhas << m_alteracoes[j].linha;
-        if (!AlterarVarios(tabela, linhas))
-            return false;
-        i = j;
+    // Each row is named once, so the changes of a table go together
+    // whatever the order they came in.
+    QStringList tabelas;
+    QHash<QString, QList<AlteracaoLinha>> porTabela;
+    for (const AlteracaoAdiada& a : std::as_const(m_alteracoes)) {
+        auto it = porTabela.find(a.tabela);
+        if (it == porTabela.end()) {
+            tabelas << a.tabela;
+            it = porTabela.insert(a.tabela, {});
+        }
+        it->append(a.linha);
     }
+    for (const QString& tabela : std::as_const(tabelas))
+        if (!AlterarVarios(tabela, porTabela.value(tabela)))
+            return false;
     m_alteracoes.clear();
     m_alteracaoDaLinha.clear();
     return true;
@@ -230,19 +233,23 @@ bool ExecucaoImportacao::gravarRetidos()
 
 bool ExecucaoImportacao::gravarInsercoes()
 {
-    // Consecutive rows of one table go together; the order the lines added
-    // them is kept (a table numbering its rows numbers them as before).
-    qsizetype i = 0;
-    while (i < m_insercoes.size()) {
-        QList<RegistroSql> registros;
-        const QString& tabela = m_insercoes[i].tabela;
-        qsizetype j = i;
-        for (; j < m_insercoes.size() && m_insercoes[j].tabela == tabela; ++j)
-            registros << m_insercoes[j].registro;
-        if (!InserirVarios(tabela, registros))
-            return false;
-        i = j;
+    // The rows of one table go together, tables in the order their first
+    // rows were held (no table of these jobs refers to another's rows);
+    // within a table the order the lines added them is kept (a table
+    // numbering its rows numbers them as before).
+    QStringList tabelas;
+    QHash<QString, QList<RegistroSql>> porTabela;
+    for (const InsercaoAdiada& i : std::as_const(m_insercoes)) {
+        auto it = porTabela.find(i.tabela);
+        if (it == porTabela.end()) {
+            tabelas << i.tabela;
+            it = porTabela.insert(i.tabela, {});
+        }
+        it->append(i.registro);
     }
+    for (const QString& tabela : std::as_const(tabelas))
+        if (!InserirVarios(tabela, porTabela.value(tabela)))
+            return false;
     m_insercoes.clear();
     return true;
 }

@@ -195,6 +195,35 @@ private:
                 + dialeto.textoIgual(QStringLiteral("UF"), ValorSql::texto(d.uf)));
     }
 
+    // What the group holds for its commit is written first when some of it
+    // is one of these customers' rows or cards, which a look-up of them
+    // would read.
+    bool gravarRetidosDe(std::initializer_list<qint64> clientes)
+    {
+        for (const qint64 c : clientes) {
+            const RegistroSql chave = RegistroSql().inteiro(QStringLiteral("CD_CLI"), c);
+            if (c != 0 && (m_execucao->retem(QStringLiteral("RC_CLI"), chave) || m_execucao->retem(QStringLiteral("RC_CLI_FIDELI_CARTAO"), chave)))
+                return m_execucao->gravarRetidos();
+        }
+        return true;
+    }
+
+    // Whether the update, and the card of customer `comCartao` (0: none),
+    // fit their columns, checked as the statements of their own would
+    // check them.
+    bool cabe(const RegistroSql& alteracao, qint64 comCartao, const DadosFidelidade& d, const ValorSql& dataHoje) const
+    {
+        const ErroPendente pendente = Err();
+        RegistroSql copia = alteracao;
+        bool ok = Global().Conexao.ajustarAoTipo(QStringLiteral("RC_CLI"), copia);
+        if (ok && comCartao != 0 && TemDigitoNaoZero(d.cartao)) {
+            RegistroSql cartao = RegistroCartaoFidelidade(comCartao, CartaoFidelidadeDeDigitos(d.cartao), dataHoje);
+            ok = AjustarParaInserir(QStringLiteral("RC_CLI_FIDELI_CARTAO"), cartao);
+        }
+        Err() = pendente;
+        return ok;
+    }
+
     // A column of the customer's, trimmed (empty when there is none); false
     // when the look-up failed, with the failure pending for the run.
     static bool textoColuna(const QString& tabela, const QString& coluna, qint64 cliente, QString& texto)
@@ -531,7 +560,8 @@ private:
         if (clienteCpf > 0 && clienteCpf != clienteCartao) {
             QString cartaoNovo;
             QString cartaoAntigo;
-            if (!m_execucao->gravarRetidos() || !textoColuna(QStringLiteral("RC_CLI_FIDELI_CARTAO"), QStringLiteral("NR_CARTAO"), clienteCpf, cartaoNovo)
+            if (!gravarRetidosDe({clienteCpf, clienteCartao})
+                || !textoColuna(QStringLiteral("RC_CLI_FIDELI_CARTAO"), QStringLiteral("NR_CARTAO"), clienteCpf, cartaoNovo)
                 || !textoColuna(QStringLiteral("RC_CLI"), QStringLiteral("NR_CARTAO_ANTIGO"), clienteCpf, cartaoAntigo))
                 return false;
             const QString inicio = QStringLiteral("CPF ") + d.cpfFormatado
@@ -571,23 +601,30 @@ private:
         const Desfecho feito = cliente != 0 ? Desfecho::ClienteAtualizado : Desfecho::ClienteCriado;
         if (cliente != 0) {
             esquecerCliente(cliente, d);
+            const RegistroSql alteracao = registroAlteracao(d, cidade, classe, dataHoje);
+            // Held for the group's commit, the update (and the card of a
+            // customer adopted through its CPF) stand or fall with the
+            // group, which a refusal runs again writing at once. A value
+            // one of them cannot hold is met at once instead, as before.
+            if (m_execucao->adiaGravacoes() && cabe(alteracao, gravarCartao ? cliente : 0, d, dataHoje)) {
+                if (!m_execucao->alterarNoGrupo(QStringLiteral("RC_CLI"), alteracao,
+                                                RegistroSql().inteiro(QStringLiteral("CD_EMP"), 1).inteiro(QStringLiteral("CD_CLI"), cliente))
+                    || (gravarCartao && TemDigitoNaoZero(d.cartao)
+                        && !m_execucao->inserirNoGrupo(QStringLiteral("RC_CLI_FIDELI_CARTAO"),
+                                                       RegistroCartaoFidelidade(cliente, CartaoFidelidadeDeDigitos(d.cartao), dataHoje))))
+                    return false;
+                RegistrarDesfecho(feito);
+                return true;
+            }
             // A single statement that fails leaves nothing behind: only an
-            // update followed by the card needs a way back. That pair is
-            // written at once (the look-ups before it wrote what the group
-            // held); an update alone is held for the group's commit, and
-            // stands or falls with the group, which a refusal runs again
-            // writing at once.
-            const bool adiar = !gravarCartao && m_execucao->adiaGravacoes();
+            // update followed by the card needs a way back.
             if (gravarCartao) {
                 transacao = std::make_unique<Transacao>(Global().Conexao);
                 if (!transacao->iniciada())
                     return false;
             }
-            const RegistroSql alteracao = registroAlteracao(d, cidade, classe, dataHoje);
-            resultado = adiar ? m_execucao->alterarNoGrupo(QStringLiteral("RC_CLI"), alteracao,
-                                                           RegistroSql().inteiro(QStringLiteral("CD_EMP"), 1).inteiro(QStringLiteral("CD_CLI"), cliente))
-                              : Alterar(QStringLiteral("RC_CLI"), alteracao,
-                                        ComandoSql(QStringLiteral("CD_EMP = 1 AND CD_CLI=?"), {ValorSql::inteiro(cliente)}));
+            resultado = Alterar(QStringLiteral("RC_CLI"), alteracao,
+                                ComandoSql(QStringLiteral("CD_EMP = 1 AND CD_CLI=?"), {ValorSql::inteiro(cliente)}));
             if (gravarCartao)
                 gravarCartao = resultado;
             if (!resultado && !ocorrencia(linha, d.cartao, QStringLiteral("Erro ao alterar o cliente")))

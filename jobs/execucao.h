@@ -204,6 +204,11 @@ public:
     // writing at once, as at the commit (also when the three above had to
     // write what was held first, whatever the line then returns).
     bool gravarRetidos();
+    // Whether the group holds, for its commit, a row of `tabela` or a
+    // change of one whose columns named in `chave` hold its values (a
+    // change not named by all of them counts): a line that reads only such
+    // rows needs what is held written first only then.
+    bool retem(const QString& tabela, const RegistroSql& chave) const;
     // Whether the three above hold what they are given for the group's
     // commit (grouped lines on a database server, none being run again
     // writing at once): a line's writes then stand or fall with its group.

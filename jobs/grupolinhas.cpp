@@ -122,6 +122,30 @@ bool ExecucaoImportacao::retidoAlterado(const QString& tabela, const RegistroSql
     return false;
 }
 
+bool ExecucaoImportacao::retem(const QString& tabela, const RegistroSql& chave) const
+{
+    const auto mesmos = [&chave](const RegistroSql& r, bool faltaConta) {
+        for (qsizetype i = 0; i < chave.tamanho(); ++i) {
+            const qsizetype j = IndiceColuna(r, chave.campos()[i]);
+            if (j < 0) {
+                if (faltaConta)
+                    continue;
+                return false;
+            }
+            if (r.valores()[j].textoLiteral() != chave.valores()[i].textoLiteral())
+                return false;
+        }
+        return true;
+    };
+    for (const InsercaoAdiada& i : m_insercoes)
+        if (i.tabela.compare(tabela, Qt::CaseInsensitive) == 0 && mesmos(i.registro, true))
+            return true;
+    for (const AlteracaoAdiada& a : m_alteracoes)
+        if (a.tabela.compare(tabela, Qt::CaseInsensitive) == 0 && mesmos(a.linha.chave, true))
+            return true;
+    return false;
+}
+
 bool ExecucaoImportacao::alterarNoGrupo(const QString& tabela, const RegistroSql& registro, const RegistroSql& chave)
 {
     if (!adiarAlteracoes())

@@ -287,21 +287,45 @@ bool InserirVarios(const QString& tabela, const QList<RegistroSql>& registros)
     constexpr qsizetype MaximoValores = 2100;
     qsizetype i = 0;
     while (i < registros.size()) {
-        const QString colunas = registros[i].colunasInsercao();
-        ComandoSql c = ComandoSql(QStringLiteral("Insert Into ") + tabela + u'(' + colunas + QStringLiteral(") Values "));
-        qsizetype linhas = 0;
+        // Consecutive records of the same columns go together; a column
+        // one of them leaves out (an empty value) takes DEFAULT in its row,
+        // which is what leaving it out of the statement gives it.
+        const QStringList& campos = registros[i].campos();
+        qsizetype fim = i;
         qsizetype valores = 0;
-        for (; i < registros.size() && linhas < MaximoLinhas; ++i) {
-            const ComandoSql linha = registros[i].linhaInsercao();
-            const qsizetype vinculados = linha.valoresVinculados().size();
-            if (linhas > 0 && (registros[i].colunasInsercao() != colunas || valores + vinculados > MaximoValores))
+        while (fim < registros.size() && fim - i < MaximoLinhas && registros[fim].campos() == campos) {
+            const qsizetype vinculados = registros[fim].linhaInsercao().valoresVinculados().size();
+            if (fim > i && valores + vinculados > MaximoValores)
                 break;
-            if (linhas > 0)
-                c += ComandoSql(QStringLiteral(","));
-            c += linha;
-            ++linhas;
             valores += vinculados;
+            ++fim;
         }
+        QList<bool> usada(campos.size(), false);
+        for (qsizetype r = i; r < fim; ++r)
+            for (qsizetype k = 0; k < campos.size(); ++k)
+                usada[k] = usada[k] || k == 0 || !RegistroSql::valorOmitido(registros[r].valores()[k].textoLiteral());
+        QStringList colunas;
+        for (qsizetype k = 0; k < campos.size(); ++k)
+            if (usada[k])
+                colunas << campos[k];
+        ComandoSql c = ComandoSql(QStringLiteral("Insert Into ") + tabela + u'(' + colunas.join(u',') + QStringLiteral(") Values "));
+        for (qsizetype r = i; r < fim; ++r) {
+            QStringList marcas;
+            QList<ValorSql> vals;
+            for (qsizetype k = 0; k < campos.size(); ++k) {
+                if (!usada[k])
+                    continue;
+                const ValorSql& v = registros[r].valores()[k];
+                if (k > 0 && RegistroSql::valorOmitido(v.textoLiteral())) {
+                    marcas << QStringLiteral("DEFAULT");
+                } else {
+                    marcas << QStringLiteral("?");
+                    vals << v;
+                }
+            }
+            c += ComandoSql((r > i ? QStringLiteral(",(") : QStringLiteral("(")) + marcas.join(u',') + u')', vals);
+        }
+        i = fim;
         if (!inserir({nullptr, &c}))
             return false;
     }

@@ -95,8 +95,10 @@ bool AjustarParaInserir(const QString& tabela, RegistroSql& registro);
 // Records already checked (AjustarParaInserir), in order, in as few
 // statements as the products allow: consecutive records of the same columns
 // share one INSERT ... VALUES (...), (...), of at most 1,000 rows and 2,100
-// bound values (SQL Server's limits). False with Err() set at the first
-// statement that failed.
+// bound values (SQL Server's limits), a value Inserir leaves out written
+// as DEFAULT where another row of the statement has one. False with Err()
+// set at the first statement that failed. Not for SQLite, which has no
+// DEFAULT in a VALUES list.
 bool InserirVarios(const QString& tabela, const QList<RegistroSql>& registros);
 bool Alterar(const QString& tabela, const RegistroSql& registro, const ComandoSql& condicao);
 // One row's change for AlterarVarios: the columns and values that name the

@@ -143,7 +143,9 @@ public:
         // The lines' transaction is already open when aoLerAdiante is
         // called (when some of them are to run), so that the job can take
         // there the locks under which what it reads stays true for those
-        // lines until their group commits (confirmacoes() tells when).
+        // lines until their group commits (confirmacoes() tells when); a
+        // group that commits before the lines read ahead have all run has
+        // the rest shown again, in the next group's transaction.
         bool lerAdianteNaTransacao = false;
     };
     static constexpr qint64 TempoMaximoGrupoMs = 200;

@@ -828,6 +828,34 @@ private slots:
         QCOMPARE(datas.toInt(), 0);
     }
 
+    // Rows held for the commit whose records leave out different columns
+    // (an empty value goes to the table's default) share their statement
+    // on a server, and each row gets the default only where it left the
+    // column out, as a row written at once does.
+    void insercoesComColunasOmitidas_data() { AdicionarProdutos(); }
+    void insercoesComColunasOmitidas()
+    {
+        QFETCH(QString, produto);
+        OperadorTeste op;
+        BancoTeste banco;
+        QVERIFY2(banco.criar(produto, false), qPrintable(banco.erro()));
+        QVERIFY(banco.executar(QStringLiteral("CREATE TABLE T_INS (CD INT NOT NULL, A VARCHAR(5) DEFAULT 'pad', B INT DEFAULT 7)")));
+        Global().Conexao.definirLinhasPorTransacao(50);
+        ExecucaoAgrupada r(pastaEntrada(), {"1#x#1", "2##2", "3#y#", "4##"});
+        const bool ok = r.execucao.executar([&](LinhaEntrada& l) {
+            RegistroSql reg;
+            reg.inteiro(QStringLiteral("CD"), l.campos[0].toLongLong()).texto(QStringLiteral("A"), l.campos[1]);
+            if (l.campos[2].isEmpty())
+                reg.nulo(QStringLiteral("B"));
+            else
+                reg.inteiro(QStringLiteral("B"), l.campos[2].toLongLong());
+            return r.execucao.inserirNoGrupo(QStringLiteral("T_INS"), reg);
+        });
+        QVERIFY(ok);
+        QCOMPARE(banco.linhas(QStringLiteral("SELECT CD, A, B FROM T_INS ORDER BY CD")),
+                 (QList<QVariantList>{{1, "x", 1}, {2, "pad", 2}, {3, "y", 7}, {4, "pad", 7}}));
+    }
+
     // Groups end at the configured number of lines: while line 5 runs in
     // groups of 3, another connection sees lines 1 to 3 and not line 4;
     // the end of the file commits the rest.

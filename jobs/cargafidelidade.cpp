@@ -438,10 +438,30 @@ private:
         condicoes.clear();
         for (const QString& c : std::as_const(cpfs))
             condicoes << ComandoSql(QStringLiteral("CGC_CPF = ?"), {ValorSql::texto(c)});
-        if (!condicoes.isEmpty() && ConsultarVarias(QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI, RZ_CLI"), condicoes, r, true))
-            for (qsizetype i = 0; i < cpfs.size(); ++i)
+        QList<qint64> sos;         // the only customer of a CPF: its cards are what a line looks up next
+        QList<QString> antigos;
+        if (!condicoes.isEmpty()
+            && ConsultarVarias(QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI, RZ_CLI, NR_CARTAO_ANTIGO"), condicoes, r, true))
+            for (qsizetype i = 0; i < cpfs.size(); ++i) {
                 if (!r[i].isEmpty() || sobTrava)
                     m_cpfs.insert(cpfs[i], r[i]);
+                if (r[i].size() == 1) {
+                    const qint64 c = qint64(ValorNumerico(r[i].first().value(0)));
+                    const QVariant antigo = r[i].first().value(2);
+                    if (c > 0 && !sos.contains(c)) {
+                        sos << c;
+                        antigos << (EhNulo(antigo) ? QString() : antigo.toString().trimmed());
+                    }
+                }
+            }
+        condicoes.clear();
+        for (const qint64 c : std::as_const(sos))
+            condicoes << ComandoSql(QStringLiteral("CD_CLI = ?"), {ValorSql::inteiro(c)});
+        if (!condicoes.isEmpty() && ConsultarVarias(QStringLiteral("RC_CLI_FIDELI_CARTAO"), QStringLiteral("NR_CARTAO"), condicoes, r))
+            for (qsizetype i = 0; i < sos.size(); ++i) {
+                const QVariant atual = r[i].isEmpty() ? QVariant() : r[i].first().value(0);
+                m_cartoesDoCliente.insert(sos[i], {EhNulo(atual) ? QString() : atual.toString().trimmed(), antigos[i]});
+            }
         Err() = pendente;
     }
 
@@ -453,6 +473,7 @@ private:
         m_classes.clear();
         m_cidades.clear();
         m_cpfs.clear();
+        m_cartoesDoCliente.clear();
         m_temHoje = false;
     }
 
@@ -462,6 +483,7 @@ private:
         m_cartoes.esquecer(d.cartao);
         m_cartoes.esquecer(CartaoFidelidadeDeDigitos(d.cartao).numero);
         m_cartoes.esquecerCliente(cliente);
+        m_cartoesDoCliente.remove(cliente);
         m_cpfs.remove(d.cpf);
         m_cpfs.removeIf([cliente](const QHash<QString, QList<QVariantList>>::iterator& it) {
             for (const QVariantList& l : it.value())
@@ -529,7 +551,7 @@ private:
             Registros& rs = Global().RsConsulta;
             ResultadoBusca buscaCpf = ResultadoBusca::naoAchado();
             if (const auto lido = m_cpfs.constFind(d.cpf); lido != m_cpfs.cend()) {
-                rs.definir({QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI")}, *lido);
+                rs.definir({QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI"), QStringLiteral("NR_CARTAO_ANTIGO")}, *lido);
                 if (!lido->isEmpty())
                     buscaCpf = ResultadoBusca::achado();
             } else {
@@ -560,10 +582,14 @@ private:
         if (clienteCpf > 0 && clienteCpf != clienteCartao) {
             QString cartaoNovo;
             QString cartaoAntigo;
-            if (!gravarRetidosDe({clienteCpf, clienteCartao})
-                || !textoColuna(QStringLiteral("RC_CLI_FIDELI_CARTAO"), QStringLiteral("NR_CARTAO"), clienteCpf, cartaoNovo)
-                || !textoColuna(QStringLiteral("RC_CLI"), QStringLiteral("NR_CARTAO_ANTIGO"), clienteCpf, cartaoAntigo))
+            if (const auto lido = m_cartoesDoCliente.constFind(clienteCpf); lido != m_cartoesDoCliente.cend()) {
+                cartaoNovo = lido->first;
+                cartaoAntigo = lido->second;
+            } else if (!gravarRetidosDe({clienteCpf, clienteCartao})
+                       || !textoColuna(QStringLiteral("RC_CLI_FIDELI_CARTAO"), QStringLiteral("NR_CARTAO"), clienteCpf, cartaoNovo)
+                       || !textoColuna(QStringLiteral("RC_CLI"), QStringLiteral("NR_CARTAO_ANTIGO"), clienteCpf, cartaoAntigo)) {
                 return false;
+            }
             const QString inicio = QStringLiteral("CPF ") + d.cpfFormatado
                 + QStringLiteral(" encontrado para o cliente de código-nome: ") + QString::number(clienteCpf) + u'-'
                 + nomeClienteCpf;
@@ -573,7 +599,7 @@ private:
                                       + QStringLiteral(". Cartão novo: ") + cartaoNovo);
             if (clienteCartao != 0) {
                 QString nomeClienteCartao;
-                if (!textoColuna(QStringLiteral("RC_CLI"), QStringLiteral("RZ_CLI"), clienteCartao, nomeClienteCartao))
+                if (!gravarRetidosDe({clienteCartao}) || !textoColuna(QStringLiteral("RC_CLI"), QStringLiteral("RZ_CLI"), clienteCartao, nomeClienteCartao))
                     return false;
                 return ocorrencia(linha, d.cartao,
                                   inicio + QStringLiteral(" e cartão vínculado ao cliente de código-nome: ")
@@ -708,7 +734,8 @@ private:
         ++m_proximoCliente;
         m_cartoes.guardar(d.cartao, cliente);
         if (TemDigitoNaoZero(d.cpf))
-            m_cpfs.insert(d.cpf, {QVariantList{cliente, d.nome}});
+            m_cpfs.insert(d.cpf, {QVariantList{cliente, d.nome, d.cartao}});
+        m_cartoesDoCliente.insert(cliente, {comCartao ? novo.numero : QString(), d.cartao});
         RegistrarDesfecho(Desfecho::ClienteCriado);
         return true;
     }
@@ -719,7 +746,10 @@ private:
     CartoesConhecidos m_cartoes;
     QHash<QString, qint64> m_classes; // description -> code (0: none with it)
     QHash<QString, qint64> m_cidades; // name + "\n" + state -> code (0: not found)
-    QHash<QString, QList<QVariantList>> m_cpfs; // CPF -> the customers holding it (CD_CLI, RZ_CLI)
+    QHash<QString, QList<QVariantList>> m_cpfs; // CPF -> the customers holding it (CD_CLI, RZ_CLI, NR_CARTAO_ANTIGO)
+    // The only customer of a CPF read ahead -> its current card (the first
+    // row) and its old number, trimmed, as a line's own look-ups give them.
+    QHash<qint64, QPair<QString, QString>> m_cartoesDoCliente;
     ValorSql m_hoje;
     bool m_temHoje = false;
     qint64 m_ultimaLinhaVista = 0;

@@ -938,9 +938,10 @@ private slots:
         QCOMPARE(cartoes(1), QStringList{NovoCartaoPadrao});
         const QStringList log = LinhasLog(this->log());
         QCOMPARE(log.size(), 1);
-        QVERIFY2(log[0].startsWith(QStringLiteral("00002\t1234567890123456789\tCPF 111444777-35 encontrado para o cliente de "
-                                                  "código-nome: 1-MARIA cujo cartão é diferente do arquivo.")),
-                 qPrintable(log[0]));
+        QCOMPARE(log[0], QStringLiteral("00002\t1234567890123456789\tCPF 111444777-35 encontrado para o cliente de "
+                                         "código-nome: 1-MARIA cujo cartão é diferente do arquivo. Cartão antigo: "
+                                         "9999999999999999999. Cartão novo: ")
+                             + NovoCartaoPadrao + QStringLiteral("\tclientes.txt"));
         QVERIFY(op.dialogos.isEmpty());
     }
 
@@ -1184,7 +1185,7 @@ private slots:
                     QStringLiteral("SELECT 0 AS KIVO_N, CD_PRECO_CLAS_CLIENTE FROM EST_PROD_PRECO_DESC_CLAS_CLIENTE WHERE DS_PRECO_CLAS_"
                        "CLIENTE = 'OURO'"),
                     QStringLiteral("SELECT 0 AS KIVO_N, CD_CID FROM GLB_CID WHERE DS_CID = 'SAO JOSE' AND UF = 'SC'"),
-                    QStringLiteral("SELECT 0 AS KIVO_N, CD_CLI, RZ_CLI FROM RC_CLI WHERE CGC_CPF = '11144477735'"),
+                    QStringLiteral("SELECT 0 AS KIVO_N, CD_CLI, RZ_CLI, NR_CARTAO_ANTIGO FROM RC_CLI WHERE CGC_CPF = '11144477735'"),
                     QStringLiteral("Select CD_PRECO_CLAS_CLIENTE From EST_PROD_PRECO_DESC_CLAS_CLIENTE Where DS_PRECO_CLAS_CLIENTE = 'OU"
                        "RO'"),
                     QStringLiteral("Select CD_CLI From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '9999999999999999999'"),
@@ -1242,7 +1243,7 @@ private slots:
                     QStringLiteral("SELECT 0 AS KIVO_N, CD_PRECO_CLAS_CLIENTE FROM EST_PROD_PRECO_DESC_CLAS_CLIENTE WHERE DS_PRECO_CLAS_"
                        "CLIENTE = 'OURO'"),
                     QStringLiteral("SELECT 0 AS KIVO_N, CD_CID FROM GLB_CID WHERE DS_CID = 'FLORIANÓPOLIS' AND UF = 'SC'"),
-                    QStringLiteral("SELECT 0 AS KIVO_N, CD_CLI, RZ_CLI FROM RC_CLI WHERE CGC_CPF = '11144477735'"),
+                    QStringLiteral("SELECT 0 AS KIVO_N, CD_CLI, RZ_CLI, NR_CARTAO_ANTIGO FROM RC_CLI WHERE CGC_CPF = '11144477735'"),
                     QStringLiteral("Select CD_PRECO_CLAS_CLIENTE From EST_PROD_PRECO_DESC_CLAS_CLIENTE Where DS_PRECO_CLAS_CLIENTE = 'OU"
                        "RO'"),
                     QStringLiteral("Select CD_CLI From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '9999999999999999999'"),
@@ -1260,9 +1261,6 @@ private slots:
                     QStringLiteral("Insert Into RC_CLI_FIDELI_CARTAO(CD_EMP,CD_CLI,DT_CAD,CD_USU,NR_CARTAO,NR_CONTROLE_CARTAO) Values (1"
                        ",42,'05/20/2024',7,'6392739999999999992',9999999999)"),
                     QStringLiteral("Select CD_CLI From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '1111111111111111111'"),
-                    QStringLiteral("Select NR_CARTAO From RC_CLI_FIDELI_CARTAO Where CD_CLI = 42"),
-                    QStringLiteral("Select NR_CARTAO_ANTIGO From RC_CLI Where CD_CLI = 42"),
-                    QStringLiteral("Select RZ_CLI From RC_CLI Where CD_CLI = 100"),
                     QStringLiteral("SELECT @@TRANCOUNT"),
                     QStringLiteral("COMMIT TRANSACTION")};
     }

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -854,6 +855,40 @@ private slots:
         QVERIFY(ok);
         QCOMPARE(banco.linhas(QStringLiteral("SELECT CD, A, B FROM T_INS ORDER BY CD")),
                  (QList<QVariantList>{{1, "x", 1}, {2, "pad", 2}, {3, "y", 7}, {4, "pad", 7}}));
+    }
+
+    // A job that reads ahead under the locks of its group's transaction
+    // is shown the lines with that transaction open; when the group ends
+    // early (its time is up after line 2), the lines left are shown again
+    // in the next group's transaction. SQLite reads nothing ahead.
+    void leituraAdianteNaTransacao_data() { AdicionarProdutos(); }
+    void leituraAdianteNaTransacao()
+    {
+        QFETCH(QString, produto);
+        OperadorTeste op;
+        BancoTeste banco;
+        QVERIFY2(banco.criar(produto, false), qPrintable(banco.erro()));
+        QVERIFY(banco.executar(QStringLiteral("CREATE TABLE T_LINHA (CD INT)")));
+        Global().Conexao.definirLinhasPorTransacao(5);
+        QStringList leituras; // first line shown, and whether a transaction was open
+        ExecucaoImportacao::Configuracao cfg = ExecucaoAgrupada::configuracaoAgrupada();
+        cfg.lerAdianteNaTransacao = true;
+        cfg.aoLerAdiante = [&](const QList<LinhaEntrada>& linhas) {
+            leituras << QStringLiteral("%1 %2").arg(linhas.first().numero).arg(Global().Conexao.emTransacao());
+        };
+        OpcoesImportacao opcoes = ExecucaoAgrupada::opcoesDe(pastaEntrada(), {"1", "2", "3", "4", "5"});
+        PainelTeste painel;
+        EstadoExecucao estado;
+        ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
+        const bool ok = execucao.executar([&](LinhaEntrada& l) {
+            if (l.numero == 2)
+                QThread::msleep(ExecucaoImportacao::TempoMaximoGrupoMs + 20);
+            return Inserir(QStringLiteral("T_LINHA"), RegistroSql().inteiro(QStringLiteral("CD"), l.numero));
+        });
+        QVERIFY(ok);
+        const QStringList esperadas = banco.ehPostgres() ? QStringList{"1 1", "3 1"} : QStringList{};
+        QCOMPARE(leituras, esperadas);
+        QCOMPARE(banco.valor(QStringLiteral("SELECT COUNT(*) FROM T_LINHA")).toInt(), 5);
     }
 
     // Groups end at the configured number of lines: while line 5 runs in

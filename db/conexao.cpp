@@ -207,6 +207,22 @@ bool ConexaoBanco::abrir(const QString& stringConexao, Produto produto)
             }
             q.finish();
         }
+        // A registration with a letter is compared upper-cased, which the
+        // index on MATRICULA as stored cannot serve: each such look-up read
+        // every member of the agreement. Databases made before this index
+        // get it here, once (the schema is only read when it exists, so no
+        // lock is taken on the table). A database without the table, or a
+        // login that may not create indexes, goes on without it: it is
+        // speed, not data.
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("SELECT 1 WHERE to_regclass('rc_cli_conv_rc_cli') IS NOT NULL"
+                                  " AND to_regclass('ix_rc_cli_conv_rc_cli_matricula_upper') IS NULL"))
+            && q.next()) {
+            q.finish();
+            q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_RC_CLI_CONV_RC_CLI_MATRICULA_UPPER"
+                                  " ON RC_CLI_CONV_RC_CLI (CD_EMP, CD_CONV, UPPER(MATRICULA))"));
+        }
+        q.finish();
     }
     if (d.driver == u"QSQLITE") {
         // The write-ahead journal lets readers and the importer work at the

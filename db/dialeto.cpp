@@ -38,6 +38,11 @@ bool Dialeto::servidorRemoto() const
     return m_produto != Produto::Sqlite;
 }
 
+bool Dialeto::comandosJuntos() const
+{
+    return m_produto == Produto::SqlServer || m_produto == Produto::PostgreSql;
+}
+
 QString Dialeto::iniciarTransacao() const
 {
     return m_produto == Produto::Sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QString();

@@ -36,6 +36,10 @@ public:
     // group's lines ahead in one statement pays there; on SQLite, in the
     // process itself, the bigger statement only costs the CPU more.
     bool servidorRemoto() const;
+    // Whether two statements may travel in one text, one after the other
+    // (a batch on SQL Server; one message through psqlODBC): one round
+    // trip for both. Not on Oracle, whose driver takes one statement.
+    bool comandosJuntos() const;
     // The statement that begins a transaction where the driver's own BEGIN
     // will not do; empty elsewhere. SQLite: "BEGIN IMMEDIATE", so the
     // transaction holds the database's write lock from its first statement.

@@ -279,7 +279,7 @@ bool Inserir(const QString& tabela, const RegistroSql& registro)
     return inserir({nullptr, &c});
 }
 
-bool InserirVarios(const QString& tabela, const QList<RegistroSql>& registros)
+bool InserirVarios(const QString& tabela, const QList<RegistroSql>& registros, const ComandoSql& antes)
 {
     // SQL Server's limits for one statement: 1,000 rows in a VALUES list
     // and 2,100 parameters.
@@ -326,6 +326,8 @@ bool InserirVarios(const QString& tabela, const QList<RegistroSql>& registros)
             c += ComandoSql((r > i ? QStringLiteral(",(") : QStringLiteral("(")) + marcas.join(u',') + u')', vals);
         }
         i = fim;
+        if (i >= registros.size() && !antes.vazio())
+            c = antes + ComandoSql(QStringLiteral("; ")) + c;
         if (!inserir({nullptr, &c}))
             return false;
     }
@@ -359,10 +361,10 @@ bool Alterar(const QString& tabela, const RegistroSql& registro, const ComandoSq
 }
 
 namespace {
-bool alterarMesmoFormato(const QString& tabela, const QList<AlteracaoLinha>& linhas);
+bool alterarMesmoFormato(const QString& tabela, const QList<AlteracaoLinha>& linhas, const ComandoSql& antes);
 }
 
-bool AlterarVarios(const QString& tabela, const QList<AlteracaoLinha>& linhas)
+bool AlterarVarios(const QString& tabela, const QList<AlteracaoLinha>& linhas, const ComandoSql& antes)
 {
     ConexaoBanco& conexao = Global().Conexao;
     const Dialeto& dialeto = conexao.dialeto();
@@ -380,14 +382,14 @@ bool AlterarVarios(const QString& tabela, const QList<AlteracaoLinha>& linhas)
         it->append(l);
     }
     for (const QString& formato : std::as_const(formatos))
-        if (!alterarMesmoFormato(tabela, porFormato.value(formato)))
+        if (!alterarMesmoFormato(tabela, porFormato.value(formato), formato == formatos.constLast() ? antes : ComandoSql()))
             return false;
     return true;
 }
 
 namespace {
 
-bool alterarMesmoFormato(const QString& tabela, const QList<AlteracaoLinha>& linhas)
+bool alterarMesmoFormato(const QString& tabela, const QList<AlteracaoLinha>& linhas, const ComandoSql& antes)
 {
     constexpr qsizetype MaximoLinhas = 1000;
     constexpr qsizetype MaximoValores = 2100;
@@ -429,8 +431,10 @@ bool alterarMesmoFormato(const QString& tabela, const QList<AlteracaoLinha>& lin
             valores += linha + ComandoSql(QStringLiteral(")"));
             ++n;
         }
-        const ComandoSql c = dialeto.alterarVarios(tabela, atribuicoes.join(QStringLiteral(", ")), colunas.join(u','), valores,
-                                                   juncao.join(QStringLiteral(" AND ")));
+        ComandoSql c = dialeto.alterarVarios(tabela, atribuicoes.join(QStringLiteral(", ")), colunas.join(u','), valores,
+                                             juncao.join(QStringLiteral(" AND ")));
+        if (i >= linhas.size() && !antes.vazio())
+            c = antes + ComandoSql(QStringLiteral("; ")) + c;
         if (!inserir({nullptr, &c}))
             return false;
     }
@@ -571,6 +575,47 @@ bool ConsultarVarias(const QString& tabela, const QString& campos, const QList<C
         for (const QVariantList& l : rs.linhas()) {
             const qsizetype n = inicio + qsizetype(ValorNumerico(l.value(0)));
             if (n >= inicio && n < i)
+                linhas[n].append(l.mid(1));
+        }
+    }
+    return true;
+}
+
+bool ConsultarPorChaves(const QString& campos, const QStringList& colunas, const QList<QList<ValorSql>>& chaves,
+                        const QString& juncao, QList<QList<QVariantList>>& linhas, bool registrarNoLog)
+{
+    // SQL Server takes at most 2,100 parameters in a statement and 1,000
+    // rows in a VALUES list.
+    constexpr qsizetype MaximoValores = 2000;
+    constexpr qsizetype MaximoLinhas = 1000;
+    linhas = QList<QList<QVariantList>>(chaves.size());
+    const qsizetype porLinha = qMax<qsizetype>(1, colunas.size());
+    const qsizetype porComando = qMin(MaximoLinhas, qMax<qsizetype>(1, MaximoValores / porLinha));
+    for (qsizetype inicio = 0; inicio < chaves.size(); inicio += porComando) {
+        const qsizetype fim = qMin(chaves.size(), inicio + porComando);
+        ComandoSql c(QStringLiteral("SELECT K.KIVO_N, ") + campos + QStringLiteral(" FROM (VALUES "));
+        for (qsizetype i = inicio; i < fim; ++i) {
+            QStringList marcas(chaves[i].size(), QStringLiteral("?"));
+            c += ComandoSql(QStringLiteral("%1(%2,%3)").arg(i > inicio ? QStringLiteral(",") : QString()).arg(i - inicio).arg(marcas.join(u',')),
+                            chaves[i]);
+        }
+        c += ComandoSql(QStringLiteral(") AS K (KIVO_N, ") + colunas.join(QStringLiteral(", ")) + QStringLiteral(") INNER JOIN ") + juncao);
+        Registros rs;
+        if (registrarNoLog)
+            GravaLogSistema(c.literal());
+        if (!ConsultarSql(c, rs)) {
+            linhas.clear();
+            return false;
+        }
+        if (rs.nomesCampos().value(0).compare(QStringLiteral("KIVO_N"), Qt::CaseInsensitive) != 0) {
+            Err().definir(CodigoErro::ComandoRejeitado, QStringLiteral("ConsultarPorChaves"),
+                          QStringLiteral("A resposta não traz a coluna KIVO_N."));
+            linhas.clear();
+            return false;
+        }
+        for (const QVariantList& l : rs.linhas()) {
+            const qsizetype n = inicio + qsizetype(ValorNumerico(l.value(0)));
+            if (n >= inicio && n < fim)
                 linhas[n].append(l.mid(1));
         }
     }

@@ -99,7 +99,10 @@ bool AjustarParaInserir(const QString& tabela, RegistroSql& registro);
 // as DEFAULT where another row of the statement has one. False with Err()
 // set at the first statement that failed. Not for SQLite, which has no
 // DEFAULT in a VALUES list.
-bool InserirVarios(const QString& tabela, const QList<RegistroSql>& registros);
+// `antes`, when given, goes in front of the last INSERT, in the same text
+// (only where Dialeto::comandosJuntos): a statement that would otherwise
+// cost a round trip of its own.
+bool InserirVarios(const QString& tabela, const QList<RegistroSql>& registros, const ComandoSql& antes = {});
 bool Alterar(const QString& tabela, const RegistroSql& registro, const ComandoSql& condicao);
 // One row's change for AlterarVarios: the columns and values that name the
 // row (each row named once in a call), what its columns take, and which of
@@ -115,8 +118,8 @@ struct AlteracaoLinha {
 // UPDATE joined to a VALUES list of their values (Dialeto::alterarVarios),
 // of at most 1,000 rows and 2,100 bound values (SQL Server's limits). Not
 // shown to the operator: false with Err() set at the first statement that
-// failed.
-bool AlterarVarios(const QString& tabela, const QList<AlteracaoLinha>& linhas);
+// failed. `antes` as for InserirVarios.
+bool AlterarVarios(const QString& tabela, const QList<AlteracaoLinha>& linhas, const ComandoSql& antes = {});
 bool Selecionar(Registros& rs, const QString& tabela, const QString& campos, const ComandoSql& condicao,
                 const QString& ordem, bool leituraSuja = false, bool semTempoLimite = false);
 ResultadoBusca SelecionaValor(const QString& tabela, const QString& campo, const ComandoSql& condicao);
@@ -151,6 +154,17 @@ bool ConsultarSql(const ComandoSql& comando, Registros& rs);
 // first). False with Err() set when a statement failed; `linhas` is then
 // empty. `registrarNoLog`: each statement goes to the query log, as the
 // helpers' own look-ups do (for the look-ups of a helper it stands for).
+// Look-ups of one shape that differ only in key values, for many lines in
+// one statement that the server plans once (a UNION ALL of many branches is
+// planned branch by branch): each line's values are a row of a VALUES list
+// numbered KIVO_N, "SELECT K.KIVO_N, <campos> FROM (VALUES (0,?,?),(1,?,?))
+// AS K (KIVO_N, <colunas>) INNER JOIN <juncao>", where `juncao` names each
+// key as K.<coluna>. The values must be whole numbers or dates (compared as
+// the line's own "coluna = ?" compares them); `linhas[n]` gets the rows of
+// line n. False with Err() set when a statement failed; `linhas` is then
+// empty.
+bool ConsultarPorChaves(const QString& campos, const QStringList& colunas, const QList<QList<ValorSql>>& chaves,
+                        const QString& juncao, QList<QList<QVariantList>>& linhas, bool registrarNoLog = false);
 bool ConsultarVarias(const QString& tabela, const QString& campos, const QList<ComandoSql>& condicoes,
                      QList<QList<QVariantList>>& linhas, bool registrarNoLog = false);
 

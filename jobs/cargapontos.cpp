@@ -202,55 +202,71 @@ private:
         if (!linhas.isEmpty())
             m_ultimaLinhaVista = linhas.first().numero - 1;
         QStringList cartoes;
-        QList<ComandoSql> vendas;
-        QList<qint64> numeros;
+        QList<QList<ValorSql>> vendas;
+        QList<const LinhaEntrada*> lidas;
         for (const LinhaEntrada& l : linhas) {
             const QDate data = l.recusa.isEmpty() ? dataDaLinha(l.campos) : QDate();
             if (!data.isValid())
                 continue;
             cartoes << ExtraiDigitos(l.campos[Cartao]);
-            vendas << condicaoVenda(l.campos, data);
-            numeros << l.numero;
+            // A branch or coupon that is not a whole number is compared by
+            // the line's own look-up, as it writes it.
+            const ValorSql filial = ValorSql::numero(ValorNumerico(l.campos[Filial]));
+            const ValorSql cupom = ValorSql::numero(ValorNumerico(l.campos[Cupom]));
+            if (filial.tipo() != ValorSql::Tipo::Inteiro || cupom.tipo() != ValorSql::Tipo::Inteiro)
+                continue;
+            vendas << QList<ValorSql>{ValorSql::data(data), m_empresa, filial, cupom};
+            lidas << &l;
         }
-        m_cartoes.buscar(cartoes);
+        m_cartoes.buscarComControles(cartoes, {});
         if (vendas.isEmpty())
             return;
         const ErroPendente pendente = Err();
+        // One statement the server plans once: the lines' keys joined to
+        // the sales (a UNION ALL of the lines' own look-ups is planned
+        // branch by branch, most of the server's time for the group).
         QList<QList<QVariantList>> respostas;
-        if (!ConsultarVarias(QStringLiteral("PDV_VD V"), QStringLiteral("V.CD_VD, V.CD_CLI, V.ST_VD"), vendas, respostas, true)) {
+        if (!ConsultarPorChaves(QStringLiteral("V.CD_VD, V.CD_CLI, V.ST_VD"),
+                                {QStringLiteral("DT_VD"), QStringLiteral("CD_EMP"), QStringLiteral("CD_FILIAL"), QStringLiteral("NR_ECF")},
+                                vendas,
+                                QStringLiteral("PDV_VD V ON V.DT_VD = CAST(K.DT_VD AS DATE) AND V.CD_EMP = CAST(K.CD_EMP AS INT)"
+                                               " AND V.CD_FILIAL = CAST(K.CD_FILIAL AS INT) AND V.NR_ECF = CAST(K.NR_ECF AS INT)"),
+                                respostas, true)) {
             Err() = pendente;
             return;
         }
-        QList<ComandoSql> itens;
+        QList<QList<ValorSql>> itens;
         QList<qint64> comItens;
-        for (qsizetype i = 0; i < numeros.size(); ++i) {
-            // Only sales found are kept: a line whose sale no row answered
-            // looks it up itself, so that "not found" is only ever its own
-            // look-up's answer.
-            if (respostas[i].isEmpty())
-                continue;
+        for (qsizetype i = 0; i < lidas.size(); ++i) {
+            const LinhaEntrada& l = *lidas[i];
+            // Each row of the list is the line's own look-up, on columns no
+            // line of the group writes: a line without rows is its "not
+            // found" (the statement answered; a failed one leaves every
+            // line to ask itself).
             VendaAdiante v;
             v.lida = true;
+            if (respostas[i].isEmpty()) {
+                v.naoAchada = true;
+                m_adiante.insert(l.numero, v);
+                continue;
+            }
             const QVariantList& r = respostas[i].first();
             v.codigo = r.value(0);
             v.cliente = r.value(1);
             v.situacao = r.value(2);
-            m_adiante.insert(numeros[i], v);
+            m_adiante.insert(l.numero, v);
             if (!EhNulo(v.codigo)) {
-                const LinhaEntrada* l = nullptr;
-                for (const LinhaEntrada& x : linhas)
-                    if (x.numero == numeros[i])
-                        l = &x;
-                const QDate data = dataDaLinha(l->campos);
-                itens << condicaoItens(ValorSql::numero(ValorNumerico(l->campos[Filial])),
-                                       ValorSql::inteiro(qint64(ValorNumerico(v.codigo))), data >= DataCorte);
-                comItens << numeros[i];
+                const QDate data = dataDaLinha(l.campos);
+                itens << QList<ValorSql>{m_empresa, vendas[i][2], ValorSql::inteiro(qint64(ValorNumerico(v.codigo))),
+                                         ValorSql::inteiro(data >= DataCorte ? 1 : 0)};
+                comItens << l.numero;
             }
         }
         if (itens.isEmpty())
             return;
         QList<QList<QVariantList>> itensLidos;
-        if (!ConsultarVarias(TabelaItens, CamposItens, itens, itensLidos)) {
+        if (!ConsultarPorChaves(CamposItens, {QStringLiteral("CD_EMP"), QStringLiteral("CD_FILIAL"), QStringLiteral("CD_VD"), QStringLiteral("POR_PRODUTO")},
+                                itens, juncaoItens(), itensLidos)) {
             Err() = pendente;
             return;
         }
@@ -263,6 +279,21 @@ private:
                 return ValorNumerico(a.value(2)) < ValorNumerico(b.value(2));
             });
         }
+    }
+
+    // The items not yet credited of the sales in the VALUES list K, as
+    // condicaoItens reads them for one sale (by product: only products
+    // that earn points).
+    QString juncaoItens() const
+    {
+        return QStringLiteral("PDV_VD_IT A ON A.CD_EMP = CAST(K.CD_EMP AS INT) AND A.CD_FILIAL = CAST(K.CD_FILIAL AS INT)"
+                              " AND A.CD_VD = CAST(K.CD_VD AS INT)"
+                              " LEFT JOIN EST_PROD_CPL P ON P.CD_EMP = A.CD_EMP AND P.CD_FILIAL = A.CD_FILIAL AND P.CD_PROD = A.CD_PROD"
+                              " WHERE NOT EXISTS (SELECT 1 FROM PDV_VD_IT_FIDELI_CARTAO C"
+                              " WHERE C.CD_EMP = A.CD_EMP AND C.CD_FILIAL = A.CD_FILIAL"
+                              " AND C.CD_VD = A.CD_VD AND C.CD_IT = A.CD_IT)"
+                              " AND (CAST(K.POR_PRODUTO AS INT) = 0 OR ")
+            + Global().Conexao.dialeto().isNull(QStringLiteral("P.QTDE_PONTO_FIDEL"), QStringLiteral("0")) + QStringLiteral(" > 0)");
     }
 
     bool processar(LinhaEntrada& linha)
@@ -310,6 +341,8 @@ private:
         QVariant situacao;
         QVariant clienteVendaBruto;
         QVariant codigoVendaBruto;
+        if (adiante.naoAchada)
+            return ocorrencia(linha, QStringLiteral("Venda não encontrada"));
         if (adiante.lida) {
             situacao = adiante.situacao;
             clienteVendaBruto = adiante.cliente;
@@ -410,7 +443,8 @@ private:
 
     // A line's sale as read ahead.
     struct VendaAdiante {
-        bool lida = false;   // found by the look-up ahead
+        bool lida = false;   // answered by the look-up ahead
+        bool naoAchada = false; // answered without a row
         QVariant codigo, cliente, situacao;
         bool itensLidos = false;
         QList<QVariantList> itens; // CD_EMP, CD_FILIAL, CD_IT, TOT_IT, QTDE_PONTO_FIDEL

@@ -28,14 +28,20 @@ public:
         cfg.limpeza = LimpezaLinha::AparaRemoveTabulacoes;
         cfg.linhasAgrupadas = true;
         cfg.aoLinhaRecusada = [this](LinhaEntrada& linha, const QString& motivo) { return ocorrencia(linha, motivo); };
-        // Crediting points changes no card: the cards of a group's lines
-        // are looked up together.
+        // Crediting points changes no card: the cards of a group's lines,
+        // and their control numbers (asked by the lines whose card no one
+        // holds), are looked up together.
         cfg.aoLerAdiante = [this](const QList<LinhaEntrada>& linhas) {
             QStringList cartoes;
-            for (const LinhaEntrada& l : linhas)
-                if (l.recusa.isEmpty() && l.campos.size() >= CamposMinimos)
-                    cartoes << ExtraiDigitos(l.campos[Cartao]);
-            m_cartoes.buscar(cartoes);
+            QList<qint64> controles;
+            for (const LinhaEntrada& l : linhas) {
+                if (!l.recusa.isEmpty() || l.campos.size() < CamposMinimos)
+                    continue;
+                cartoes << ExtraiDigitos(l.campos[Cartao]);
+                if (const QString c = ExtraiDigitos(l.campos[Controle]); !c.isEmpty() && c.size() <= 18)
+                    controles << c.toLongLong();
+            }
+            m_cartoes.buscarComControles(cartoes, controles);
         };
         ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
         m_execucao = &execucao;
@@ -59,6 +65,11 @@ private:
             return r;
         if (controle.isEmpty())
             return ResultadoBusca::naoAchado();
+        if (controle.size() <= 18) {
+            bool conhecido = false;
+            if (const ResultadoBusca r = m_cartoes.clientePorControle(controle.toLongLong(), conhecido); conhecido)
+                return r;
+        }
         // A control number too long for any whole number is still compared
         // as the number it writes.
         const ValorSql valor = controle.size() <= 18 ? ValorSql::inteiro(controle.toLongLong()).comLiteral(controle)

@@ -158,9 +158,119 @@ ResultadoBusca CartoesConhecidos::cliente(const QString& digitos, OrdemBuscaCart
     return ClientePorCartao(digitos, ordem);
 }
 
+void CartoesConhecidos::buscarComControles(const QStringList& digitos, const QList<qint64>& controles)
+{
+    esquecer();
+    m_ordem = OrdemBuscaCartao::AntigoPrimeiro;
+    QStringList numeros;
+    for (const QString& d : digitos)
+        if (!d.isEmpty() && !numeros.contains(d))
+            numeros << d;
+    QList<qint64> codigos;
+    for (const qint64 c : controles)
+        if (!codigos.contains(c))
+            codigos << c;
+    // Each number goes in two lists and each control number in one: at most
+    // 1,800 parameters (SQL Server takes 2,100) and 600 values in a list.
+    constexpr qsizetype PorComando = 600;
+    const ErroPendente pendente = Err();
+    for (qsizetype i = 0; i < qMax(numeros.size(), codigos.size()); i += PorComando) {
+        const QStringList parte = numeros.mid(i, PorComando);
+        const QList<qint64> parteControles = codigos.mid(i, PorComando);
+        // Branch 0: old numbers; 1: current cards; 2: control numbers. The
+        // control number travels in a column of its own, as the number it is.
+        ComandoSql c;
+        const auto ramo = [&c](int n, const QString& tabela, const QString& coluna, const QList<ValorSql>& valores,
+                               bool controle) {
+            QStringList marcas;
+            for (qsizetype j = 0; j < valores.size(); ++j)
+                marcas << QStringLiteral("?");
+            c += ComandoSql(QStringLiteral("%1SELECT %2 AS KIVO_N, %3 AS NUMERO, %4 AS CONTROLE, T.CD_CLI FROM %5 T WHERE T.%6 IN (%7)")
+                                .arg(c.literal().isEmpty() ? QString() : QStringLiteral(" UNION ALL "))
+                                .arg(n)
+                                .arg(controle ? QStringLiteral("NULL") : QStringLiteral("T.") + coluna,
+                                     controle ? QStringLiteral("T.") + coluna : QStringLiteral("CAST(NULL AS BIGINT)"), tabela, coluna,
+                                     marcas.join(u',')),
+                            valores);
+        };
+        if (!parte.isEmpty()) {
+            QList<ValorSql> valores;
+            for (const QString& d : parte)
+                valores << ValorSql::texto(d);
+            ramo(0, QStringLiteral("RC_CLI"), QStringLiteral("NR_CARTAO_ANTIGO"), valores, false);
+            ramo(1, QStringLiteral("RC_CLI_FIDELI_CARTAO"), QStringLiteral("NR_CARTAO"), valores, false);
+        }
+        if (!parteControles.isEmpty()) {
+            QList<ValorSql> valores;
+            for (const qint64 n : parteControles)
+                valores << ValorSql::inteiro(n);
+            ramo(2, QStringLiteral("RC_CLI_FIDELI_CARTAO"), QStringLiteral("NR_CONTROLE_CARTAO"), valores, true);
+        }
+        Registros rs;
+        // A failure here is only no answer known: each line then asks
+        // itself, and meets the failure as its own.
+        const bool ok = ConsultarSql(c, rs) && rs.quantidadeCampos() >= 4
+            && rs.nomesCampos().value(0).compare(QStringLiteral("KIVO_N"), Qt::CaseInsensitive) == 0;
+        Err() = pendente;
+        if (!ok)
+            continue;
+        QHash<QString, QVariant> antigos;
+        QHash<QString, QVariant> atuais;
+        bool incerto = false;
+        for (const QVariantList& l : rs.linhas()) {
+            const int n = int(ValorNumerico(l.value(0)));
+            if (n == 2) {
+                bool inteiro = false;
+                const qint64 controle = l.value(2).toLongLong(&inteiro);
+                // Only an answer that names one of the numbers asked is
+                // kept; a number whose answer cannot be placed stays unknown.
+                if (inteiro && parteControles.contains(controle) && !m_controles.contains(controle))
+                    m_controles.insert(controle, l.value(3));
+                continue;
+            }
+            // The numbers are digits, so a stored value that the server
+            // found equal to one differs from it at most by blanks at its
+            // end (SQL Server ignores them).
+            QString numero = l.value(1).toString();
+            while (numero.endsWith(u' '))
+                numero.chop(1);
+            if (!parte.contains(numero))
+                incerto = true;
+            QHash<QString, QVariant>& saida = n == 0 ? antigos : atuais;
+            if (!saida.contains(numero))
+                saida.insert(numero, l.value(3));
+        }
+        for (const qint64 controle : parteControles)
+            if (!m_controles.contains(controle))
+                m_controles.insert(controle, QVariant());
+        for (const QString& d : parte) {
+            // As ClientePorCartao: a row of the first table that names
+            // nobody (0 or null) sends it to the second; "not found" only
+            // when every row is known to answer a number asked.
+            if (const qint64 c1 = qint64(ValorNumerico(antigos.value(d))); c1 != 0)
+                m_clientes.insert(d, c1);
+            else if (!antigos.contains(d) || !incerto) {
+                const qint64 c2 = qint64(ValorNumerico(atuais.value(d)));
+                if (c2 != 0 || !incerto)
+                    m_clientes.insert(d, c2);
+            }
+        }
+    }
+}
+
+ResultadoBusca CartoesConhecidos::clientePorControle(qint64 controle, bool& conhecido) const
+{
+    const auto it = m_controles.constFind(controle);
+    conhecido = it != m_controles.cend();
+    if (!conhecido || EhNulo(*it))
+        return ResultadoBusca::naoAchado();
+    return ResultadoBusca::achado(*it);
+}
+
 void CartoesConhecidos::esquecer()
 {
     m_clientes.clear();
+    m_controles.clear();
 }
 
 void CartoesConhecidos::esquecer(const QString& digitos)

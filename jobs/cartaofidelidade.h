@@ -53,6 +53,15 @@ public:
     // empty ones are skipped, as ClientePorCartao never looks them up).
     // Without `naoAchados` only the customers found are kept.
     void buscar(const QStringList& digitos, OrdemBuscaCartao ordem = OrdemBuscaCartao::AntigoPrimeiro, bool naoAchados = true);
+    // The same answers (not found included) for the cards, old numbers
+    // first, and the customers of control numbers (NR_CONTROLE_CARTAO), in
+    // one statement for both tables: one round trip where the other form
+    // takes two, and one more for each control number a line then asks.
+    void buscarComControles(const QStringList& digitos, const QList<qint64>& controles);
+    // The first customer code (null: none) the control number's own
+    // look-up would read, as read ahead; `conhecido` false when it was not
+    // read, or its statement failed: the line then asks itself.
+    ResultadoBusca clientePorControle(qint64 controle, bool& conhecido) const;
     // ClientePorCartao's answer: as read ahead (found, or not found when
     // the statements answered for certain), or, for a number not read or
     // whose statement failed, ClientePorCartao's own asked now.
@@ -74,4 +83,5 @@ public:
 private:
     OrdemBuscaCartao m_ordem = OrdemBuscaCartao::AntigoPrimeiro;
     QHash<QString, qint64> m_clientes; // 0: no customer holds it
+    QHash<qint64, QVariant> m_controles; // the first CD_CLI read; null: no row
 };

@@ -188,9 +188,15 @@ bool DiarioImportacao::marcar(qint64 linha, qint64 tamanhoLog)
 {
     if (m_id == 0)
         return true;
-    return ExecutarSql(ComandoSql(QStringLiteral("UPDATE ") + Diario::Tabela
-                                      + QStringLiteral(" SET ULTIMA_LINHA = ?, TAMANHO_LOG = ? WHERE ID = ?"),
-                                  {ValorSql::inteiro(linha), ValorSql::inteiro(tamanhoLog), ValorSql::inteiro(m_id)}));
+    return ExecutarSql(comandoMarca(linha, tamanhoLog));
+}
+
+ComandoSql DiarioImportacao::comandoMarca(qint64 linha, qint64 tamanhoLog) const
+{
+    if (m_id == 0)
+        return {};
+    return ComandoSql(QStringLiteral("UPDATE ") + Diario::Tabela + QStringLiteral(" SET ULTIMA_LINHA = ?, TAMANHO_LOG = ? WHERE ID = ?"),
+                      {ValorSql::inteiro(linha), ValorSql::inteiro(tamanhoLog), ValorSql::inteiro(m_id)});
 }
 
 bool DiarioImportacao::situacao(const QString& situacao, bool comFim)

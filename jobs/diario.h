@@ -79,6 +79,9 @@ public:
     // The last line committed and the log's length with its occurrences;
     // to be run inside the line's transaction.
     bool marcar(qint64 linha, qint64 tamanhoLog);
+    // marcar's statement, for a caller that sends it with another; empty
+    // without an entry.
+    ComandoSql comandoMarca(qint64 linha, qint64 tamanhoLog) const;
     // The newest row of this kind of import, whatever the file (0: none).
     // A look-up that failed sets *falhou, with the failure in Err().
     qint64 ultimaEntrada(const QString& tipo, bool* falhou = nullptr);

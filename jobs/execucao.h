@@ -295,17 +295,18 @@ private:
         RegistroSql registro;
     };
     QList<InsercaoAdiada> m_insercoes;
-    bool gravarInsercoes();
+    bool gravarInsercoes(const ComandoSql& marca);
     struct AlteracaoAdiada {
         QString tabela;
         AlteracaoLinha linha;
     };
     QList<AlteracaoAdiada> m_alteracoes;
     QHash<QString, qsizetype> m_alteracaoDaLinha; // table + key -> its change in m_alteracoes
-    bool gravarAlteracoes();
+    bool gravarAlteracoes(const ComandoSql& marca);
     bool adiarAlteracoes() const;
     bool retidoAlterado(const QString& tabela, const RegistroSql& registro) const;
-    bool gravarTudoRetido();
+    // Everything held, the journal's mark (when given) in front of the last statement.
+    bool gravarTudoRetido(const ComandoSql& marca = {});
     bool m_insercaoRecusada = false; // the group's commit failed on one of its rows
     bool m_gravarNaHora = false;     // rows are written at once until line m_gravarNaHoraAte is committed
     qint64 m_gravarNaHoraAte = 0;

@@ -219,7 +219,7 @@ bool ExecucaoImportacao::anexarNoGrupo(const QString& tabela, const QString& col
     return anexarNoGrupo(tabela, coluna, texto, chave);
 }
 
-bool ExecucaoImportacao::gravarAlteracoes()
+bool ExecucaoImportacao::gravarAlteracoes(const ComandoSql& marca)
 {
     // Each row is named once, so the changes of a table go together
     // whatever the order they came in.
@@ -234,16 +234,20 @@ bool ExecucaoImportacao::gravarAlteracoes()
         it->append(a.linha);
     }
     for (const QString& tabela : std::as_const(tabelas))
-        if (!AlterarVarios(tabela, porTabela.value(tabela)))
+        if (!AlterarVarios(tabela, porTabela.value(tabela), tabela == tabelas.constLast() ? marca : ComandoSql()))
             return false;
     m_alteracoes.clear();
     m_alteracaoDaLinha.clear();
     return true;
 }
 
-bool ExecucaoImportacao::gravarTudoRetido()
+bool ExecucaoImportacao::gravarTudoRetido(const ComandoSql& marca)
 {
-    return (m_insercoes.isEmpty() || gravarInsercoes()) && (m_alteracoes.isEmpty() || gravarAlteracoes());
+    // Held changes go in after held rows (a row inserted and then changed
+    // in the group ends changed); the mark goes with the last statement.
+    if (!m_insercoes.isEmpty() && !gravarInsercoes(m_alteracoes.isEmpty() ? marca : ComandoSql()))
+        return false;
+    return m_alteracoes.isEmpty() || gravarAlteracoes(marca);
 }
 
 bool ExecucaoImportacao::gravarRetidos()
@@ -255,12 +259,13 @@ bool ExecucaoImportacao::gravarRetidos()
     return false;
 }
 
-bool ExecucaoImportacao::gravarInsercoes()
+bool ExecucaoImportacao::gravarInsercoes(const ComandoSql& marca)
 {
     // The rows of one table go together, tables in the order their first
     // rows were held (no table of these jobs refers to another's rows);
     // within a table the order the lines added them is kept (a table
-    // numbering its rows numbers them as before).
+    // numbering its rows numbers them as before). The journal's mark
+    // rides in front of the last statement.
     QStringList tabelas;
     QHash<QString, QList<RegistroSql>> porTabela;
     for (const InsercaoAdiada& i : std::as_const(m_insercoes)) {
@@ -272,7 +277,7 @@ bool ExecucaoImportacao::gravarInsercoes()
         it->append(i.registro);
     }
     for (const QString& tabela : std::as_const(tabelas))
-        if (!InserirVarios(tabela, porTabela.value(tabela)))
+        if (!InserirVarios(tabela, porTabela.value(tabela), tabela == tabelas.constLast() ? marca : ComandoSql()))
             return false;
     m_insercoes.clear();
     return true;
@@ -281,11 +286,6 @@ bool ExecucaoImportacao::gravarInsercoes()
 bool ExecucaoImportacao::confirmarGrupo()
 {
     m_insercaoRecusada = false;
-    if (!gravarTudoRetido()) {
-        const ConexaoBanco& c = Global().Conexao;
-        m_insercaoRecusada = !c.falhaGrave() && !c.vitimaImpasse();
-        return false;
-    }
     m_linhaSemLog = -1;
     // The occurrences go to the log before the commit: a line is never in
     // the database without them.
@@ -319,7 +319,28 @@ bool ExecucaoImportacao::confirmarGrupo()
     }
     const qint64 tamanho = tamanhoLog();
     const qint64 ultima = m_grupo.last().numero;
-    if (conexao.vitimaImpasse() || !m_diario.marcar(ultima, tamanho) || conexao.falhaGrave() || !conexao.confirmarTransacao())
+    if (conexao.vitimaImpasse())
+        return false;
+    // The rows held for the group, with the journal's mark in the same
+    // statement where the product takes two in one text (a round trip
+    // fewer per group on a server).
+    if (!m_insercoes.isEmpty() || !m_alteracoes.isEmpty()) {
+        const bool juntos = conexao.dialeto().comandosJuntos();
+        if (!gravarTudoRetido(juntos ? m_diario.comandoMarca(ultima, tamanho) : ComandoSql())) {
+            m_insercaoRecusada = !conexao.falhaGrave() && !conexao.vitimaImpasse();
+            // Nothing of the group is in the database: what it logged is
+            // taken back, so a group run again (or a run that stops here)
+            // leaves its occurrences in the log once, or not at all.
+            if (!cortarLog(m_tamanhoLogConfirmado))
+                m_insercaoRecusada = false;
+            return false;
+        }
+        if (!juntos && !m_diario.marcar(ultima, tamanho))
+            return false;
+    } else if (!m_diario.marcar(ultima, tamanho)) {
+        return false;
+    }
+    if (conexao.falhaGrave() || !conexao.confirmarTransacao())
         return false;
     ConfirmarDesfechos();
     m_tamanhoLogConfirmado = tamanho;
@@ -508,7 +529,8 @@ bool ExecucaoImportacao::filaAgrupada(QList<LinhaEntrada> fila, const AoLerLinha
             // written early for a line that reads them): the group is
             // undone and its lines run again writing each row at once, so
             // that the line whose row it was meets the refusal itself.
-            // Nothing of the group reached the log yet.
+            // What the group had logged was taken back when its statement
+            // was refused (a line's early write comes before any of it).
             m_insercaoRecusada = false;
             m_gravarNaHora = true;
             m_gravarNaHoraAte = r == ResultadoFila::LinhaFalhou ? fila.first().numero

@@ -73,7 +73,7 @@ Estrutura lerEstrutura(const QString& arquivo)
 
     static const QRegularExpression criaTabela(QStringLiteral("^CREATE TABLE (\\w+) \\((.*)\\);\\s*$"),
                                                QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression criaIndice(QStringLiteral("^CREATE (?:UNIQUE )?INDEX \\w+ ON (\\w+) \\(([^)]*)\\);\\s*$"));
+    static const QRegularExpression criaIndice(QStringLiteral("^CREATE (?:UNIQUE )?INDEX \\w+ ON (\\w+) \\((.*)\\);\\s*$"));
     static const QRegularExpression pk(QStringLiteral("PRIMARY KEY \\(([^)]*)\\)"));
     for (const QString& c : std::as_const(e.comandos)) {
         if (const auto m = criaTabela.match(c); m.hasMatch()) {
@@ -614,7 +614,18 @@ void TstEsquema::tresProdutosComAMesmaEstrutura()
         }
         comuns << i;
     }
-    QCOMPARE(pg.indices, comuns);
+    // PostgreSQL's own: the same, on the upper-cased registration (its
+    // comparison there upper-cases both sides).
+    QSet<QString> comunsPg;
+    for (const QString& i : std::as_const(pg.indices)) {
+        static const QRegularExpression maiusculas(QStringLiteral("UPPER\\((\\w+)\\)"));
+        if (const auto m = maiusculas.match(i); m.hasMatch()) {
+            QVERIFY2(pg.indices.contains(QString(i).replace(maiusculas, QStringLiteral("\\1"))), qPrintable(i));
+            continue;
+        }
+        comunsPg << i;
+    }
+    QCOMPARE(comunsPg, comuns);
     QCOMPARE(ms.indices, comuns);
 }
 

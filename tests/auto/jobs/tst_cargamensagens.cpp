@@ -393,9 +393,10 @@ private slots:
 
     // Registrations of digits are compared with the plain IN, which the
     // index on (CD_EMP, CD_CONV, MATRICULA) serves on every product.
-    // A registration with a letter is compared without regard to case; on
-    // SQLite an index of its own serves that comparison, also in a database
-    // made before the index (the connection adds it).
+    // A registration with a letter is compared without regard to case; an
+    // index of each product's own serves that comparison (NOCASE on SQLite,
+    // the upper-cased registration on PostgreSQL), also in a database made
+    // before the index (the connection adds it).
     void buscaPeloIndice_data()
     {
         QTest::addColumn<QString>("produto");
@@ -404,10 +405,13 @@ private slots:
         QTest::addColumn<qint64>("esperado");
         for (const QString& p : ProdutosTeste())
             QTest::newRow(qPrintable(p + QStringLiteral(" digitos"))) << p << QStringLiteral("00000123") << false << qint64(123);
-        if (ProdutosTeste().contains(QStringLiteral("SQLITE"))) {
-            QTest::newRow("SQLITE letra") << QStringLiteral("SQLITE") << QStringLiteral("m0000077") << false << qint64(5077);
-            QTest::newRow("SQLITE letra, base sem o indice") << QStringLiteral("SQLITE") << QStringLiteral("m0000077") << true
-                                                            << qint64(5077);
+        // A registration with a letter is compared without regard to case:
+        // each product has an index of its own for it, which a database made
+        // before it gets at the connection.
+        for (const QString& p : ProdutosTeste()) {
+            QTest::newRow(qPrintable(p + QStringLiteral(" letra"))) << p << QStringLiteral("m0000077") << false << qint64(5077);
+            QTest::newRow(qPrintable(p + QStringLiteral(" letra, base sem o indice"))) << p << QStringLiteral("m0000077") << true
+                                                                                       << qint64(5077);
         }
     }
     void buscaPeloIndice()
@@ -419,7 +423,8 @@ private slots:
         OperadorTeste op;
         QVERIFY(m_db.criar(produto));
         if (baseAntiga) {
-            QVERIFY(m_db.executar(QStringLiteral("DROP INDEX IX_RC_CLI_CONV_RC_CLI_MATRICULA_NOCASE")));
+            QVERIFY(m_db.executar(m_db.ehPostgres() ? QStringLiteral("DROP INDEX IX_RC_CLI_CONV_RC_CLI_MATRICULA_UPPER")
+                                                    : QStringLiteral("DROP INDEX IX_RC_CLI_CONV_RC_CLI_MATRICULA_NOCASE")));
             Global().Conexao.fechar();
             QVERIFY(Conectar(Global().Conexao));
         }

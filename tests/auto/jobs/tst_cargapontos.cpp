@@ -612,7 +612,7 @@ private slots:
         rodar({LinhaExemplo}, estado, painel);
         GravarIni(Ini::SecaoOutros, Ini::GerarLogConsulta, QStringLiteral("0"), m_db.arquivoIni());
         const QString texto = DecodificarCp1252(LerBytes(ArquivoLogSistema(QDate::currentDate())));
-        QVERIFY2(texto.contains(m_db.ehPostgres() ? QStringLiteral("V.CD_VD, V.CD_CLI, V.ST_VD FROM PDV_VD V WHERE DT_VD")
+        QVERIFY2(texto.contains(m_db.ehPostgres() ? QStringLiteral("V.CD_VD, V.CD_CLI, V.ST_VD FROM (VALUES ")
                                                   : QStringLiteral("Select CD_VD, CD_CLI, ST_VD From PDV_VD")),
                  qPrintable(texto));
         QVERIFY(texto.contains(QStringLiteral("Insert Into PDV_VD_IT_FIDELI_CARTAO")));
@@ -647,6 +647,34 @@ private slots:
         rodar({LinhaExemplo}, estado, painel);
         QCOMPARE(creditos(), (QList<Credito>{{12, 5001, 1, 247, 0, 50000}, {12, 5001, 2, 20, 0, 50000}, {12, 5001, 3, 100, 0, 50000}}));
         QVERIFY(!QFile::exists(log()));
+        QVERIFY(op.dialogos.isEmpty());
+    }
+
+    // The lines of one group: on a server their sales and the sales' items
+    // are read ahead in one statement each, and every line must still get
+    // what its own look-ups would: a sale before the cut-off date and one
+    // credited by product (an item of a product without points left out),
+    // the same sale twice (the second finds its items credited by the
+    // first), and a sale that does not exist.
+    void vendasDoGrupo_data() { AdicionarProdutos(); }
+    void vendasDoGrupo()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        QVERIFY(exemplo());
+        QVERIFY(venda(13, 6001, QStringLiteral("2010-05-11"), 48, 1));
+        QVERIFY(item(13, 6001, 1, 20, QStringLiteral("10.00")));
+        QVERIFY(item(13, 6001, 2, 21, QStringLiteral("30.00")));
+        QVERIFY(produtoComPontos(13, 20, QStringLiteral("2")));
+        PainelTeste painel;
+        EstadoExecucao estado;
+        rodar({LinhaExemplo, QStringLiteral("13#0#777#11/05/2010#0#48"), QStringLiteral("12#0#777#06/11/2008#0#47"), LinhaExemplo},
+              estado, painel);
+        QCOMPARE(creditos(), (QList<Credito>{{12, 5001, 1, 247, 0, 50000}, {13, 6001, 1, 500, 0, 20000}}));
+        QCOMPARE(LinhasLog(log()), QStringList{QStringLiteral("12\t0\t777\t06/11/2008\t0\t47\tVenda não encontrada")});
+        QCOMPARE(clienteDaVenda(12, 5001), 900);
+        QCOMPARE(clienteDaVenda(13, 6001), 900);
         QVERIFY(op.dialogos.isEmpty());
     }
 

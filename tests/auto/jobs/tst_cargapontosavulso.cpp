@@ -167,6 +167,37 @@ private slots:
         QVERIFY(op.dialogos.isEmpty());
     }
 
+    // The lines of one group: on a server their cards and control numbers
+    // are read ahead in one statement, and each line must still get the
+    // customer its own look-ups would find (the same control number twice,
+    // a control number that is also another line's card, leading zeros, a
+    // control number nobody has, one too long to be a number).
+    void buscasDoGrupo_data() { AdicionarProdutos(); }
+    void buscasDoGrupo()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        QVERIFY(cliente(100, QStringLiteral("5")));
+        QVERIFY(cliente(200));
+        QVERIFY(cartao(200, QStringLiteral("777"), 5));
+        QVERIFY(cliente(300));
+        QVERIFY(cartao(300, QStringLiteral("888"), 9));
+        PainelTeste painel;
+        EstadoExecucao estado;
+        rodar({QStringLiteral("999#5#1#20/05/2024#3"), QStringLiteral("5#9#2#20/05/2024#3"), QStringLiteral("998#0009#3#20/05/2024#3"),
+               QStringLiteral("997#6#4#20/05/2024#3"), QStringLiteral("888#5#5#20/05/2024#3"), QStringLiteral("996#5#6#20/05/2024#3"),
+               QStringLiteral("995#1234567890123456789#7#20/05/2024#3")},
+              estado, painel);
+        QList<QPair<qint64, double>> lancados;
+        for (const Credito& c : creditos())
+            lancados << qMakePair(c.cliente, c.pontos);
+        QCOMPARE(lancados, (QList<QPair<qint64, double>>{{200, 1}, {100, 2}, {300, 3}, {300, 5}, {200, 6}}));
+        QCOMPARE(LinhasLog(log()), (QStringList{QStringLiteral("997\t6\t4\t20/05/2024\t3\tCliente não encontrado"),
+                                               QStringLiteral("995\t1234567890123456789\t7\t20/05/2024\t3\tCliente não encontrado")}));
+        QVERIFY(op.dialogos.isEmpty());
+    }
+
     void quantidadeDePontos_data()
     {
         QTest::addColumn<QString>("produto");

@@ -57,12 +57,12 @@ private slots:
     {
         OperadorTeste op;
         SqlServerSimulado sim;
-        // The cards read ahead for the group: 555 is found, the others are
-        // nobody's card (the control numbers are then each line's own).
-        sim.responder(QStringLiteral("FROM RC_CLI T WHERE T.NR_CARTAO_ANTIGO IN"), {QStringLiteral("NR_CARTAO_ANTIGO"), QStringLiteral("CD_CLI")},
-                      {});
-        sim.responder(QStringLiteral("FROM RC_CLI_FIDELI_CARTAO T WHERE T.NR_CARTAO IN"), {QStringLiteral("NR_CARTAO"), QStringLiteral("CD_CLI")},
-                      {{QStringLiteral("555"), 321}});
+        // The cards and control numbers read ahead for the group, in one
+        // statement: 555 is found, the others are nobody's card, and the
+        // control number 9 is customer 400's.
+        sim.responder(QStringLiteral("AS NUMERO, CAST\\(NULL AS BIGINT\\) AS CONTROLE"),
+                      {QStringLiteral("KIVO_N"), QStringLiteral("NUMERO"), QStringLiteral("CONTROLE"), QStringLiteral("CD_CLI")},
+                      {{1, QStringLiteral("555"), QVariant(), 321}, {2, QVariant(), 9, 400}});
         sim.responderValor(QStringLiteral("From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '555'"), 321);
         sim.responderValor(QStringLiteral("NR_CONTROLE_CARTAO = 9"), 400);
         // Customer 400's credit is refused, in the group's statement and
@@ -78,16 +78,16 @@ private slots:
     {
         OperadorTeste op;
         SqlServerSimulado sim;
-        // Read ahead for the group: the cards, the sales (line 3's is not
-        // found, and looked up again by the line) and the sale's items.
-        sim.responder(QStringLiteral("FROM RC_CLI T WHERE T.NR_CARTAO_ANTIGO IN"), {QStringLiteral("NR_CARTAO_ANTIGO"), QStringLiteral("CD_CLI")},
-                      {{QStringLiteral("777"), 2611}});
-        sim.responder(QStringLiteral("FROM RC_CLI_FIDELI_CARTAO T WHERE T.NR_CARTAO IN"), {QStringLiteral("NR_CARTAO"), QStringLiteral("CD_CLI")},
-                      {});
-        sim.responder(QStringLiteral("FROM PDV_VD V WHERE"),
+        // Read ahead for the group: the cards (both tables in one
+        // statement), the sales (line 3's is not found: its occurrence
+        // without a statement of its own) and the sale's items.
+        sim.responder(QStringLiteral("AS NUMERO, CAST\\(NULL AS BIGINT\\) AS CONTROLE"),
+                      {QStringLiteral("KIVO_N"), QStringLiteral("NUMERO"), QStringLiteral("CONTROLE"), QStringLiteral("CD_CLI")},
+                      {{0, QStringLiteral("777"), QVariant(), 2611}});
+        sim.responder(QStringLiteral("INNER JOIN PDV_VD V ON"),
                       {QStringLiteral("KIVO_N"), QStringLiteral("CD_VD"), QStringLiteral("CD_CLI"), QStringLiteral("ST_VD")},
                       {{0, 5001, 1, 0}, {1, 5001, 1, 0}});
-        sim.responder(QStringLiteral("KIVO_N, A.CD_EMP"),
+        sim.responder(QStringLiteral("K.KIVO_N, A.CD_EMP"),
                       {QStringLiteral("KIVO_N"), QStringLiteral("CD_EMP"), QStringLiteral("CD_FILIAL"), QStringLiteral("CD_IT"),
                        QStringLiteral("TOT_IT"), QStringLiteral("QTDE_PONTO_FIDEL")},
                       {{0, 1, 12, 1, 12.34, QVariant()}, {0, 1, 12, 2, 0.01, QVariant()}, {1, 1, 12, 1, 12.34, QVariant()},

@@ -1208,6 +1208,7 @@ private slots:
                        ",42,'05/20/2024',7,'6392739999999999992',9999999999)"),
                     QStringLiteral("Select CD_CLI From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '1111111111111111111'"),
                     QStringLiteral("Select CD_CID From GLB_CID Where DS_CID = 'SAO JOSE' AND UF = 'SC'"),
+                    QStringLiteral("SELECT @@TRANCOUNT"),
                     QStringLiteral("UPDATE RC_CLI SET RZ_CLI = v.RZ_CLI, NM_FANT = v.NM_FANT, PESSOA = v.PESSOA, INSC_MUNI = v.INSC_MUNI"
                        ", CD_FUN = v.CD_FUN, CD_CID = v.CD_CID, CEP = v.CEP, DDD_TEL = v.DDD_TEL, TEL = v.TEL, DDD_FAX = v.D"
                        "DD_FAX, FAX = v.FAX, EMAIL = v.EMAIL, DT_ULT_ALT = v.DT_ULT_ALT, EMAIL_COB = v.EMAIL_COB, DDD_TEL_CO"
@@ -1223,7 +1224,6 @@ private slots:
                        "X_COB,FAX_COB,RAMAL_COB,END_COB,BAIRRO_COB,CD_CID_COB,CEP_COB,CD_TP_CLI,STS_CLI,CD_USU,CD_PRECO_CLAS"
                        "_CLIENTE,NR_CARTAO_ANTIGO,END_CLI,BAIRRO,SEXO_CLI,FLAG_CLIENTE_CREDIARIO) ON RC_CLI.CD_EMP = v.CD_EM"
                        "P AND RC_CLI.CD_CLI = v.CD_CLI"),
-                    QStringLiteral("SELECT @@TRANCOUNT"),
                     QStringLiteral("COMMIT TRANSACTION")};
         QTest::newRow("parcial") << int(TipoImportacao::FidelidadeParcial)
                                  << QStringList{QStringLiteral("9999999999999999999#Zé D'Ávila#111.444.777-35#ouro"),

@@ -14,10 +14,12 @@
 #include "jobs/leitorlinhas.h"
 #include "jobs/logocorrencia.h"
 #include "db/comandosql.h"
+#include "db/sql.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -138,6 +140,13 @@ public:
         // those lines: a line whose answer is not there looks it up itself,
         // and a failed look-up there is just no hint.
         std::function<void(const QList<LinhaEntrada>& linhas)> aoLerAdiante;
+        // The lines' transaction is already open when aoLerAdiante is
+        // called (when some of them are to run), so that the job can take
+        // there the locks under which what it reads stays true for those
+        // lines until their group commits (confirmacoes() tells when); a
+        // group that commits before the lines read ahead have all run has
+        // the rest shown again, in the next group's transaction.
+        bool lerAdianteNaTransacao = false;
     };
     static constexpr qint64 TempoMaximoGrupoMs = 200;
     static constexpr qsizetype TamanhoMaximoGrupo = 4 * 1024 * 1024; // characters of the lines held
@@ -179,6 +188,33 @@ public:
     // write it at once. False (with Err() set, as Inserir's) when it was
     // refused here: written at once, or a value its column cannot hold.
     bool inserirNoGrupo(const QString& tabela, const RegistroSql& registro);
+    // A change of the row of `tabela` whose key columns hold `chave`'s
+    // values, held like inserirNoGrupo's rows and written after them at
+    // the group's commit, in one UPDATE per table and shape
+    // (AlterarVarios); the same refusal rule holds. The group's later
+    // changes of the same row are merged into the one held, in the order
+    // the lines made them, so the row ends as the lines left it. Lines on
+    // their own write it at once (Alterar).
+    bool alterarNoGrupo(const QString& tabela, const RegistroSql& registro, const RegistroSql& chave);
+    // The same for `texto` put at the end of what text column `coluna`
+    // holds (a null taken as empty); two lines' texts for one row land
+    // both, in their order.
+    bool anexarNoGrupo(const QString& tabela, const QString& coluna, const QString& texto, const RegistroSql& chave);
+    // What the group holds, written now: for a line about to read what
+    // those rows change. False, with Err() set, when it failed: the line
+    // stops with false, and a refusal has the group undone and run again
+    // writing at once, as at the commit (also when the three above had to
+    // write what was held first, whatever the line then returns).
+    bool gravarRetidos();
+    // Whether the group holds, for its commit, a row of `tabela` or a
+    // change of one whose columns named in `chave` hold its values (a
+    // change not named by all of them counts): a line that reads only such
+    // rows needs what is held written first only then.
+    bool retem(const QString& tabela, const RegistroSql& chave) const;
+    // Whether the three above hold what they are given for the group's
+    // commit (grouped lines on a database server, none being run again
+    // writing at once): a line's writes then stand or fall with its group.
+    bool adiaGravacoes() const { return adiarAlteracoes(); }
 
     // Commits made so far: a job that keeps what its lines wrote since the
     // last one (rows held by inserirNoGrupo) knows when that is in the
@@ -260,6 +296,17 @@ private:
     };
     QList<InsercaoAdiada> m_insercoes;
     bool gravarInsercoes(const ComandoSql& marca);
+    struct AlteracaoAdiada {
+        QString tabela;
+        AlteracaoLinha linha;
+    };
+    QList<AlteracaoAdiada> m_alteracoes;
+    QHash<QString, qsizetype> m_alteracaoDaLinha; // table + key -> its change in m_alteracoes
+    bool gravarAlteracoes(const ComandoSql& marca);
+    bool adiarAlteracoes() const;
+    bool retidoAlterado(const QString& tabela, const RegistroSql& registro) const;
+    // Everything held, the journal's mark (when given) in front of the last statement.
+    bool gravarTudoRetido(const ComandoSql& marca = {});
     bool m_insercaoRecusada = false; // the group's commit failed on one of its rows
     bool m_gravarNaHora = false;     // rows are written at once until line m_gravarNaHoraAte is committed
     qint64 m_gravarNaHoraAte = 0;

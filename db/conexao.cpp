@@ -278,11 +278,8 @@ void ConexaoBanco::simular(ExecutorSql* executor, Produto produto)
     m_chavesTravadas.clear();
 }
 
-bool ConexaoBanco::ajustarAoTipo(const QString& tabela, RegistroSql& registro)
+const QHash<QString, ConexaoBanco::TipoColuna>& ConexaoBanco::tiposColunas(const QString& tabela)
 {
-    const bool postgres = produto() == Produto::PostgreSql;
-    if (m_executor || (produto() != Produto::Sqlite && !postgres))
-        return true;
     // Names are kept in capitals; the jobs write them so, and only another
     // spelling pays for the conversion.
     auto it = m_tiposColunas.find(tabela);
@@ -292,6 +289,7 @@ bool ConexaoBanco::ajustarAoTipo(const QString& tabela, RegistroSql& registro)
         const QString chave = tabela.toUpper();
         static const QRegularExpression decimal(QStringLiteral("^(?:NUMERIC|DECIMAL)\\((\\d+),(\\d+)\\)$"));
         QHash<QString, TipoColuna> tipos;
+        const bool postgres = produto() == Produto::PostgreSql;
         QSqlQuery q(banco());
         bool lido = false;
         if (postgres) {
@@ -304,7 +302,8 @@ bool ConexaoBanco::ajustarAoTipo(const QString& tabela, RegistroSql& registro)
         if (lido) {
             while (q.next()) {
                 TipoColuna t;
-                t.nome = q.value(postgres ? 1 : 2).toString().toUpper().remove(u' ');
+                t.declarado = q.value(postgres ? 1 : 2).toString();
+                t.nome = t.declarado.toUpper().remove(u' ');
                 if (postgres) {
                     // The server checks ranges and rounds decimals itself;
                     // it only takes a fraction for a whole-number column
@@ -334,6 +333,15 @@ bool ConexaoBanco::ajustarAoTipo(const QString& tabela, RegistroSql& registro)
         q.finish();
         it = m_tiposColunas.insert(chave, tipos);
     }
+    return *it;
+}
+
+bool ConexaoBanco::ajustarAoTipo(const QString& tabela, RegistroSql& registro)
+{
+    const bool postgres = produto() == Produto::PostgreSql;
+    if (m_executor || (produto() != Produto::Sqlite && !postgres))
+        return true;
+    const QHash<QString, TipoColuna>* it = &tiposColunas(tabela);
     for (qsizetype i = 0; i < registro.tamanho(); ++i) {
         const ValorSql& v = registro.valores()[i];
         if (v.tipo() != ValorSql::Tipo::Inteiro && v.tipo() != ValorSql::Tipo::Decimal)
@@ -878,4 +886,15 @@ bool Transacao::desfazer()
         return false;
     m_aberta = false;
     return m_conexao.desfazerTransacao();
+}
+
+QString ConexaoBanco::tipoDeclarado(const QString& tabela, const QString& coluna)
+{
+    if (m_executor || produto() != Produto::PostgreSql)
+        return {};
+    const QHash<QString, TipoColuna>& tipos = tiposColunas(tabela);
+    auto t = tipos.constFind(coluna);
+    if (t == tipos.cend())
+        t = tipos.constFind(coluna.toUpper());
+    return t == tipos.cend() ? QString() : t->declarado;
 }

@@ -130,6 +130,11 @@ public:
     // round a fraction into a whole-number column: refused there too.
     // Nothing to do on SQL Server.
     bool ajustarAoTipo(const QString& tabela, RegistroSql& registro);
+    // The type PostgreSQL declares for the column ("integer", "character
+    // varying"), for a value that arrives where the server cannot infer
+    // it (a VALUES list joined to the table); empty on other products and
+    // for a column it does not know.
+    QString tipoDeclarado(const QString& tabela, const QString& coluna);
 
     // Every statement goes to `executor` instead of a database, as the
     // dialect of `produto` writes it; nullptr goes back to the database.
@@ -211,8 +216,10 @@ private:
         double minimo = 0;
         double limite = 0; // exclusive bound of the magnitude
         int escala = 0;
+        QString declarado; // as the catalogue writes it
     };
     QHash<QString, QHash<QString, TipoColuna>> m_tiposColunas;
+    const QHash<QString, TipoColuna>& tiposColunas(const QString& tabela);
 };
 
 // The statements of one input line as one unit: begun when made, committed

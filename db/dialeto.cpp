@@ -315,3 +315,21 @@ QStringList Dialeto::comandosLeituraSuja(const QString& select) const
                 select, QStringLiteral("COMMIT")};
     return {select};
 }
+
+ComandoSql Dialeto::alterarVarios(const QString& tabela, const QString& atribuicoes, const QString& colunas,
+                                  const ComandoSql& linhas, const QString& juncao) const
+{
+    if (m_produto == Produto::SqlServer)
+        return ComandoSql(QStringLiteral("UPDATE ") + tabela + QStringLiteral(" SET ") + atribuicoes + QStringLiteral(" FROM ")
+                          + tabela + QStringLiteral(" INNER JOIN (VALUES "))
+            + linhas + ComandoSql(QStringLiteral(") AS v(") + colunas + QStringLiteral(") ON ") + juncao);
+    return ComandoSql(QStringLiteral("UPDATE ") + tabela + QStringLiteral(" SET ") + atribuicoes + QStringLiteral(" FROM (VALUES "))
+        + linhas + ComandoSql(QStringLiteral(") AS v(") + colunas + QStringLiteral(") WHERE ") + juncao);
+}
+
+QString Dialeto::valorComTipo(const QString& valor, const QString& tipoDeclarado) const
+{
+    if (m_produto != Produto::PostgreSql || tipoDeclarado.isEmpty())
+        return valor;
+    return QStringLiteral("CAST(") + valor + QStringLiteral(" AS ") + tipoDeclarado + u')';
+}

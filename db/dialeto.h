@@ -114,6 +114,20 @@ public:
     QString updateComJuncao(const QString& tabela, const QString& atribuicoes,
                             const QString& tabelaJuncao, const QString& condicaoJuncao,
                             const QString& condicao) const;
+    // Rows of `tabela` changed each with its own values in one statement,
+    // the values joined to the table as a list of rows `v`:
+    // SQL Server "UPDATE T SET atribuicoes FROM T INNER JOIN (VALUES linhas)
+    // AS v(colunas) ON juncao"; elsewhere "UPDATE T SET atribuicoes FROM
+    // (VALUES linhas) AS v(colunas) WHERE juncao". `atribuicoes` and
+    // `juncao` name the table's columns as T.c and the values as v.c.
+    ComandoSql alterarVarios(const QString& tabela, const QString& atribuicoes, const QString& colunas,
+                             const ComandoSql& linhas, const QString& juncao) const;
+    // A value of such a list where the server must be told its type:
+    // PostgreSQL types a VALUES column from its values alone, and a text,
+    // a date or a null there does not become a date or a number by
+    // itself: "CAST(? AS tipo)" with the column's declared type. The value
+    // as it is elsewhere, and where the type is not known.
+    QString valorComTipo(const QString& valor, const QString& tipoDeclarado) const;
     // The statements that run a SELECT under read-uncommitted isolation, and
     // the text recorded for it. On SQL Server the text is
     // "SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED BEGIN TRAN; Select ...;COMMIT;".

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -286,21 +287,45 @@ bool InserirVarios(const QString& tabela, const QList<RegistroSql>& registros, c
     constexpr qsizetype MaximoValores = 2100;
     qsizetype i = 0;
     while (i < registros.size()) {
-        const QString colunas = registros[i].colunasInsercao();
-        ComandoSql c = ComandoSql(QStringLiteral("Insert Into ") + tabela + u'(' + colunas + QStringLiteral(") Values "));
-        qsizetype linhas = 0;
+        // Consecutive records of the same columns go together; a column
+        // one of them leaves out (an empty value) takes DEFAULT in its row,
+        // which is what leaving it out of the statement gives it.
+        const QStringList& campos = registros[i].campos();
+        qsizetype fim = i;
         qsizetype valores = 0;
-        for (; i < registros.size() && linhas < MaximoLinhas; ++i) {
-            const ComandoSql linha = registros[i].linhaInsercao();
-            const qsizetype vinculados = linha.valoresVinculados().size();
-            if (linhas > 0 && (registros[i].colunasInsercao() != colunas || valores + vinculados > MaximoValores))
+        while (fim < registros.size() && fim - i < MaximoLinhas && registros[fim].campos() == campos) {
+            const qsizetype vinculados = registros[fim].linhaInsercao().valoresVinculados().size();
+            if (fim > i && valores + vinculados > MaximoValores)
                 break;
-            if (linhas > 0)
-                c += ComandoSql(QStringLiteral(","));
-            c += linha;
-            ++linhas;
             valores += vinculados;
+            ++fim;
         }
+        QList<bool> usada(campos.size(), false);
+        for (qsizetype r = i; r < fim; ++r)
+            for (qsizetype k = 0; k < campos.size(); ++k)
+                usada[k] = usada[k] || k == 0 || !RegistroSql::valorOmitido(registros[r].valores()[k].textoLiteral());
+        QStringList colunas;
+        for (qsizetype k = 0; k < campos.size(); ++k)
+            if (usada[k])
+                colunas << campos[k];
+        ComandoSql c = ComandoSql(QStringLiteral("Insert Into ") + tabela + u'(' + colunas.join(u',') + QStringLiteral(") Values "));
+        for (qsizetype r = i; r < fim; ++r) {
+            QStringList marcas;
+            QList<ValorSql> vals;
+            for (qsizetype k = 0; k < campos.size(); ++k) {
+                if (!usada[k])
+                    continue;
+                const ValorSql& v = registros[r].valores()[k];
+                if (k > 0 && RegistroSql::valorOmitido(v.textoLiteral())) {
+                    marcas << QStringLiteral("DEFAULT");
+                } else {
+                    marcas << QStringLiteral("?");
+                    vals << v;
+                }
+            }
+            c += ComandoSql((r > i ? QStringLiteral(",(") : QStringLiteral("(")) + marcas.join(u',') + u')', vals);
+        }
+        i = fim;
         if (i >= registros.size() && !antes.vazio())
             c = antes + ComandoSql(QStringLiteral("; ")) + c;
         if (!inserir({nullptr, &c}))
@@ -334,6 +359,89 @@ bool Alterar(const QString& tabela, const RegistroSql& registro, const ComandoSq
     const ComandoSql c = ajustado.comandoAlteracao(tabela, condicao);
     return alterar({nullptr, &c});
 }
+
+namespace {
+bool alterarMesmoFormato(const QString& tabela, const QList<AlteracaoLinha>& linhas, const ComandoSql& antes);
+}
+
+bool AlterarVarios(const QString& tabela, const QList<AlteracaoLinha>& linhas, const ComandoSql& antes)
+{
+    ConexaoBanco& conexao = Global().Conexao;
+    const Dialeto& dialeto = conexao.dialeto();
+    // Rows of one shape go together, shapes in the order they first came:
+    // each row is named once, so no change depends on another's order.
+    QStringList formatos;
+    QHash<QString, QList<AlteracaoLinha>> porFormato;
+    for (const AlteracaoLinha& l : linhas) {
+        const QString formato = l.chave.campos().join(u',') + u';' + l.valores.campos().join(u',') + u';' + l.anexar.join(u',');
+        auto it = porFormato.find(formato);
+        if (it == porFormato.end()) {
+            formatos << formato;
+            it = porFormato.insert(formato, {});
+        }
+        it->append(l);
+    }
+    for (const QString& formato : std::as_const(formatos))
+        if (!alterarMesmoFormato(tabela, porFormato.value(formato), formato == formatos.constLast() ? antes : ComandoSql()))
+            return false;
+    return true;
+}
+
+namespace {
+
+bool alterarMesmoFormato(const QString& tabela, const QList<AlteracaoLinha>& linhas, const ComandoSql& antes)
+{
+    constexpr qsizetype MaximoLinhas = 1000;
+    constexpr qsizetype MaximoValores = 2100;
+    ConexaoBanco& conexao = Global().Conexao;
+    const Dialeto& dialeto = conexao.dialeto();
+    qsizetype i = 0;
+    while (i < linhas.size()) {
+        const AlteracaoLinha& primeira = linhas[i];
+        const QStringList colunas = primeira.chave.campos() + primeira.valores.campos();
+        QStringList marcadores;
+        for (const QString& c : colunas)
+            marcadores << dialeto.valorComTipo(QStringLiteral("?"), conexao.tipoDeclarado(tabela, c));
+        QStringList atribuicoes;
+        for (const QString& c : primeira.valores.campos())
+            atribuicoes << c + QStringLiteral(" = ")
+                    + (primeira.anexar.contains(c)
+                           ? dialeto.concatenar({dialeto.isNull(tabela + u'.' + c, QStringLiteral("''")), QStringLiteral("v.") + c})
+                           : QStringLiteral("v.") + c);
+        QStringList juncao;
+        for (const QString& c : primeira.chave.campos())
+            juncao << tabela + u'.' + c + QStringLiteral(" = v.") + c;
+        ComandoSql valores;
+        qsizetype n = 0;
+        qsizetype vinculados = 0;
+        for (; i < linhas.size() && n < MaximoLinhas; ++i) {
+            const AlteracaoLinha& l = linhas[i];
+            if (n > 0
+                && (l.chave.campos() != primeira.chave.campos() || l.valores.campos() != primeira.valores.campos()
+                    || l.anexar != primeira.anexar || vinculados + colunas.size() > MaximoValores))
+                break;
+            const QList<ValorSql> todos = l.chave.valores() + l.valores.valores();
+            ComandoSql linha(n > 0 ? QStringLiteral(",(") : QStringLiteral("("));
+            for (qsizetype k = 0; k < todos.size(); ++k) {
+                if (k > 0)
+                    linha += ComandoSql(QStringLiteral(","));
+                linha += ComandoSql(marcadores[k], {todos[k]});
+                vinculados += todos[k].vinculado() ? 1 : 0;
+            }
+            valores += linha + ComandoSql(QStringLiteral(")"));
+            ++n;
+        }
+        ComandoSql c = dialeto.alterarVarios(tabela, atribuicoes.join(QStringLiteral(", ")), colunas.join(u','), valores,
+                                             juncao.join(QStringLiteral(" AND ")));
+        if (i >= linhas.size() && !antes.vazio())
+            c = antes + ComandoSql(QStringLiteral("; ")) + c;
+        if (!inserir({nullptr, &c}))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 bool AlterarExpressao(const QString& tabela, const QString& campo, const ComandoSql& expressao,
                       const ComandoSql& condicao)

@@ -95,13 +95,31 @@ bool AjustarParaInserir(const QString& tabela, RegistroSql& registro);
 // Records already checked (AjustarParaInserir), in order, in as few
 // statements as the products allow: consecutive records of the same columns
 // share one INSERT ... VALUES (...), (...), of at most 1,000 rows and 2,100
-// bound values (SQL Server's limits). False with Err() set at the first
-// statement that failed.
+// bound values (SQL Server's limits), a value Inserir leaves out written
+// as DEFAULT where another row of the statement has one. False with Err()
+// set at the first statement that failed. Not for SQLite, which has no
+// DEFAULT in a VALUES list.
 // `antes`, when given, goes in front of the last INSERT, in the same text
 // (only where Dialeto::comandosJuntos): a statement that would otherwise
 // cost a round trip of its own.
 bool InserirVarios(const QString& tabela, const QList<RegistroSql>& registros, const ComandoSql& antes = {});
 bool Alterar(const QString& tabela, const RegistroSql& registro, const ComandoSql& condicao);
+// One row's change for AlterarVarios: the columns and values that name the
+// row (each row named once in a call), what its columns take, and which of
+// them take their text at the end of what they hold instead (a null held
+// taken as empty).
+struct AlteracaoLinha {
+    RegistroSql chave;
+    RegistroSql valores;
+    QStringList anexar;
+};
+// Rows of `tabela` changed in as few statements as the products allow:
+// rows of the same key, columns and appended columns share one
+// UPDATE joined to a VALUES list of their values (Dialeto::alterarVarios),
+// of at most 1,000 rows and 2,100 bound values (SQL Server's limits). Not
+// shown to the operator: false with Err() set at the first statement that
+// failed. `antes` as for InserirVarios.
+bool AlterarVarios(const QString& tabela, const QList<AlteracaoLinha>& linhas, const ComandoSql& antes = {});
 bool Selecionar(Registros& rs, const QString& tabela, const QString& campos, const ComandoSql& condicao,
                 const QString& ordem, bool leituraSuja = false, bool semTempoLimite = false);
 ResultadoBusca SelecionaValor(const QString& tabela, const QString& campo, const ComandoSql& condicao);

@@ -99,9 +99,6 @@ public:
         m_grade.clear();
         ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
         m_execucao = &execucao;
-        // New customers with and without a partner's card differ in the
-        // columns written; no row of theirs is numbered by the table.
-        execucao.inserirEmQualquerOrdem(QStringLiteral("RC_CLI"));
         // A simulation keeps what the file carries in memory: every
         // transaction it opens is undone.
         m_contexto.definirSoMemoria(opcoes.simular);
@@ -333,7 +330,7 @@ private:
             && !(registro.cpfInformado() && m_criados.contains(registro.cpf)))
             return true;
         m_criados.clear();
-        return m_execucao->gravarInsercoesAgora();
+        return m_execucao->gravarRetidos();
     }
 
     // A line is about to write customer `cliente` (or has found it, and
@@ -621,7 +618,7 @@ private:
             // A link this line has just written already holds this limit
             // and this user: the update would change nothing. One that
             // waits for the commit is written before it is changed.
-            if (l.adiado && l.creditoGravado != l.limite && !m_execucao->gravarInsercoesAgora())
+            if (l.adiado && l.creditoGravado != l.limite && !m_execucao->gravarRetidos())
                 return false;
             if (!l.vinculoGravado || l.creditoGravado != l.limite)
                 Alterar(QStringLiteral("RC_CLI_CONV_RC_CLI"),

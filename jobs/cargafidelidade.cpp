@@ -109,6 +109,7 @@ public:
             return ocorrencia(linha, linha.campos.isEmpty() ? QString() : DigitosCartao(linha.campos[Cartao]), motivo);
         };
         cfg.aoLerAdiante = [this](const QList<LinhaEntrada>& linhas) { lerAdiante(linhas); };
+        cfg.lerAdianteNaTransacao = true;
         ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
         m_execucao = &execucao;
         m_validarCartao = opcoes.validarCartaoExiste;
@@ -193,6 +194,35 @@ private:
             QStringLiteral("GLB_CID"), QStringLiteral("CD_CID"),
             dialeto.textoIgual(QStringLiteral("DS_CID"), ValorSql::texto(d.cidade)) + ComandoSql(QStringLiteral(" AND "))
                 + dialeto.textoIgual(QStringLiteral("UF"), ValorSql::texto(d.uf)));
+    }
+
+    // What the group holds for its commit is written first when some of it
+    // is one of these customers' rows or cards, which a look-up of them
+    // would read.
+    bool gravarRetidosDe(std::initializer_list<qint64> clientes)
+    {
+        for (const qint64 c : clientes) {
+            const RegistroSql chave = RegistroSql().inteiro(QStringLiteral("CD_CLI"), c);
+            if (c != 0 && (m_execucao->retem(QStringLiteral("RC_CLI"), chave) || m_execucao->retem(QStringLiteral("RC_CLI_FIDELI_CARTAO"), chave)))
+                return m_execucao->gravarRetidos();
+        }
+        return true;
+    }
+
+    // Whether the update, and the card of customer `comCartao` (0: none),
+    // fit their columns, checked as the statements of their own would
+    // check them.
+    bool cabe(const RegistroSql& alteracao, qint64 comCartao, const DadosFidelidade& d, const ValorSql& dataHoje) const
+    {
+        const ErroPendente pendente = Err();
+        RegistroSql copia = alteracao;
+        bool ok = Global().Conexao.ajustarAoTipo(QStringLiteral("RC_CLI"), copia);
+        if (ok && comCartao != 0 && TemDigitoNaoZero(d.cartao)) {
+            RegistroSql cartao = RegistroCartaoFidelidade(comCartao, CartaoFidelidadeDeDigitos(d.cartao), dataHoje);
+            ok = AjustarParaInserir(QStringLiteral("RC_CLI_FIDELI_CARTAO"), cartao);
+        }
+        Err() = pendente;
+        return ok;
     }
 
     // A column of the customer's, trimmed (empty when there is none); false
@@ -307,7 +337,14 @@ private:
     // they run: the classes, the cities, today's date, the customers of
     // the cards and of the CPFs. A line that writes a customer takes that
     // customer's cards and CPFs, and its own, out of what was read, so the
-    // later lines read them again; a line run again reads everything.
+    // later lines read them again (a customer it creates is put back as
+    // the database will have it); a line run again reads everything.
+    //
+    // With the group's writes held for its commit, the lock on new
+    // customers is taken first, in the group's transaction: no other
+    // importer can then create a customer until the group commits, so a
+    // card or CPF found on nobody stays so for the group's lines, and a
+    // line trusts that "not found" instead of asking again.
     void lerAdiante(const QList<LinhaEntrada>& linhas)
     {
         esquecerAdiante();
@@ -332,11 +369,17 @@ private:
         if (cartoes.isEmpty())
             return;
         const ErroPendente pendente = Err();
+        // Otherwise only customers found are kept: "not found" is said by
+        // each line's own look-up, made after it holds the lock on new
+        // customers, so that another importer creating the same person is
+        // seen.
+        const bool sobTrava = !m_validarCartao && m_execucao->adiaGravacoes() && Global().Conexao.emTransacao()
+            && ReservarClientesNovos();
+        if (sobTrava)
+            m_confirmacoesAdiante = m_execucao->confirmacoes();
+        Err() = pendente;
         m_temHoje = hoje(m_hoje);
-        // Only customers found are kept: "not found" is said by each line's
-        // own look-up, made after it holds the lock on new customers, so
-        // that another importer creating the same person is seen.
-        m_cartoes.buscar(cartoes, OrdemBuscaCartao::AtualPrimeiro, false);
+        m_cartoes.buscar(cartoes, OrdemBuscaCartao::AtualPrimeiro, sobTrava);
         const Dialeto& dialeto = Global().Conexao.dialeto();
         QList<QList<QVariantList>> r;
         QList<ComandoSql> condicoes;
@@ -358,19 +401,42 @@ private:
         condicoes.clear();
         for (const QString& c : std::as_const(cpfs))
             condicoes << ComandoSql(QStringLiteral("CGC_CPF = ?"), {ValorSql::texto(c)});
-        if (!condicoes.isEmpty() && ConsultarVarias(QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI, RZ_CLI"), condicoes, r, true))
-            for (qsizetype i = 0; i < cpfs.size(); ++i)
-                if (!r[i].isEmpty())
+        QList<qint64> sos;         // the only customer of a CPF: its cards are what a line looks up next
+        QList<QString> antigos;
+        if (!condicoes.isEmpty()
+            && ConsultarVarias(QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI, RZ_CLI, NR_CARTAO_ANTIGO"), condicoes, r, true))
+            for (qsizetype i = 0; i < cpfs.size(); ++i) {
+                if (!r[i].isEmpty() || sobTrava)
                     m_cpfs.insert(cpfs[i], r[i]);
+                if (r[i].size() == 1) {
+                    const qint64 c = qint64(ValorNumerico(r[i].first().value(0)));
+                    const QVariant antigo = r[i].first().value(2);
+                    if (c > 0 && !sos.contains(c)) {
+                        sos << c;
+                        antigos << (EhNulo(antigo) ? QString() : antigo.toString().trimmed());
+                    }
+                }
+            }
+        condicoes.clear();
+        for (const qint64 c : std::as_const(sos))
+            condicoes << ComandoSql(QStringLiteral("CD_CLI = ?"), {ValorSql::inteiro(c)});
+        if (!condicoes.isEmpty() && ConsultarVarias(QStringLiteral("RC_CLI_FIDELI_CARTAO"), QStringLiteral("NR_CARTAO"), condicoes, r))
+            for (qsizetype i = 0; i < sos.size(); ++i) {
+                const QVariant atual = r[i].isEmpty() ? QVariant() : r[i].first().value(0);
+                m_cartoesDoCliente.insert(sos[i], {EhNulo(atual) ? QString() : atual.toString().trimmed(), antigos[i]});
+            }
         Err() = pendente;
     }
 
     void esquecerAdiante()
     {
+        m_confirmacoesAdiante = -1;
+        m_proximoCliente = 0;
         m_cartoes.esquecer();
         m_classes.clear();
         m_cidades.clear();
         m_cpfs.clear();
+        m_cartoesDoCliente.clear();
         m_temHoje = false;
     }
 
@@ -380,6 +446,7 @@ private:
         m_cartoes.esquecer(d.cartao);
         m_cartoes.esquecer(CartaoFidelidadeDeDigitos(d.cartao).numero);
         m_cartoes.esquecerCliente(cliente);
+        m_cartoesDoCliente.remove(cliente);
         m_cpfs.remove(d.cpf);
         m_cpfs.removeIf([cliente](const QHash<QString, QList<QVariantList>>::iterator& it) {
             for (const QVariantList& l : it.value())
@@ -391,7 +458,10 @@ private:
 
     bool processar(LinhaEntrada& linha)
     {
-        if (linha.numero <= m_ultimaLinhaVista)
+        // A line run again, or one after the commit that ended the lock
+        // the group's "not found" was read under, asks for itself.
+        if (linha.numero <= m_ultimaLinhaVista
+            || (m_confirmacoesAdiante >= 0 && m_confirmacoesAdiante != m_execucao->confirmacoes()))
             esquecerAdiante();
         m_ultimaLinhaVista = linha.numero;
         const QStringList& campos = linha.campos;
@@ -427,6 +497,10 @@ private:
 
         if (!m_validarCartao && !ReservarClientesNovos())
             return false;
+        // What the group holds for its commit is written before a look-up
+        // it can change (a customer's CPF, old card number or name, a card).
+        if (!m_cartoes.conhece(d.cartao, OrdemBuscaCartao::AtualPrimeiro) && !m_execucao->gravarRetidos())
+            return false;
         const ResultadoBusca buscaCartao = m_cartoes.cliente(d.cartao, OrdemBuscaCartao::AtualPrimeiro);
         if (buscaCartao.falhou())
             return FalhaNaConsulta(buscaCartao);
@@ -440,10 +514,12 @@ private:
             Registros& rs = Global().RsConsulta;
             ResultadoBusca buscaCpf = ResultadoBusca::naoAchado();
             if (const auto lido = m_cpfs.constFind(d.cpf); lido != m_cpfs.cend()) {
-                rs.definir({QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI")}, *lido);
+                rs.definir({QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI"), QStringLiteral("NR_CARTAO_ANTIGO")}, *lido);
                 if (!lido->isEmpty())
                     buscaCpf = ResultadoBusca::achado();
             } else {
+                if (!m_execucao->gravarRetidos())
+                    return false;
                 buscaCpf = SelecionarLinhas(rs, QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI, RZ_CLI"),
                                             ComandoSql(QStringLiteral("CGC_CPF = ?"), {ValorSql::texto(d.cpf)}), QString());
             }
@@ -469,9 +545,14 @@ private:
         if (clienteCpf > 0 && clienteCpf != clienteCartao) {
             QString cartaoNovo;
             QString cartaoAntigo;
-            if (!textoColuna(QStringLiteral("RC_CLI_FIDELI_CARTAO"), QStringLiteral("NR_CARTAO"), clienteCpf, cartaoNovo)
-                || !textoColuna(QStringLiteral("RC_CLI"), QStringLiteral("NR_CARTAO_ANTIGO"), clienteCpf, cartaoAntigo))
+            if (const auto lido = m_cartoesDoCliente.constFind(clienteCpf); lido != m_cartoesDoCliente.cend()) {
+                cartaoNovo = lido->first;
+                cartaoAntigo = lido->second;
+            } else if (!gravarRetidosDe({clienteCpf, clienteCartao})
+                       || !textoColuna(QStringLiteral("RC_CLI_FIDELI_CARTAO"), QStringLiteral("NR_CARTAO"), clienteCpf, cartaoNovo)
+                       || !textoColuna(QStringLiteral("RC_CLI"), QStringLiteral("NR_CARTAO_ANTIGO"), clienteCpf, cartaoAntigo)) {
                 return false;
+            }
             const QString inicio = QStringLiteral("CPF ") + d.cpfFormatado
                 + QStringLiteral(" encontrado para o cliente de código-nome: ") + QString::number(clienteCpf) + u'-'
                 + nomeClienteCpf;
@@ -481,7 +562,7 @@ private:
                                       + QStringLiteral(". Cartão novo: ") + cartaoNovo);
             if (clienteCartao != 0) {
                 QString nomeClienteCartao;
-                if (!textoColuna(QStringLiteral("RC_CLI"), QStringLiteral("RZ_CLI"), clienteCartao, nomeClienteCartao))
+                if (!gravarRetidosDe({clienteCartao}) || !textoColuna(QStringLiteral("RC_CLI"), QStringLiteral("RZ_CLI"), clienteCartao, nomeClienteCartao))
                     return false;
                 return ocorrencia(linha, d.cartao,
                                   inicio + QStringLiteral(" e cartão vínculado ao cliente de código-nome: ")
@@ -509,6 +590,21 @@ private:
         const Desfecho feito = cliente != 0 ? Desfecho::ClienteAtualizado : Desfecho::ClienteCriado;
         if (cliente != 0) {
             esquecerCliente(cliente, d);
+            const RegistroSql alteracao = registroAlteracao(d, cidade, classe, dataHoje);
+            // Held for the group's commit, the update (and the card of a
+            // customer adopted through its CPF) stand or fall with the
+            // group, which a refusal runs again writing at once. A value
+            // one of them cannot hold is met at once instead, as before.
+            if (m_execucao->adiaGravacoes() && cabe(alteracao, gravarCartao ? cliente : 0, d, dataHoje)) {
+                if (!m_execucao->alterarNoGrupo(QStringLiteral("RC_CLI"), alteracao,
+                                                RegistroSql().inteiro(QStringLiteral("CD_EMP"), 1).inteiro(QStringLiteral("CD_CLI"), cliente))
+                    || (gravarCartao && TemDigitoNaoZero(d.cartao)
+                        && !m_execucao->inserirNoGrupo(QStringLiteral("RC_CLI_FIDELI_CARTAO"),
+                                                       RegistroCartaoFidelidade(cliente, CartaoFidelidadeDeDigitos(d.cartao), dataHoje))))
+                    return false;
+                RegistrarDesfecho(feito);
+                return true;
+            }
             // A single statement that fails leaves nothing behind: only an
             // update followed by the card needs a way back.
             if (gravarCartao) {
@@ -516,13 +612,16 @@ private:
                 if (!transacao->iniciada())
                     return false;
             }
-            resultado = Alterar(QStringLiteral("RC_CLI"), registroAlteracao(d, cidade, classe, dataHoje),
+            resultado = Alterar(QStringLiteral("RC_CLI"), alteracao,
                                 ComandoSql(QStringLiteral("CD_EMP = 1 AND CD_CLI=?"), {ValorSql::inteiro(cliente)}));
             if (gravarCartao)
                 gravarCartao = resultado;
             if (!resultado && !ocorrencia(linha, d.cartao, QStringLiteral("Erro ao alterar o cliente")))
                 return false;
+        } else if (m_confirmacoesAdiante >= 0 && m_execucao->adiaGravacoes()) {
+            return criarNoGrupo(linha, d, cidade, classe, dataHoje);
         } else {
+            m_proximoCliente = 0;
             bool ok = true;
             // Reserved until the line's (or the group's) transaction ends.
             const QString proximo = ProximaChave(QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI"),
@@ -542,13 +641,15 @@ private:
 
         if (gravarCartao && TemDigitoNaoZero(d.cartao)) {
             const CartaoFidelidade novo = CartaoFidelidadeDeDigitos(d.cartao);
-            if (Inserir(QStringLiteral("RC_CLI_FIDELI_CARTAO"), RegistroCartaoFidelidade(cliente, novo, dataHoje))) {
+            const RegistroSql registroCartao = RegistroCartaoFidelidade(cliente, novo, dataHoje);
+            if (transacao ? Inserir(QStringLiteral("RC_CLI_FIDELI_CARTAO"), registroCartao)
+                          : m_execucao->inserirNoGrupo(QStringLiteral("RC_CLI_FIDELI_CARTAO"), registroCartao)) {
                 RegistrarDesfecho(feito);
-                return transacao->confirmar();
+                return !transacao || transacao->confirmar();
             }
             if (!ocorrencia(linha, novo.numero, QStringLiteral("Erro ao gravar o novo numero do cartão do cliente")))
                 return false;
-            return transacao->desfazer();
+            return !transacao || transacao->desfazer();
         }
         // An update alone has no savepoint of its own (see above).
         if (!resultado)
@@ -557,11 +658,61 @@ private:
         return !transacao || transacao->confirmar();
     }
 
+    // A new customer and its card, held for the group's commit under the
+    // lock the read-ahead took: they stand or fall with the group, which
+    // a refusal runs again writing each row at once. The customer codes go
+    // on from the maximum read once in the group, as a line at a time
+    // would take them; the later lines see the customer's card and CPF as
+    // the database will have them.
+    bool criarNoGrupo(const LinhaEntrada& linha, const DadosFidelidade& d, qint64 cidade, qint64 classe, const ValorSql& dataHoje)
+    {
+        if (m_proximoCliente == 0) {
+            // Rows held without a code counted for them would be missed
+            // by the maximum.
+            if (!m_execucao->gravarRetidos())
+                return false;
+            bool ok = true;
+            const QString proximo = ProximaChave(QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI"),
+                                                 QStringLiteral("CD_EMP = ") + QString::number(Global().CodigoEmpresa), &ok);
+            if (!ok)
+                return false;
+            m_proximoCliente = qint64(ValorNumerico(proximo));
+        }
+        const qint64 cliente = m_proximoCliente;
+        esquecerCliente(cliente, d);
+        RegistroSql registroCliente = registroInsercao(d, cliente, cidade, classe, dataHoje);
+        // Both rows are checked against their columns before either is
+        // held, so a card no column can take leaves no customer behind,
+        // as the savepoint of a line at a time does.
+        if (!AjustarParaInserir(QStringLiteral("RC_CLI"), registroCliente))
+            return ocorrencia(linha, d.cartao, QStringLiteral("Erro ao gravar o cliente"));
+        const bool comCartao = TemDigitoNaoZero(d.cartao);
+        const CartaoFidelidade novo = CartaoFidelidadeDeDigitos(d.cartao);
+        RegistroSql registroCartao = RegistroCartaoFidelidade(cliente, novo, dataHoje);
+        if (comCartao && !AjustarParaInserir(QStringLiteral("RC_CLI_FIDELI_CARTAO"), registroCartao))
+            return ocorrencia(linha, novo.numero, QStringLiteral("Erro ao gravar o novo numero do cartão do cliente"));
+        if (!m_execucao->inserirNoGrupo(QStringLiteral("RC_CLI"), registroCliente)
+            || (comCartao && !m_execucao->inserirNoGrupo(QStringLiteral("RC_CLI_FIDELI_CARTAO"), registroCartao)))
+            return false;
+        ++m_proximoCliente;
+        m_cartoes.guardar(d.cartao, cliente);
+        if (TemDigitoNaoZero(d.cpf))
+            m_cpfs.insert(d.cpf, {QVariantList{cliente, d.nome, d.cartao}});
+        m_cartoesDoCliente.insert(cliente, {comCartao ? novo.numero : QString(), d.cartao});
+        RegistrarDesfecho(Desfecho::ClienteCriado);
+        return true;
+    }
+
     LayoutFidelidade m_layout;
+    qint64 m_confirmacoesAdiante = -1; // the commits made when the read-ahead took the lock (-1: not taken)
+    qint64 m_proximoCliente = 0;       // the next customer code in the group (0: read the maximum)
     CartoesConhecidos m_cartoes;
     QHash<QString, qint64> m_classes; // description -> code (0: none with it)
     QHash<QString, qint64> m_cidades; // name + "\n" + state -> code (0: not found)
-    QHash<QString, QList<QVariantList>> m_cpfs; // CPF -> the customers holding it (CD_CLI, RZ_CLI)
+    QHash<QString, QList<QVariantList>> m_cpfs; // CPF -> the customers holding it (CD_CLI, RZ_CLI, NR_CARTAO_ANTIGO)
+    // The only customer of a CPF read ahead -> its current card (the first
+    // row) and its old number, trimmed, as a line's own look-ups give them.
+    QHash<qint64, QPair<QString, QString>> m_cartoesDoCliente;
     ValorSql m_hoje;
     bool m_temHoje = false;
     qint64 m_ultimaLinhaVista = 0;

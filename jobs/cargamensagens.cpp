@@ -375,21 +375,17 @@ private:
             m_mensagemDesdeLeitura.insert(cliente);
         }
 
-        const ComandoSql doCliente(QStringLiteral("CD_EMP = ? AND CD_CLI = ?"),
-                                   {ValorSql::inteiro(Global().CodigoEmpresa), codigoCliente});
+        // Held for the group's commit with the other lines' notes: a
+        // member's later messages in the group join the one held.
+        const RegistroSql doCliente = RegistroSql().inteiro(QStringLiteral("CD_EMP"), Global().CodigoEmpresa).valorColuna(QStringLiteral("CD_CLI"), codigoCliente);
         bool gravou;
         if (jaRecebeu) {
             // Notes that are null (the run's first update of this member
             // failed) take the message instead of swallowing it: text joined
             // to a null is null.
-            const Dialeto& d = Global().Conexao.dialeto();
-            gravou = AlterarExpressao(QStringLiteral("RC_CLI"), QStringLiteral("OBS"),
-                                      ComandoSql(d.concatenar({d.isNull(QStringLiteral("OBS"), QStringLiteral("''")),
-                                                               QStringLiteral("?")}),
-                                                 {ValorSql::texto(QStringLiteral("\r\n") + mensagem)}),
-                                      doCliente);
+            gravou = m_execucao->anexarNoGrupo(QStringLiteral("RC_CLI"), QStringLiteral("OBS"), QStringLiteral("\r\n") + mensagem, doCliente);
         } else {
-            gravou = Alterar(QStringLiteral("RC_CLI"), RegistroSql().texto(QStringLiteral("OBS"), mensagem), doCliente);
+            gravou = m_execucao->alterarNoGrupo(QStringLiteral("RC_CLI"), RegistroSql().texto(QStringLiteral("OBS"), mensagem), doCliente);
         }
         if (!gravou)
             return ocorrencia(linha, cnpj, QStringLiteral("Erro no cadastro do mensagem do conveniado."));

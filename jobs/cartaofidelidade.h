@@ -66,6 +66,13 @@ public:
     // the statements answered for certain), or, for a number not read or
     // whose statement failed, ClientePorCartao's own asked now.
     ResultadoBusca cliente(const QString& digitos, OrdemBuscaCartao ordem = OrdemBuscaCartao::AntigoPrimeiro) const;
+    // Whether cliente() answers from what was read, without a statement.
+    bool conhece(const QString& digitos, OrdemBuscaCartao ordem = OrdemBuscaCartao::AntigoPrimeiro) const
+    {
+        return digitos.isEmpty() || (ordem == m_ordem && m_clientes.contains(digitos));
+    }
+    // What a line learnt itself: `digitos` is `cliente`'s (0: nobody's).
+    void guardar(const QString& digitos, qint64 cliente) { m_clientes.insert(digitos, cliente); }
     void esquecer();
     // Forgets one number, and every number held by one customer: a line
     // that writes a customer's cards or old number sends later lines with

@@ -602,9 +602,26 @@ bool ExecucaoImportacao::processarArquivo(int indice, const AoLerLinha& aoLerLin
             }
             lidas << std::move(linha);
         }
+        qint64 confirmacoesLidas = m_confirmacoes;
+        const auto lerAdianteDe = [&](qsizetype de) {
+            ConexaoBanco& conexao = Global().Conexao;
+            // A transaction that cannot begin here is the first line's
+            // failure, met when it tries.
+            if (m_cfg.lerAdianteNaTransacao && jaImportadas.mid(de).contains(false) && !conexao.emTransacao()
+                && conexao.iniciarTransacao())
+                m_relogioGrupo.start();
+            m_cfg.aoLerAdiante(lidas.mid(de));
+            confirmacoesLidas = m_confirmacoes;
+        };
         if (lerAdiante && !lidas.isEmpty())
-            m_cfg.aoLerAdiante(lidas);
+            lerAdianteDe(0);
         for (qsizetype i = 0; i < lidas.size(); ++i) {
+            // A group that ended before these lines (its time was up) took
+            // what was read under its locks with it: the next group reads
+            // the rest again under its own.
+            if (lerAdiante && m_cfg.lerAdianteNaTransacao && i > 0 && m_confirmacoes != confirmacoesLidas
+                && !Global().Conexao.emTransacao())
+                lerAdianteDe(i);
             LinhaEntrada& linha = lidas[i];
             ++m_resumo.linhas;
             m_resumo.linhaParada = linha.numero;

@@ -14,11 +14,12 @@
 #include "jobs/leitorlinhas.h"
 #include "jobs/logocorrencia.h"
 #include "db/comandosql.h"
+#include "db/sql.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSet>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -139,6 +140,13 @@ public:
         // those lines: a line whose answer is not there looks it up itself,
         // and a failed look-up there is just no hint.
         std::function<void(const QList<LinhaEntrada>& linhas)> aoLerAdiante;
+        // The lines' transaction is already open when aoLerAdiante is
+        // called (when some of them are to run), so that the job can take
+        // there the locks under which what it reads stays true for those
+        // lines until their group commits (confirmacoes() tells when); a
+        // group that commits before the lines read ahead have all run has
+        // the rest shown again, in the next group's transaction.
+        bool lerAdianteNaTransacao = false;
         // Grouped lines: called in the group's transaction just before its
         // commit (before its held rows and the journal's mark), for what a
         // job keeps for the group as a whole rather than line by line.
@@ -185,25 +193,36 @@ public:
     // write it at once. False (with Err() set, as Inserir's) when it was
     // refused here: written at once, or a value its column cannot hold.
     bool inserirNoGrupo(const QString& tabela, const RegistroSql& registro);
-
-    // The held rows of `tabela` (a table that numbers none of its rows) may
-    // go in any order: those of one shape (the columns Inserir keeps) share
-    // an INSERT even when lines alternate between shapes.
-    void inserirEmQualquerOrdem(const QString& tabela) { m_semOrdem.insert(tabela); }
-
+    // A change of the row of `tabela` whose key columns hold `chave`'s
+    // values, held like inserirNoGrupo's rows and written after them at
+    // the group's commit, in one UPDATE per table and shape
+    // (AlterarVarios); the same refusal rule holds. The group's later
+    // changes of the same row are merged into the one held, in the order
+    // the lines made them, so the row ends as the lines left it. Lines on
+    // their own write it at once (Alterar).
+    bool alterarNoGrupo(const QString& tabela, const RegistroSql& registro, const RegistroSql& chave);
+    // The same for `texto` put at the end of what text column `coluna`
+    // holds (a null taken as empty); two lines' texts for one row land
+    // both, in their order.
+    bool anexarNoGrupo(const QString& tabela, const QString& coluna, const QString& texto, const RegistroSql& chave);
+    // What the group holds, written now: for a line about to read what
+    // those rows change. False, with Err() set, when it failed: the line
+    // stops with false, and a refusal has the group undone and run again
+    // writing at once, as at the commit (also when the three above had to
+    // write what was held first, whatever the line then returns).
+    bool gravarRetidos();
+    // Whether the group holds, for its commit, a row of `tabela` or a
+    // change of one whose columns named in `chave` hold its values (a
+    // change not named by all of them counts): a line that reads only such
+    // rows needs what is held written first only then.
+    bool retem(const QString& tabela, const RegistroSql& chave) const;
+    // Whether the three above hold what they are given for the group's
+    // commit (grouped lines on a database server, none being run again
+    // writing at once): a line's writes then stand or fall with its group.
+    bool adiaGravacoes() const { return adiarAlteracoes(); }
     // Whether lines share a transaction in this run (aoConfirmarGrupo is
     // then called before each commit).
     bool agrupando() const { return m_agrupar; }
-
-    // Whether inserirNoGrupo holds rows for the commit now (grouped lines
-    // on a database server, and not a group run again writing each row at
-    // once): a job may then leave out what guards a write made at once.
-    bool insercoesAdiadas() const;
-    // Writes the rows held so far, for a line about to read them back. A
-    // row the server refuses has the group (this line included) undone and
-    // run again writing each row at once, as at the commit: false then,
-    // with the failure in Err().
-    bool gravarInsercoesAgora();
 
     // Commits made so far: a job that keeps what its lines wrote since the
     // last one (rows held by inserirNoGrupo) knows when that is in the
@@ -284,8 +303,18 @@ private:
         RegistroSql registro;
     };
     QList<InsercaoAdiada> m_insercoes;
-    QSet<QString> m_semOrdem;
     bool gravarInsercoes(const ComandoSql& marca);
+    struct AlteracaoAdiada {
+        QString tabela;
+        AlteracaoLinha linha;
+    };
+    QList<AlteracaoAdiada> m_alteracoes;
+    QHash<QString, qsizetype> m_alteracaoDaLinha; // table + key -> its change in m_alteracoes
+    bool gravarAlteracoes(const ComandoSql& marca);
+    bool adiarAlteracoes() const;
+    bool retidoAlterado(const QString& tabela, const RegistroSql& registro) const;
+    // Everything held, the journal's mark (when given) in front of the last statement.
+    bool gravarTudoRetido(const ComandoSql& marca = {});
     bool m_insercaoRecusada = false; // the group's commit failed on one of its rows
     bool m_gravarNaHora = false;     // rows are written at once until line m_gravarNaHoraAte is committed
     qint64 m_gravarNaHoraAte = 0;

@@ -318,9 +318,9 @@ bool CriarConveniado(LinhaConveniado& l)
     // Grouped on a server, registration mode: the three rows go with the
     // group's commit, where a refused one has the group run again writing
     // each row at once (below). A later line of the group that names this
-    // member has them written first (ExecucaoImportacao::gravarInsercoesAgora).
+    // member has them written first (ExecucaoImportacao::gravarRetidos).
     // Card mode finds members by their card, which would not be there yet.
-    if (!l.modoCartao && l.execucao && l.execucao->insercoesAdiadas()) {
+    if (!l.modoCartao && l.execucao && l.execucao->adiaGravacoes()) {
         RegistroSql cliente = c;
         RegistroSql vinculo = registroVinculo(l, 0, l.registro.limite);
         RegistroSql registroCartao = RegistroCartaoFidelidade(l.cliente, cartao, l.hoje);

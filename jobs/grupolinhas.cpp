@@ -1,13 +1,12 @@
 #include "jobs/execucao.h"
 
 #include "db/conexao.h"
+#include "db/dialeto.h"
 #include "db/erro.h"
 #include "db/estado.h"
 #include "db/sql.h"
 #include "jobs/execucaointerna.h"
 #include "jobs/logocorrencia.h"
-
-#include <algorithm>
 
 // ---------------------------------------------------------------------------
 // Grouped lines: one transaction for several lines, with the journal's mark
@@ -35,7 +34,11 @@ ExecucaoImportacao::ResultadoFila ExecucaoImportacao::rodarFila(QList<LinhaEntra
                           QStringLiteral("A linha %1 deixou uma transação aberta.").arg(linha.numero));
             ok = false;
         }
-        if (!ok || conexao.falhaGrave() || conexao.vitimaImpasse())
+        // Rows held by earlier lines refused when written early (to be
+        // read, or before a row that depends on them): the line cannot
+        // tell that from its own refusal, so the group is run again
+        // whatever it made of it.
+        if (!ok || m_insercaoRecusada || conexao.falhaGrave() || conexao.vitimaImpasse())
             return ResultadoFila::LinhaFalhou;
         m_tamanhoGrupo += fila.front().texto.size();
         m_grupo.append(fila.takeFirst());
@@ -54,26 +57,202 @@ bool ExecucaoImportacao::inserirNoGrupo(const QString& tabela, const RegistroSql
 {
     // On SQLite a statement costs no round trip: one per row is cheaper
     // than building the group's.
-    if (!m_agrupar || m_gravarNaHora || !Global().Conexao.dialeto().servidorRemoto())
+    if (!adiarAlteracoes())
         return Inserir(tabela, registro);
     // The values are checked against their columns now, so that a value no
     // column can hold is still the line's own refusal.
     RegistroSql ajustado = registro;
     if (!AjustarParaInserir(tabela, ajustado))
         return false;
+    // Held changes go in after held rows: a row some change held before it
+    // names would take that change, which found no row when it was made.
+    if (retidoAlterado(tabela, ajustado) && !gravarRetidos())
+        return false;
     m_insercoes.append({tabela, std::move(ajustado)});
     return true;
 }
 
-bool ExecucaoImportacao::insercoesAdiadas() const
+bool ExecucaoImportacao::adiarAlteracoes() const
 {
     return m_agrupar && !m_gravarNaHora && Global().Conexao.dialeto().servidorRemoto();
 }
 
-bool ExecucaoImportacao::gravarInsercoesAgora()
+namespace {
+
+ComandoSql CondicaoChave(const RegistroSql& chave)
 {
-    m_insercaoRecusada = false;
-    if (m_insercoes.isEmpty() || gravarInsercoes(ComandoSql()))
+    QStringList partes;
+    for (const QString& c : chave.campos())
+        partes << c + QStringLiteral(" = ?");
+    return ComandoSql(partes.join(QStringLiteral(" AND ")), chave.valores());
+}
+
+QString TextoChave(const QString& tabela, const RegistroSql& chave)
+{
+    return tabela + u'\n' + chave.campos().join(u',') + u'\n' + chave.valoresLiterais().join(u'\n');
+}
+
+qsizetype IndiceColuna(const RegistroSql& r, const QString& coluna)
+{
+    return r.campos().indexOf(coluna);
+}
+
+} // namespace
+
+bool ExecucaoImportacao::retidoAlterado(const QString& tabela, const RegistroSql& registro) const
+{
+    for (const AlteracaoAdiada& a : m_alteracoes) {
+        if (a.tabela != tabela)
+            continue;
+        RegistroSql chave;
+        bool temTodas = true;
+        for (const QString& c : a.linha.chave.campos()) {
+            const qsizetype i = IndiceColuna(registro, c);
+            if (i < 0) {
+                temTodas = false;
+                break;
+            }
+            chave.valorColuna(c, registro.valores()[i]);
+        }
+        // A row without the key's columns cannot be told apart: taken as
+        // the same.
+        if (!temTodas || TextoChave(tabela, chave) == TextoChave(tabela, a.linha.chave))
+            return true;
+    }
+    return false;
+}
+
+bool ExecucaoImportacao::retem(const QString& tabela, const RegistroSql& chave) const
+{
+    const auto mesmos = [&chave](const RegistroSql& r, bool faltaConta) {
+        for (qsizetype i = 0; i < chave.tamanho(); ++i) {
+            const qsizetype j = IndiceColuna(r, chave.campos()[i]);
+            if (j < 0) {
+                if (faltaConta)
+                    continue;
+                return false;
+            }
+            if (r.valores()[j].textoLiteral() != chave.valores()[i].textoLiteral())
+                return false;
+        }
+        return true;
+    };
+    for (const InsercaoAdiada& i : m_insercoes)
+        if (i.tabela.compare(tabela, Qt::CaseInsensitive) == 0 && mesmos(i.registro, true))
+            return true;
+    for (const AlteracaoAdiada& a : m_alteracoes)
+        if (a.tabela.compare(tabela, Qt::CaseInsensitive) == 0 && mesmos(a.linha.chave, true))
+            return true;
+    return false;
+}
+
+bool ExecucaoImportacao::alterarNoGrupo(const QString& tabela, const RegistroSql& registro, const RegistroSql& chave)
+{
+    if (!adiarAlteracoes())
+        return Alterar(tabela, registro, CondicaoChave(chave));
+    RegistroSql ajustado = registro;
+    if (!Global().Conexao.ajustarAoTipo(tabela, ajustado)) {
+        // The statement of its own meets the refusal as the line alone
+        // would, after what the group holds for the row.
+        return gravarRetidos() && Alterar(tabela, registro, CondicaoChave(chave));
+    }
+    const QString texto = TextoChave(tabela, chave);
+    const auto it = m_alteracaoDaLinha.constFind(texto);
+    if (it == m_alteracaoDaLinha.cend()) {
+        m_alteracaoDaLinha.insert(texto, m_alteracoes.size());
+        m_alteracoes.append({tabela, {chave, std::move(ajustado), {}}});
+        return true;
+    }
+    // Later values win; a column they set takes no text at its end any more.
+    AlteracaoLinha& retida = m_alteracoes[*it].linha;
+    for (qsizetype i = 0; i < ajustado.tamanho(); ++i) {
+        const QString& coluna = ajustado.campos()[i];
+        const qsizetype j = IndiceColuna(retida.valores, coluna);
+        if (j < 0)
+            retida.valores.valorColuna(coluna, ajustado.valores()[i]);
+        else
+            retida.valores.trocarValor(j, ajustado.valores()[i]);
+        retida.anexar.removeAll(coluna);
+    }
+    return true;
+}
+
+bool ExecucaoImportacao::anexarNoGrupo(const QString& tabela, const QString& coluna, const QString& texto,
+                                       const RegistroSql& chave)
+{
+    if (!adiarAlteracoes()) {
+        const Dialeto& d = Global().Conexao.dialeto();
+        return AlterarExpressao(tabela, coluna,
+                                ComandoSql(d.concatenar({d.isNull(coluna, QStringLiteral("''")), QStringLiteral("?")}),
+                                           {ValorSql::texto(texto)}),
+                                CondicaoChave(chave));
+    }
+    const QString textoChave = TextoChave(tabela, chave);
+    const auto it = m_alteracaoDaLinha.constFind(textoChave);
+    if (it == m_alteracaoDaLinha.cend()) {
+        m_alteracaoDaLinha.insert(textoChave, m_alteracoes.size());
+        m_alteracoes.append({tabela, {chave, RegistroSql().texto(coluna, texto), {coluna}}});
+        return true;
+    }
+    AlteracaoLinha& retida = m_alteracoes[*it].linha;
+    const qsizetype j = IndiceColuna(retida.valores, coluna);
+    if (j < 0) {
+        retida.valores.texto(coluna, texto);
+        retida.anexar << coluna;
+        return true;
+    }
+    // Whether the column is set or already takes text at its end, the text
+    // joins what is held for it; a null set there counts as empty.
+    const ValorSql& v = retida.valores.valores()[j];
+    if (v.tipo() == ValorSql::Tipo::Texto) {
+        retida.valores.trocarValor(j, ValorSql::texto(v.valor().toString() + texto));
+        return true;
+    }
+    if (v.tipo() == ValorSql::Tipo::Nulo) {
+        retida.valores.trocarValor(j, ValorSql::texto(texto));
+        return true;
+    }
+    // A value written as SQL text cannot be joined here: what is held goes
+    // in first.
+    if (!gravarRetidos())
+        return false;
+    return anexarNoGrupo(tabela, coluna, texto, chave);
+}
+
+bool ExecucaoImportacao::gravarAlteracoes(const ComandoSql& marca)
+{
+    // Each row is named once, so the changes of a table go together
+    // whatever the order they came in.
+    QStringList tabelas;
+    QHash<QString, QList<AlteracaoLinha>> porTabela;
+    for (const AlteracaoAdiada& a : std::as_const(m_alteracoes)) {
+        auto it = porTabela.find(a.tabela);
+        if (it == porTabela.end()) {
+            tabelas << a.tabela;
+            it = porTabela.insert(a.tabela, {});
+        }
+        it->append(a.linha);
+    }
+    for (const QString& tabela : std::as_const(tabelas))
+        if (!AlterarVarios(tabela, porTabela.value(tabela), tabela == tabelas.constLast() ? marca : ComandoSql()))
+            return false;
+    m_alteracoes.clear();
+    m_alteracaoDaLinha.clear();
+    return true;
+}
+
+bool ExecucaoImportacao::gravarTudoRetido(const ComandoSql& marca)
+{
+    // Held changes go in after held rows (a row inserted and then changed
+    // in the group ends changed); the mark goes with the last statement.
+    if (!m_insercoes.isEmpty() && !gravarInsercoes(m_alteracoes.isEmpty() ? marca : ComandoSql()))
+        return false;
+    return m_alteracoes.isEmpty() || gravarAlteracoes(marca);
+}
+
+bool ExecucaoImportacao::gravarRetidos()
+{
+    if (gravarTudoRetido())
         return true;
     const ConexaoBanco& c = Global().Conexao;
     m_insercaoRecusada = !c.falhaGrave() && !c.vitimaImpasse();
@@ -83,27 +262,23 @@ bool ExecucaoImportacao::gravarInsercoesAgora()
 bool ExecucaoImportacao::gravarInsercoes(const ComandoSql& marca)
 {
     // The rows of one table go together, tables in the order their first
-    // row came and each table's rows in the order the lines added them (a
-    // table numbering its rows numbers them as before): lines that each
-    // hold a row of several tables still share one INSERT per table. The
-    // journal's mark rides in front of the last statement.
+    // rows were held (no table of these jobs refers to another's rows);
+    // within a table the order the lines added them is kept (a table
+    // numbering its rows numbers them as before). The journal's mark
+    // rides in front of the last statement.
     QStringList tabelas;
-    for (const InsercaoAdiada& i : std::as_const(m_insercoes))
-        if (!tabelas.contains(i.tabela))
+    QHash<QString, QList<RegistroSql>> porTabela;
+    for (const InsercaoAdiada& i : std::as_const(m_insercoes)) {
+        auto it = porTabela.find(i.tabela);
+        if (it == porTabela.end()) {
             tabelas << i.tabela;
-    for (qsizetype t = 0; t < tabelas.size(); ++t) {
-        const QString& tabela = tabelas[t];
-        QList<RegistroSql> registros;
-        for (const InsercaoAdiada& i : std::as_const(m_insercoes))
-            if (i.tabela == tabela)
-                registros << i.registro;
-        if (m_semOrdem.contains(tabela))
-            std::stable_sort(registros.begin(), registros.end(), [](const RegistroSql& a, const RegistroSql& b) {
-                return a.colunasInsercao() < b.colunasInsercao();
-            });
-        if (!InserirVarios(tabela, registros, t + 1 == tabelas.size() ? marca : ComandoSql()))
-            return false;
+            it = porTabela.insert(i.tabela, {});
+        }
+        it->append(i.registro);
     }
+    for (const QString& tabela : std::as_const(tabelas))
+        if (!InserirVarios(tabela, porTabela.value(tabela), tabela == tabelas.constLast() ? marca : ComandoSql()))
+            return false;
     m_insercoes.clear();
     return true;
 }
@@ -151,9 +326,9 @@ bool ExecucaoImportacao::confirmarGrupo()
     // The rows held for the group, with the journal's mark in the same
     // statement where the product takes two in one text (a round trip
     // fewer per group on a server).
-    if (!m_insercoes.isEmpty()) {
+    if (!m_insercoes.isEmpty() || !m_alteracoes.isEmpty()) {
         const bool juntos = conexao.dialeto().comandosJuntos();
-        if (!gravarInsercoes(juntos ? m_diario.comandoMarca(ultima, tamanho) : ComandoSql())) {
+        if (!gravarTudoRetido(juntos ? m_diario.comandoMarca(ultima, tamanho) : ComandoSql())) {
             m_insercaoRecusada = !conexao.falhaGrave() && !conexao.vitimaImpasse();
             // Nothing of the group is in the database: what it logged is
             // taken back, so a group run again (or a run that stops here)
@@ -182,6 +357,8 @@ bool ExecucaoImportacao::confirmarGrupo()
 void ExecucaoImportacao::limparGrupo()
 {
     m_insercoes.clear();
+    m_alteracoes.clear();
+    m_alteracaoDaLinha.clear();
     m_tamanhoGrupo = 0;
     m_grupo.clear();
     m_ocorrenciasDoGrupo.clear();
@@ -351,17 +528,16 @@ bool ExecucaoImportacao::filaAgrupada(QList<LinhaEntrada> fila, const AoLerLinha
         }
         if (m_insercaoRecusada) {
             // The server refused one of the rows held for the commit (or
-            // written early for a line that reads them back): the group is
-            // undone and its lines, that one included, run again writing
-            // each row at once, so that the line whose row it was meets
-            // the refusal itself. What the group had logged was taken back
-            // when its statement was refused (a line's early write comes
-            // before the group logs anything).
+            // written early for a line that reads them): the group is
+            // undone and its lines run again writing each row at once, so
+            // that the line whose row it was meets the refusal itself.
+            // What the group had logged was taken back when its statement
+            // was refused (a line's early write comes before any of it).
             m_insercaoRecusada = false;
             m_gravarNaHora = true;
-            m_gravarNaHoraAte = r == ResultadoFila::LinhaFalhou ? fila.front().numero
-                                : m_grupo.isEmpty()              ? 0
-                                                                 : m_grupo.last().numero;
+            m_gravarNaHoraAte = r == ResultadoFila::LinhaFalhou ? fila.first().numero
+                : m_grupo.isEmpty()                             ? 0
+                                                                : m_grupo.last().numero;
             fila = m_grupo + fila;
             abandonarGrupo();
             continue;

@@ -5,6 +5,7 @@
 #include "apoiotrabalhos.h"
 
 #include "db/estado.h"
+#include "jobs/cartaofidelidade.h"
 #include "jobs/importacao.h"
 #include "support/bancoteste.h"
 #include "support/operadorteste.h"
@@ -937,10 +938,144 @@ private slots:
         QCOMPARE(cartoes(1), QStringList{NovoCartaoPadrao});
         const QStringList log = LinhasLog(this->log());
         QCOMPARE(log.size(), 1);
-        QVERIFY2(log[0].startsWith(QStringLiteral("00002\t1234567890123456789\tCPF 111444777-35 encontrado para o cliente de "
-                                                  "código-nome: 1-MARIA cujo cartão é diferente do arquivo.")),
-                 qPrintable(log[0]));
+        QCOMPARE(log[0], QStringLiteral("00002\t1234567890123456789\tCPF 111444777-35 encontrado para o cliente de "
+                                         "código-nome: 1-MARIA cujo cartão é diferente do arquivo. Cartão antigo: "
+                                         "9999999999999999999. Cartão novo: ")
+                             + NovoCartaoPadrao + QStringLiteral("\tclientes.txt"));
         QVERIFY(op.dialogos.isEmpty());
+    }
+
+    // Updates of customers found share their group (on a server they are
+    // held to its commit), yet each line stands as it would alone: a
+    // refused update gets only its own line's occurrence while the others,
+    // the same customer's second update included, land in order; and a
+    // CPF an earlier line wrote is found by the next line's look-up.
+    void alteracoesNoGrupo_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<bool>("recusarNome");
+        QTest::addColumn<QStringList>("linhas");
+        QTest::addColumn<QStringList>("nomes"); // RZ_CLI of 100 (ANA) and 300 (CARLA) afterwards
+        QTest::addColumn<QStringList>("log");    // each occurrence's start
+        const QString cpfNovo = QStringLiteral("123.456.789-09");
+        for (const QString& p : ProdutosTeste()) {
+            QTest::addRow("%s recusa so da sua linha", qPrintable(p))
+                << p << true
+                << QStringList{LinhaCompleta({{Cartao, CartaoAna}, {Nome, QStringLiteral("ANA NOVA")}}),
+                               LinhaCompleta({{Cartao, CartaoCarla}, {Nome, QStringLiteral("RECUSAR")}}),
+                               LinhaCompleta({{Cartao, CartaoAna}, {Nome, QStringLiteral("ANA SEGUNDA")}})}
+                << QStringList{QStringLiteral("ANA SEGUNDA"), QStringLiteral("CARLA")}
+                << QStringList{QStringLiteral("00002\t") + CartaoCarla + QStringLiteral("\tErro ao alterar o cliente\tclientes.txt")};
+            QTest::addRow("%s cpf gravado pela linha anterior", qPrintable(p))
+                << p << false
+                << QStringList{LinhaCompleta({{Cartao, CartaoCarla}, {Nome, QStringLiteral("CARLA NOVA")}, {Cpf, cpfNovo}}),
+                               LinhaCompleta({{Cartao, CartaoAna}, {Cpf, cpfNovo}})}
+                << QStringList{QStringLiteral("ANA"), QStringLiteral("CARLA NOVA")}
+                << QStringList{QStringLiteral("00002\t") + CartaoAna + QStringLiteral("\tCPF 123456789-09 encontrado para o cliente de "
+                                              "código-nome: 300-CARLA NOVA cujo cartão é diferente do arquivo. Cartão antigo: ")
+                               + CartaoCarla};
+        }
+    }
+    void alteracoesNoGrupo()
+    {
+        QFETCH(QString, produto);
+        QFETCH(bool, recusarNome);
+        QFETCH(QStringList, linhas);
+        QFETCH(QStringList, nomes);
+        QFETCH(QStringList, log);
+        QVERIFY(preparar(produto));
+        QVERIFY(clientesDasBuscas());
+        if (recusarNome && m_db.ehPostgres()) {
+            QVERIFY(m_db.executar(QStringLiteral(
+                "CREATE FUNCTION recusa_nome() RETURNS trigger AS $$ BEGIN IF NEW.RZ_CLI = 'RECUSAR' THEN "
+                "RAISE EXCEPTION 'recusado'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql")));
+            QVERIFY(m_db.executar(QStringLiteral(
+                "CREATE TRIGGER recusa_nome BEFORE UPDATE ON RC_CLI FOR EACH ROW EXECUTE FUNCTION recusa_nome()")));
+        } else if (recusarNome) {
+            QVERIFY(m_db.executar(QStringLiteral("CREATE TRIGGER recusa_nome BEFORE UPDATE OF RZ_CLI ON RC_CLI "
+                                                 "WHEN NEW.RZ_CLI = 'RECUSAR' BEGIN SELECT RAISE(ABORT, 'recusado'); END")));
+        }
+        OperadorTeste op;
+        PainelTeste painel;
+        EstadoExecucao estado;
+        rodar(TipoImportacao::Fidelidade, linhas, estado, painel);
+        QCOMPARE((QStringList{texto(100, QStringLiteral("RZ_CLI")), texto(300, QStringLiteral("RZ_CLI"))}), nomes);
+        const QStringList escritas = LinhasLog(this->log());
+        QCOMPARE(escritas.size(), log.size());
+        for (qsizetype i = 0; i < log.size(); ++i)
+            QVERIFY2(escritas[i].startsWith(log[i]), qPrintable(escritas[i]));
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI")), 5);
+        QCOMPARE(op.dialogos.size(), recusarNome ? 1 : 0);
+        QCOMPARE(painel.infos.last(), QStringLiteral("Processo concluído."));
+    }
+
+    // New customers of a group (on a server held for its commit, under
+    // the lock the group took before reading ahead) take the codes a line
+    // at a time would give them, across groups of two lines too, each
+    // with its card; a customer the database refuses gets its own line's
+    // occurrence, takes no code and leaves the others in.
+    void clientesNovosNoGrupo_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<int>("linhasPorGrupo");
+        QTest::addColumn<QStringList>("nomes");   // one new customer per line
+        QTest::addColumn<QStringList>("criados"); // code|name of the customers after 401
+        QTest::addColumn<QStringList>("log");
+        for (const QString& p : ProdutosTeste()) {
+            QTest::addRow("%s codigos seguidos entre grupos", qPrintable(p))
+                << p << 2 << QStringList{"A", "B", "C", "D", "E"}
+                << QStringList{"402|A", "403|B", "404|C", "405|D", "406|E"} << QStringList{};
+            QTest::addRow("%s recusa de um novo", qPrintable(p))
+                << p << 50 << QStringList{"A", "RECUSAR", "C", "D"} << QStringList{"402|A", "403|C", "404|D"}
+                << QStringList{QStringLiteral("00002\t1234560002000000000\tErro ao gravar o cliente\tclientes.txt")};
+        }
+    }
+    void clientesNovosNoGrupo()
+    {
+        // Partner numbers whose control parts differ, so each makes a card
+        // of its own.
+        const auto cartaoDaLinha = [](qsizetype i) {
+            return QStringLiteral("123456") + QString::number(i + 1).rightJustified(4, u'0') + QStringLiteral("000000000");
+        };
+        QFETCH(QString, produto);
+        QFETCH(int, linhasPorGrupo);
+        QFETCH(QStringList, nomes);
+        QFETCH(QStringList, criados);
+        QFETCH(QStringList, log);
+        QVERIFY(preparar(produto));
+        QVERIFY(clientesDasBuscas());
+        if (m_db.ehPostgres()) {
+            QVERIFY(m_db.executar(QStringLiteral(
+                "CREATE FUNCTION recusa_nome() RETURNS trigger AS $$ BEGIN IF NEW.RZ_CLI = 'RECUSAR' THEN "
+                "RAISE EXCEPTION 'recusado'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql")));
+            QVERIFY(m_db.executar(QStringLiteral(
+                "CREATE TRIGGER recusa_nome BEFORE INSERT ON RC_CLI FOR EACH ROW EXECUTE FUNCTION recusa_nome()")));
+        } else {
+            QVERIFY(m_db.executar(QStringLiteral("CREATE TRIGGER recusa_nome BEFORE INSERT ON RC_CLI "
+                                                 "WHEN NEW.RZ_CLI = 'RECUSAR' BEGIN SELECT RAISE(ABORT, 'recusado'); END")));
+        }
+        QStringList linhas;
+        for (qsizetype i = 0; i < nomes.size(); ++i)
+            linhas << LinhaCompleta({{Cartao, cartaoDaLinha(i)}, {Nome, nomes[i]}});
+        OperadorTeste op;
+        PainelTeste painel;
+        EstadoExecucao estado;
+        Global().Conexao.definirLinhasPorTransacao(linhasPorGrupo);
+        rodar(TipoImportacao::Fidelidade, linhas, estado, painel);
+        Global().Conexao.definirLinhasPorTransacao(LinhasPorTransacaoPadrao);
+        QStringList obtidos;
+        for (const QVariantList& l : m_db.linhas(QStringLiteral("SELECT CD_CLI, RZ_CLI FROM RC_CLI WHERE CD_CLI > 401 ORDER BY CD_CLI")))
+            obtidos << l[0].toString() + u'|' + l[1].toString();
+        QCOMPARE(obtidos, criados);
+        // Each customer's card is the one made from its own line's number.
+        for (const QString& c : std::as_const(criados)) {
+            const qint64 codigo = c.section(u'|', 0, 0).toLongLong();
+            const qsizetype linha = nomes.indexOf(c.section(u'|', 1));
+            QCOMPARE(cartoes(codigo), QStringList{CartaoFidelidadeDeDigitos(cartaoDaLinha(linha)).numero});
+        }
+        QCOMPARE(LinhasLog(this->log()), log);
+        QVERIFY(op.dialogos.isEmpty());
+        QCOMPARE(painel.infos.last(), QStringLiteral("Processo concluído."));
     }
 
     // The partial file carries no address, contact, sex or birth date: the
@@ -1023,8 +1158,10 @@ private slots:
     // their order, the 58-column insert, the card record and the updates
     // (35 columns for the full layout, less the empty CPF and the birth date
     // that is no date; name, CPF, class, card and the load's own marks for
-    // the partial one), each line in the run's transaction with the job's
-    // own as a savepoint inside it.
+    // the partial one, held to the group's commit and sent joined to a
+    // list of their values), both lines in the group's transaction; the
+    // new customer and its card are held for the commit too, without a
+    // savepoint of their own.
     void comandosSqlServer_data()
     {
         QTest::addColumn<int>("tipo");
@@ -1034,94 +1171,96 @@ private slots:
                                   << QStringList{LinhaCompleta({{Cpf, QStringLiteral("111.444.777-35")}, {Nome, QStringLiteral("Zé D'Ávila")}}),
                                                  LinhaCompleta({{Cartao, CartaoAna}, {Tel, QString()}, {Nasc, QStringLiteral("31/02/1980")}})}
                                   << QStringList{
-                    // Read ahead for both lines, before their group starts (the
-                    // script answers none of it: the lines look up for themselves).
-                    QStringLiteral("SELECT GETDATE()"),
-                    QStringLiteral("SELECT T.NR_CARTAO, T.CD_CLI FROM RC_CLI_FIDELI_CARTAO T WHERE T.NR_CARTAO IN "
-                       "('9999999999999999999','1111111111111111111')"),
-                    QStringLiteral("SELECT 0 AS KIVO_N, CD_PRECO_CLAS_CLIENTE FROM EST_PROD_PRECO_DESC_CLAS_CLIENTE WHERE "
-                       "DS_PRECO_CLAS_CLIENTE = 'OURO'"),
-                    QStringLiteral("SELECT 0 AS KIVO_N, CD_CID FROM GLB_CID WHERE DS_CID = 'SAO JOSE' AND UF = 'SC'"),
-                    QStringLiteral("SELECT 0 AS KIVO_N, CD_CLI, RZ_CLI FROM RC_CLI WHERE CGC_CPF = '11144477735'"),
+                    // In the group's transaction, after the lock on new customers,
+                    // both lines are read ahead (the script answers none of it: the
+                    // lines look up for themselves, and a look-up that rows held for
+                    // the commit can change has them written first).
                     QStringLiteral("BEGIN TRANSACTION"),
-                    QStringLiteral("Select CD_PRECO_CLAS_CLIENTE From EST_PROD_PRECO_DESC_CLAS_CLIENTE Where DS_PRECO_CLAS_CLIENTE "
-                       "= 'OURO'"),
-                    QStringLiteral("EXEC sp_getapplock @Resource = 'KIVO_CHAVE_RC_CLI', @LockMode = 'Exclusive', "
-                       "@LockOwner = 'Transaction', @LockTimeout = 60000"),
+                    QStringLiteral("EXEC sp_getapplock @Resource = 'KIVO_CHAVE_RC_CLI', @LockMode = 'Exclusive', @LockOwner = 'Transacti"
+                       "on', @LockTimeout = 60000"),
                     QStringLiteral("SELECT APPLOCK_MODE('public', 'KIVO_CHAVE_RC_CLI', 'Transaction')"),
+                    QStringLiteral("SELECT GETDATE()"),
+                    QStringLiteral("SELECT T.NR_CARTAO, T.CD_CLI FROM RC_CLI_FIDELI_CARTAO T WHERE T.NR_CARTAO IN ('9999999999999999999'"
+                       ",'1111111111111111111')"),
+                    QStringLiteral("SELECT 0 AS KIVO_N, CD_PRECO_CLAS_CLIENTE FROM EST_PROD_PRECO_DESC_CLAS_CLIENTE WHERE DS_PRECO_CLAS_"
+                       "CLIENTE = 'OURO'"),
+                    QStringLiteral("SELECT 0 AS KIVO_N, CD_CID FROM GLB_CID WHERE DS_CID = 'SAO JOSE' AND UF = 'SC'"),
+                    QStringLiteral("SELECT 0 AS KIVO_N, CD_CLI, RZ_CLI, NR_CARTAO_ANTIGO FROM RC_CLI WHERE CGC_CPF = '11144477735'"),
+                    QStringLiteral("Select CD_PRECO_CLAS_CLIENTE From EST_PROD_PRECO_DESC_CLAS_CLIENTE Where DS_PRECO_CLAS_CLIENTE = 'OU"
+                       "RO'"),
                     QStringLiteral("Select CD_CLI From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '9999999999999999999'"),
                     QStringLiteral("Select CD_CLI From RC_CLI Where NR_CARTAO_ANTIGO = '9999999999999999999'"),
                     QStringLiteral(" Select CD_CLI, RZ_CLI From RC_CLI Where CGC_CPF = '11144477735'"),
                     QStringLiteral("Select CD_CID From GLB_CID Where DS_CID = 'SAO JOSE' AND UF = 'SC'"),
                     QStringLiteral("SELECT Max(CD_CLI) as UltCod FROM RC_CLI WHERE CD_EMP = 1"),
-                    QStringLiteral("SAVE TRANSACTION kivo_sp1"),
-                    QStringLiteral("Insert Into RC_CLI(CD_EMP,CD_FILIAL,CD_CLI,RZ_CLI,NM_FANT,CGC_CPF,PESSOA,INSC_MUNI,CD_FUN,"
-                       "CD_CID,CEP,DDD_TEL,TEL,DDD_FAX,FAX,CARGO,EMAIL,DT_CAD,EMAIL_COB,DDD_TEL_COB,TEL_COB,"
-                       "DDD_FAX_COB,FAX_COB,END_COB,BAIRRO_COB,CD_CID_COB,CEP_COB,STS_CRED,STS_MSG,CD_TP_CLI,STS_CLI,"
-                       "CD_REGI,CD_USU,VLR_CRED,COMODATO,MICRO_EMP,DIA_PGTO,CD_COND_PGTO,OBD_DIA_PGTO,CTR_CRED,"
-                       "FIXAR_COND_PGTO,ESP_CLI,ROT_CONV_EXT,CD_PRECO_CLAS_CLIENTE,NR_CARTAO_ANTIGO,END_CLI,BAIRRO,"
-                       "SEXO_CLI,DT_NASC,DATA_NASC,FLAG_CLIENTE_CREDIARIO) Values (1,1,42,'Ze D Avila','Ze D Avila',"
-                       "'11144477735',0,'ISENTO',0,8105,'88100000','48','3333-4444','47','3333-5555',0,'x@y.com',"
-                       "'05/20/2024','x@y.com','48','3333-4444','47','3333-5555','RUA A, 10','KOBRASOL',8105,"
-                       "'88100000',0,0,2,0,1,7,0,0,0,0,0,0,0,0,0,0,5,'9999999999999999999','RUA A, 10','KOBRASOL',0,"
-                       "'05/20/1980','05/20/1980',1)"),
-                    QStringLiteral("Insert Into RC_CLI_FIDELI_CARTAO(CD_EMP,CD_CLI,DT_CAD,CD_USU,NR_CARTAO,NR_CONTROLE_CARTAO) "
-                       "Values (1,42,'05/20/2024',7,'6392739999999999992',9999999999)"),
-                    QStringLiteral("Select CD_PRECO_CLAS_CLIENTE From EST_PROD_PRECO_DESC_CLAS_CLIENTE Where DS_PRECO_CLAS_CLIENTE "
-                       "= 'OURO'"),
+                    QStringLiteral("Select CD_PRECO_CLAS_CLIENTE From EST_PROD_PRECO_DESC_CLAS_CLIENTE Where DS_PRECO_CLAS_CLIENTE = 'OU"
+                       "RO'"),
+                    QStringLiteral("Insert Into RC_CLI(CD_EMP,CD_FILIAL,CD_CLI,RZ_CLI,NM_FANT,CGC_CPF,PESSOA,INSC_MUNI,CD_FUN,CD_CID,CEP"
+                       ",DDD_TEL,TEL,DDD_FAX,FAX,CARGO,EMAIL,DT_CAD,EMAIL_COB,DDD_TEL_COB,TEL_COB,DDD_FAX_COB,FAX_COB,END_CO"
+                       "B,BAIRRO_COB,CD_CID_COB,CEP_COB,STS_CRED,STS_MSG,CD_TP_CLI,STS_CLI,CD_REGI,CD_USU,VLR_CRED,COMODATO,"
+                       "MICRO_EMP,DIA_PGTO,CD_COND_PGTO,OBD_DIA_PGTO,CTR_CRED,FIXAR_COND_PGTO,ESP_CLI,ROT_CONV_EXT,CD_PRECO_"
+                       "CLAS_CLIENTE,NR_CARTAO_ANTIGO,END_CLI,BAIRRO,SEXO_CLI,DT_NASC,DATA_NASC,FLAG_CLIENTE_CREDIARIO) Valu"
+                       "es (1,1,42,'Ze D Avila','Ze D Avila','11144477735',0,'ISENTO',0,8105,'88100000','48','3333-4444','47"
+                       "','3333-5555',0,'x@y.com','05/20/2024','x@y.com','48','3333-4444','47','3333-5555','RUA A, 10','KOBR"
+                       "ASOL',8105,'88100000',0,0,2,0,1,7,0,0,0,0,0,0,0,0,0,0,5,'9999999999999999999','RUA A, 10','KOBRASOL'"
+                       ",0,'05/20/1980','05/20/1980',1)"),
+                    QStringLiteral("Insert Into RC_CLI_FIDELI_CARTAO(CD_EMP,CD_CLI,DT_CAD,CD_USU,NR_CARTAO,NR_CONTROLE_CARTAO) Values (1"
+                       ",42,'05/20/2024',7,'6392739999999999992',9999999999)"),
                     QStringLiteral("Select CD_CLI From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '1111111111111111111'"),
                     QStringLiteral("Select CD_CID From GLB_CID Where DS_CID = 'SAO JOSE' AND UF = 'SC'"),
-                    QStringLiteral("UPDATE RC_CLI SET RZ_CLI = 'NOME TESTE',NM_FANT = 'NOME TESTE',PESSOA "
-                       "= 0,INSC_MUNI = 'ISENTO',CD_FUN = 0,CD_CID = 8105,CEP = '88100000',DDD_TEL = '48',TEL = '',"
-                       "DDD_FAX = '47',FAX = '3333-5555',EMAIL = 'x@y.com',DT_ULT_ALT = '05/20/2024',EMAIL_COB = "
-                       "'x@y.com',DDD_TEL_COB = '48',TEL_COB = '',DDD_FAX_COB = '47',FAX_COB = '3333-5555',RAMAL_COB = "
-                       "'',END_COB = 'RUA A, 10',BAIRRO_COB = 'KOBRASOL',CD_CID_COB = 8105,CEP_COB = '88100000',"
-                       "CD_TP_CLI = 2,STS_CLI = 0,CD_USU = 7,CD_PRECO_CLAS_CLIENTE = 5,NR_CARTAO_ANTIGO = "
-                       "'1111111111111111111',END_CLI = 'RUA A, 10',BAIRRO = 'KOBRASOL',SEXO_CLI = 0,"
-                       "FLAG_CLIENTE_CREDIARIO = 1 Where CD_EMP = 1 AND CD_CLI=100"),
                     QStringLiteral("SELECT @@TRANCOUNT"),
+                    QStringLiteral("UPDATE RC_CLI SET RZ_CLI = v.RZ_CLI, NM_FANT = v.NM_FANT, PESSOA = v.PESSOA, INSC_MUNI = v.INSC_MUNI"
+                       ", CD_FUN = v.CD_FUN, CD_CID = v.CD_CID, CEP = v.CEP, DDD_TEL = v.DDD_TEL, TEL = v.TEL, DDD_FAX = v.D"
+                       "DD_FAX, FAX = v.FAX, EMAIL = v.EMAIL, DT_ULT_ALT = v.DT_ULT_ALT, EMAIL_COB = v.EMAIL_COB, DDD_TEL_CO"
+                       "B = v.DDD_TEL_COB, TEL_COB = v.TEL_COB, DDD_FAX_COB = v.DDD_FAX_COB, FAX_COB = v.FAX_COB, RAMAL_COB "
+                       "= v.RAMAL_COB, END_COB = v.END_COB, BAIRRO_COB = v.BAIRRO_COB, CD_CID_COB = v.CD_CID_COB, CEP_COB = "
+                       "v.CEP_COB, CD_TP_CLI = v.CD_TP_CLI, STS_CLI = v.STS_CLI, CD_USU = v.CD_USU, CD_PRECO_CLAS_CLIENTE = "
+                       "v.CD_PRECO_CLAS_CLIENTE, NR_CARTAO_ANTIGO = v.NR_CARTAO_ANTIGO, END_CLI = v.END_CLI, BAIRRO = v.BAIR"
+                       "RO, SEXO_CLI = v.SEXO_CLI, FLAG_CLIENTE_CREDIARIO = v.FLAG_CLIENTE_CREDIARIO FROM RC_CLI INNER JOIN "
+                       "(VALUES (1,100,'NOME TESTE','NOME TESTE',0,'ISENTO',0,8105,'88100000','48','','47','3333-5555','x@y."
+                       "com','05/20/2024','x@y.com','48','','47','3333-5555','','RUA A, 10','KOBRASOL',8105,'88100000',2,0,7"
+                       ",5,'1111111111111111111','RUA A, 10','KOBRASOL',0,1)) AS v(CD_EMP,CD_CLI,RZ_CLI,NM_FANT,PESSOA,INSC_"
+                       "MUNI,CD_FUN,CD_CID,CEP,DDD_TEL,TEL,DDD_FAX,FAX,EMAIL,DT_ULT_ALT,EMAIL_COB,DDD_TEL_COB,TEL_COB,DDD_FA"
+                       "X_COB,FAX_COB,RAMAL_COB,END_COB,BAIRRO_COB,CD_CID_COB,CEP_COB,CD_TP_CLI,STS_CLI,CD_USU,CD_PRECO_CLAS"
+                       "_CLIENTE,NR_CARTAO_ANTIGO,END_CLI,BAIRRO,SEXO_CLI,FLAG_CLIENTE_CREDIARIO) ON RC_CLI.CD_EMP = v.CD_EM"
+                       "P AND RC_CLI.CD_CLI = v.CD_CLI"),
                     QStringLiteral("COMMIT TRANSACTION")};
         QTest::newRow("parcial") << int(TipoImportacao::FidelidadeParcial)
                                  << QStringList{QStringLiteral("9999999999999999999#Zé D'Ávila#111.444.777-35#ouro"),
                                                 CartaoAna + QStringLiteral("#ANA#%1#").arg(CpfAna)}
                                  << QStringList{
-                    // Read ahead for both lines, before their group starts (the
-                    // script answers none of it: the lines look up for themselves).
-                    QStringLiteral("SELECT GETDATE()"),
-                    QStringLiteral("SELECT T.NR_CARTAO, T.CD_CLI FROM RC_CLI_FIDELI_CARTAO T WHERE T.NR_CARTAO IN "
-                       "('9999999999999999999','1111111111111111111')"),
-                    QStringLiteral("SELECT 0 AS KIVO_N, CD_PRECO_CLAS_CLIENTE FROM EST_PROD_PRECO_DESC_CLAS_CLIENTE WHERE "
-                       "DS_PRECO_CLAS_CLIENTE = 'OURO'"),
-                    QStringLiteral("SELECT 0 AS KIVO_N, CD_CID FROM GLB_CID WHERE DS_CID = 'FLORIANÓPOLIS' AND UF = 'SC'"),
-                    QStringLiteral("SELECT 0 AS KIVO_N, CD_CLI, RZ_CLI FROM RC_CLI WHERE CGC_CPF = '11144477735'"),
+                    // In the group's transaction, after the lock on new customers,
+                    // both lines are read ahead (the script answers none of it: the
+                    // lines look up for themselves, and a look-up that rows held for
+                    // the commit can change has them written first).
                     QStringLiteral("BEGIN TRANSACTION"),
-                    QStringLiteral("Select CD_PRECO_CLAS_CLIENTE From EST_PROD_PRECO_DESC_CLAS_CLIENTE Where DS_PRECO_CLAS_CLIENTE "
-                       "= 'OURO'"),
-                    QStringLiteral("EXEC sp_getapplock @Resource = 'KIVO_CHAVE_RC_CLI', @LockMode = 'Exclusive', "
-                       "@LockOwner = 'Transaction', @LockTimeout = 60000"),
+                    QStringLiteral("EXEC sp_getapplock @Resource = 'KIVO_CHAVE_RC_CLI', @LockMode = 'Exclusive', @LockOwner = 'Transacti"
+                       "on', @LockTimeout = 60000"),
                     QStringLiteral("SELECT APPLOCK_MODE('public', 'KIVO_CHAVE_RC_CLI', 'Transaction')"),
+                    QStringLiteral("SELECT GETDATE()"),
+                    QStringLiteral("SELECT T.NR_CARTAO, T.CD_CLI FROM RC_CLI_FIDELI_CARTAO T WHERE T.NR_CARTAO IN ('9999999999999999999'"
+                       ",'1111111111111111111')"),
+                    QStringLiteral("SELECT 0 AS KIVO_N, CD_PRECO_CLAS_CLIENTE FROM EST_PROD_PRECO_DESC_CLAS_CLIENTE WHERE DS_PRECO_CLAS_"
+                       "CLIENTE = 'OURO'"),
+                    QStringLiteral("SELECT 0 AS KIVO_N, CD_CID FROM GLB_CID WHERE DS_CID = 'FLORIANÓPOLIS' AND UF = 'SC'"),
+                    QStringLiteral("SELECT 0 AS KIVO_N, CD_CLI, RZ_CLI, NR_CARTAO_ANTIGO FROM RC_CLI WHERE CGC_CPF = '11144477735'"),
+                    QStringLiteral("Select CD_PRECO_CLAS_CLIENTE From EST_PROD_PRECO_DESC_CLAS_CLIENTE Where DS_PRECO_CLAS_CLIENTE = 'OU"
+                       "RO'"),
                     QStringLiteral("Select CD_CLI From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '9999999999999999999'"),
                     QStringLiteral("Select CD_CLI From RC_CLI Where NR_CARTAO_ANTIGO = '9999999999999999999'"),
                     QStringLiteral(" Select CD_CLI, RZ_CLI From RC_CLI Where CGC_CPF = '11144477735'"),
                     QStringLiteral("Select CD_CID From GLB_CID Where DS_CID = 'FLORIANÓPOLIS' AND UF = 'SC'"),
                     QStringLiteral("SELECT Max(CD_CLI) as UltCod FROM RC_CLI WHERE CD_EMP = 1"),
-                    QStringLiteral("SAVE TRANSACTION kivo_sp1"),
-                    QStringLiteral("Insert Into RC_CLI(CD_EMP,CD_FILIAL,CD_CLI,RZ_CLI,NM_FANT,CGC_CPF,PESSOA,INSC_MUNI,CD_FUN,"
-                       "CD_CID,CEP,DDD_TEL,DDD_FAX,CARGO,DT_CAD,DDD_TEL_COB,DDD_FAX_COB,BAIRRO_COB,CD_CID_COB,CEP_COB,"
-                       "STS_CRED,STS_MSG,CD_TP_CLI,STS_CLI,CD_REGI,CD_USU,VLR_CRED,COMODATO,MICRO_EMP,DIA_PGTO,"
-                       "CD_COND_PGTO,OBD_DIA_PGTO,CTR_CRED,FIXAR_COND_PGTO,ESP_CLI,ROT_CONV_EXT,CD_PRECO_CLAS_CLIENTE,"
-                       "NR_CARTAO_ANTIGO,BAIRRO,SEXO_CLI,FLAG_CLIENTE_CREDIARIO) Values (1,1,42,'Ze D Avila','Ze D "
-                       "Avila','11144477735',0,'ISENTO',0,8105,'88000-000','48','48',0,'05/20/2024','48','48','CENTRO',"
-                       "8105,'88000-000',0,0,2,0,1,7,0,0,0,0,0,0,0,0,0,0,5,'9999999999999999999','CENTRO',1,1)"),
-                    QStringLiteral("Insert Into RC_CLI_FIDELI_CARTAO(CD_EMP,CD_CLI,DT_CAD,CD_USU,NR_CARTAO,NR_CONTROLE_CARTAO) "
-                       "Values (1,42,'05/20/2024',7,'6392739999999999992',9999999999)"),
+                    QStringLiteral("Insert Into RC_CLI(CD_EMP,CD_FILIAL,CD_CLI,RZ_CLI,NM_FANT,CGC_CPF,PESSOA,INSC_MUNI,CD_FUN,CD_CID,CEP"
+                       ",DDD_TEL,DDD_FAX,CARGO,DT_CAD,DDD_TEL_COB,DDD_FAX_COB,BAIRRO_COB,CD_CID_COB,CEP_COB,STS_CRED,STS_MSG"
+                       ",CD_TP_CLI,STS_CLI,CD_REGI,CD_USU,VLR_CRED,COMODATO,MICRO_EMP,DIA_PGTO,CD_COND_PGTO,OBD_DIA_PGTO,CTR"
+                       "_CRED,FIXAR_COND_PGTO,ESP_CLI,ROT_CONV_EXT,CD_PRECO_CLAS_CLIENTE,NR_CARTAO_ANTIGO,BAIRRO,SEXO_CLI,FL"
+                       "AG_CLIENTE_CREDIARIO) Values (1,1,42,'Ze D Avila','Ze D Avila','11144477735',0,'ISENTO',0,8105,'8800"
+                       "0-000','48','48',0,'05/20/2024','48','48','CENTRO',8105,'88000-000',0,0,2,0,1,7,0,0,0,0,0,0,0,0,0,0,"
+                       "5,'9999999999999999999','CENTRO',1,1)"),
+                    QStringLiteral("Insert Into RC_CLI_FIDELI_CARTAO(CD_EMP,CD_CLI,DT_CAD,CD_USU,NR_CARTAO,NR_CONTROLE_CARTAO) Values (1"
+                       ",42,'05/20/2024',7,'6392739999999999992',9999999999)"),
                     QStringLiteral("Select CD_CLI From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '1111111111111111111'"),
-                    QStringLiteral(" Select CD_CLI, RZ_CLI From RC_CLI Where CGC_CPF = '11144477735'"),
-                    QStringLiteral("Select CD_CID From GLB_CID Where DS_CID = 'FLORIANÓPOLIS' AND UF = 'SC'"),
-                    QStringLiteral("UPDATE RC_CLI SET RZ_CLI = 'ANA',NM_FANT = 'ANA',CGC_CPF = '11144477735',PESSOA = 0,INSC_MUNI "
-                       "= 'ISENTO',CD_FUN = 0,DT_ULT_ALT = '05/20/2024',CD_TP_CLI = 2,STS_CLI = 0,CD_USU = 7,"
-                       "CD_PRECO_CLAS_CLIENTE = 2,NR_CARTAO_ANTIGO = '1111111111111111111',FLAG_CLIENTE_CREDIARIO = 1 "
-                       "Where CD_EMP = 1 AND CD_CLI=100"),
                     QStringLiteral("SELECT @@TRANCOUNT"),
                     QStringLiteral("COMMIT TRANSACTION")};
     }

@@ -594,6 +594,8 @@ private slots:
     // The database refuses the notes: the operator is asked, the line is
     // logged, and the member counts as messaged, so the next message is
     // appended; notes that were null then take the message, not null.
+    // Another member's messages in the same group land all the same, and
+    // only the refused line has an occurrence.
     void alteracaoRecusada_data()
     {
         QTest::addColumn<QString>("produto");
@@ -622,14 +624,18 @@ private slots:
             QVERIFY(m_db.executar(QStringLiteral("CREATE TRIGGER recusa_obs BEFORE UPDATE OF OBS ON RC_CLI "
                                                  "WHEN NEW.OBS LIKE '%RECUSAR%' BEGIN SELECT RAISE(ABORT, 'recusado'); END")));
         }
+        QVERIFY(cliente(901) && membro(7, 901, QStringLiteral("'00000124'")));
         OperadorTeste op;
         op.respostas = {QStringLiteral("CANCELAR")};
         PainelTeste painel;
         EstadoExecucao estado;
-        rodar({QStringLiteral("555#123#RECUSAR"), QStringLiteral("555#123#Dois")}, estado, painel);
+        rodar({QStringLiteral("555#123#RECUSAR"), QStringLiteral("555#124#Um"), QStringLiteral("555#123#Dois"),
+               QStringLiteral("555#124#Dois")},
+              estado, painel);
         QCOMPARE(op.dialogos.size(), 1);
         QCOMPARE(LinhasLog(log()), QStringList{QStringLiteral("555\t1\tErro no cadastro do mensagem do conveniado.\t") + Arquivo});
         QCOMPARE(obs(900).toString(), depois);
+        QCOMPARE(obs(901).toString(), QStringLiteral("Um\r\nDois"));
         QCOMPARE(painel.infos.last(), QStringLiteral("Processo concluído."));
     }
 

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -716,6 +717,178 @@ private slots:
         QCOMPARE(execucao.resumo().linhaParada, 5);
         QCOMPARE(painel.linhas.last(), TextoLinha(5));
         QVERIFY(estado.GerouLog && estado.GerouLogPontosAvulso);
+    }
+
+    // Changes held for the group's commit (on a server; SQLite and lines
+    // alone write at once) must leave every row as the lines, run one by
+    // one, would have left it. Each line is "op#row#value": i inserts the
+    // row, u sets its name, a date and N = row, n sets N (a CHECK refuses
+    // 100 and more), s sets the notes, z sets them null, a appends to
+    // them, l writes what is held and logs the row as it reads it. A
+    // change refused gets its line's occurrence "recusada".
+    void alteracoesRetidas_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<QStringList>("linhas");
+        QTest::addColumn<QStringList>("esperado");    // CD|NOME|N|OBS of every row
+        QTest::addColumn<QStringList>("ocorrencias");
+        const QStringList inicio{"1|um|1|NULL", "2|dois|2|obs", "3|tres|3|NULL"};
+        for (const QString& produto : ProdutosTeste()) {
+            const auto caso = [&](const char* nome, const QStringList& linhas, const QStringList& mudadas,
+                                  const QStringList& ocorrencias) {
+                QStringList esperado = inicio;
+                for (const QString& m : mudadas) {
+                    const qsizetype i = esperado.indexOf(QRegularExpression(QRegularExpression::escape(m.section(u'|', 0, 0)) + QStringLiteral("\\|.*")));
+                    if (i >= 0)
+                        esperado[i] = m;
+                    else
+                        esperado << m;
+                }
+                QTest::addRow("%s %s", qPrintable(produto), nome) << produto << linhas << esperado << ocorrencias;
+            };
+            caso("inserida e alterada no grupo", {"i#7#sete", "u#7#SETE", "a#7#x", "a#7#y"}, {"7|SETE|7|inixy"}, {});
+            caso("alterada antes de existir", {"u#8#oito", "i#8#novo"}, {"8|novo|0|ini"}, {});
+            caso("textos no fim de nulo e de texto", {"a#3#x", "a#2#y", "a#3#z"}, {"3|tres|3|xz", "2|dois|2|obsy"}, {});
+            caso("definida, anexada e anulada", {"s#1#p", "a#1#q", "a#2#r", "s#2#t", "z#3#", "a#3#w", "u#1#UM"},
+                 {"1|UM|1|pq", "2|dois|2|t", "3|tres|3|w"}, {});
+            caso("recusada so na sua linha", {"u#1#A", "n#2#500", "u#3#C", "a#2#k"},
+                 {"1|A|1|NULL", "2|dois|2|obsk", "3|C|3|NULL"}, {"2\t\t\t\t\trecusada"});
+            caso("linha le o que o grupo reteve", {"u#1#X", "a#1#m", "l#1#", "a#1#n"}, {"1|X|1|mn"},
+                 {"3\t\t\t\t\tX/m"});
+            caso("leitura depois de recusa", {"n#2#500", "a#2#v", "l#2#"}, {"2|dois|2|obsv"},
+                 {"1\t\t\t\t\trecusada", "3\t\t\t\t\tdois/obsv"});
+        }
+    }
+    void alteracoesRetidas()
+    {
+        QFETCH(QString, produto);
+        QFETCH(QStringList, linhas);
+        QFETCH(QStringList, esperado);
+        QFETCH(QStringList, ocorrencias);
+        OperadorTeste op;
+        BancoTeste banco;
+        QVERIFY2(banco.criar(produto, false), qPrintable(banco.erro()));
+        QVERIFY(banco.executar(QStringLiteral(
+            "CREATE TABLE T_ALT (CD INT NOT NULL, NOME VARCHAR(20), N INT CHECK (N < 100), OBS VARCHAR(200), DT DATE)")));
+        QVERIFY(banco.executar(QStringLiteral(
+            "INSERT INTO T_ALT (CD, NOME, N, OBS) VALUES (1, 'um', 1, NULL), (2, 'dois', 2, 'obs'), (3, 'tres', 3, NULL)")));
+        Global().Conexao.definirLinhasPorTransacao(50);
+        ExecucaoAgrupada r(pastaEntrada(), linhas);
+        ExecucaoImportacao& execucao = r.execucao;
+        const QString tabela = QStringLiteral("T_ALT");
+        const bool ok = execucao.executar([&](LinhaEntrada& l) {
+            const QString op = l.campos.value(0);
+            const qint64 cd = l.campos.value(1).toLongLong();
+            const QString valor = l.campos.value(2);
+            const RegistroSql chave = RegistroSql().inteiro(QStringLiteral("CD"), cd);
+            const auto ocorrencia = [&](const QString& texto) {
+                return GravaLogPontosAvulso(execucao.caminhoLog(), texto, {QString::number(l.numero)}, r.estado);
+            };
+            bool gravou = true;
+            if (op == u"i") {
+                gravou = execucao.inserirNoGrupo(tabela, RegistroSql()
+                                                             .inteiro(QStringLiteral("CD"), cd)
+                                                             .texto(QStringLiteral("NOME"), valor)
+                                                             .inteiro(QStringLiteral("N"), 0)
+                                                             .texto(QStringLiteral("OBS"), QStringLiteral("ini")));
+            } else if (op == u"u") {
+                gravou = execucao.alterarNoGrupo(tabela, RegistroSql()
+                                                             .texto(QStringLiteral("NOME"), valor)
+                                                             .data(QStringLiteral("DT"), QDate(2024, 5, 1))
+                                                             .inteiro(QStringLiteral("N"), cd),
+                                                 chave);
+            } else if (op == u"n") {
+                gravou = execucao.alterarNoGrupo(tabela, RegistroSql().inteiro(QStringLiteral("N"), valor.toLongLong()), chave);
+            } else if (op == u"s") {
+                gravou = execucao.alterarNoGrupo(tabela, RegistroSql().texto(QStringLiteral("OBS"), valor), chave);
+            } else if (op == u"z") {
+                gravou = execucao.alterarNoGrupo(tabela, RegistroSql().nulo(QStringLiteral("OBS")), chave);
+            } else if (op == u"a") {
+                gravou = execucao.anexarNoGrupo(tabela, QStringLiteral("OBS"), valor, chave);
+            } else if (op == u"l") {
+                Registros rs;
+                if (!execucao.gravarRetidos()
+                    || !ConsultarSql(ComandoSql(QStringLiteral("SELECT NOME, OBS FROM T_ALT WHERE CD = ?"), {ValorSql::inteiro(cd)}), rs))
+                    return false;
+                return ocorrencia(rs.linhas().value(0).value(0).toString() + u'/' + rs.linhas().value(0).value(1).toString());
+            }
+            return gravou || ocorrencia(QStringLiteral("recusada"));
+        });
+        QVERIFY(ok);
+        QStringList obtido;
+        for (const QVariantList& l : banco.linhas(QStringLiteral("SELECT CD, NOME, N, OBS FROM T_ALT ORDER BY CD"))) {
+            QStringList partes;
+            for (const QVariant& v : l)
+                partes << (v.isNull() ? QStringLiteral("NULL") : v.toString());
+            obtido << partes.join(u'|');
+        }
+        QCOMPARE(obtido, esperado);
+        QCOMPARE(LinhasLog(execucao.caminhoLog()), ocorrencias);
+        // The date went in as a date wherever a line set it.
+        const QVariant datas = banco.valor(QStringLiteral("SELECT COUNT(*) FROM T_ALT WHERE DT IS NOT NULL AND DT <> '2024-05-01'"));
+        QCOMPARE(datas.toInt(), 0);
+    }
+
+    // Rows held for the commit whose records leave out different columns
+    // (an empty value goes to the table's default) share their statement
+    // on a server, and each row gets the default only where it left the
+    // column out, as a row written at once does.
+    void insercoesComColunasOmitidas_data() { AdicionarProdutos(); }
+    void insercoesComColunasOmitidas()
+    {
+        QFETCH(QString, produto);
+        OperadorTeste op;
+        BancoTeste banco;
+        QVERIFY2(banco.criar(produto, false), qPrintable(banco.erro()));
+        QVERIFY(banco.executar(QStringLiteral("CREATE TABLE T_INS (CD INT NOT NULL, A VARCHAR(5) DEFAULT 'pad', B INT DEFAULT 7)")));
+        Global().Conexao.definirLinhasPorTransacao(50);
+        ExecucaoAgrupada r(pastaEntrada(), {"1#x#1", "2##2", "3#y#", "4##"});
+        const bool ok = r.execucao.executar([&](LinhaEntrada& l) {
+            RegistroSql reg;
+            reg.inteiro(QStringLiteral("CD"), l.campos[0].toLongLong()).texto(QStringLiteral("A"), l.campos[1]);
+            if (l.campos[2].isEmpty())
+                reg.nulo(QStringLiteral("B"));
+            else
+                reg.inteiro(QStringLiteral("B"), l.campos[2].toLongLong());
+            return r.execucao.inserirNoGrupo(QStringLiteral("T_INS"), reg);
+        });
+        QVERIFY(ok);
+        QCOMPARE(banco.linhas(QStringLiteral("SELECT CD, A, B FROM T_INS ORDER BY CD")),
+                 (QList<QVariantList>{{1, "x", 1}, {2, "pad", 2}, {3, "y", 7}, {4, "pad", 7}}));
+    }
+
+    // A job that reads ahead under the locks of its group's transaction
+    // is shown the lines with that transaction open; when the group ends
+    // early (its time is up after line 2), the lines left are shown again
+    // in the next group's transaction. SQLite reads nothing ahead.
+    void leituraAdianteNaTransacao_data() { AdicionarProdutos(); }
+    void leituraAdianteNaTransacao()
+    {
+        QFETCH(QString, produto);
+        OperadorTeste op;
+        BancoTeste banco;
+        QVERIFY2(banco.criar(produto, false), qPrintable(banco.erro()));
+        QVERIFY(banco.executar(QStringLiteral("CREATE TABLE T_LINHA (CD INT)")));
+        Global().Conexao.definirLinhasPorTransacao(5);
+        QStringList leituras; // first line shown, and whether a transaction was open
+        ExecucaoImportacao::Configuracao cfg = ExecucaoAgrupada::configuracaoAgrupada();
+        cfg.lerAdianteNaTransacao = true;
+        cfg.aoLerAdiante = [&](const QList<LinhaEntrada>& linhas) {
+            leituras << QStringLiteral("%1 %2").arg(linhas.first().numero).arg(Global().Conexao.emTransacao());
+        };
+        OpcoesImportacao opcoes = ExecucaoAgrupada::opcoesDe(pastaEntrada(), {"1", "2", "3", "4", "5"});
+        PainelTeste painel;
+        EstadoExecucao estado;
+        ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
+        const bool ok = execucao.executar([&](LinhaEntrada& l) {
+            if (l.numero == 2)
+                QThread::msleep(ExecucaoImportacao::TempoMaximoGrupoMs + 20);
+            return Inserir(QStringLiteral("T_LINHA"), RegistroSql().inteiro(QStringLiteral("CD"), l.numero));
+        });
+        QVERIFY(ok);
+        const QStringList esperadas = banco.ehPostgres() ? QStringList{"1 1", "3 1"} : QStringList{};
+        QCOMPARE(leituras, esperadas);
+        QCOMPARE(banco.valor(QStringLiteral("SELECT COUNT(*) FROM T_LINHA")).toInt(), 5);
     }
 
     // Groups end at the configured number of lines: while line 5 runs in

@@ -59,19 +59,33 @@ namespace {
 // The agreement's members holding the registration number, with their names.
 bool titularesMatricula(qint64 CodConv, const QString& Matricula, Registros& rs)
 {
-    const Dialeto& d = Global().Conexao.dialeto();
     // Names are compared here, not in the statement: the folding of a name
     // is this program's own, the same on every product.
-    const ComandoSql sql = ComandoSql(QStringLiteral("Select A.CD_CLI, B.RZ_CLI, ") + d.preencherZerosEsquerda(QStringLiteral("A.MATRICULA"), 8)
-                                          + QStringLiteral(" AS MATRICULA From ") + MembrosClientes
-                                          + QStringLiteral(" Where A.CD_EMP = 1 AND A.CD_CONV = ?"),
-                                      {ValorSql::inteiro(CodConv)})
-        + ComandoSql(QStringLiteral(" AND ")) + CondicaoMatricula(QStringLiteral("A.MATRICULA"), Matricula);
+    const ComandoSql sql = ComandoSql(QStringLiteral("Select ") + CamposTitulares() + QStringLiteral(" From ") + TabelasTitulares()
+                                      + QStringLiteral(" Where "))
+        + CondicaoTitulares(CodConv, Matricula);
     rs.limpar();
     return ConsultarSql(sql, rs);
 }
 
 } // namespace
+
+QString TabelasTitulares()
+{
+    return MembrosClientes;
+}
+
+QString CamposTitulares()
+{
+    return QStringLiteral("A.CD_CLI, B.RZ_CLI, ")
+        + Global().Conexao.dialeto().preencherZerosEsquerda(QStringLiteral("A.MATRICULA"), 8) + QStringLiteral(" AS MATRICULA");
+}
+
+ComandoSql CondicaoTitulares(qint64 CodConv, const QString& Matricula)
+{
+    return ComandoSql(QStringLiteral("A.CD_EMP = 1 AND A.CD_CONV = ?"), {ValorSql::inteiro(CodConv)}) + ComandoSql(QStringLiteral(" AND "))
+        + CondicaoMatricula(QStringLiteral("A.MATRICULA"), Matricula);
+}
 
 bool VerificarMatriculaExiste(qint64 CodConv, const QString& Matricula, const QString& Razao, Registros& rs, bool* falhou,
                               Registros* titulares)
@@ -84,6 +98,11 @@ bool VerificarMatriculaExiste(qint64 CodConv, const QString& Matricula, const QS
     rs.limpar();
     if (!ok)
         return false;
+    return ConflitosMatricula(todos, Razao, rs);
+}
+
+bool ConflitosMatricula(const Registros& todos, const QString& Razao, Registros& rs)
+{
     // A line without a name names nobody else: its number finds the member
     // as the registration look-up does.
     const QString nome = NomeComparavel(Razao);
@@ -98,12 +117,15 @@ bool VerificarMatriculaExiste(qint64 CodConv, const QString& Matricula, const QS
 }
 
 ResultadoBusca BuscarCodigoCliente(bool Tipo, qint64 CodConv, const QString& NumeroCartaoFidelidade, const QString& Matricula,
-                                   const QString& Razao, const QString& CpfCliente, const Registros* titulares)
+                                   const QString& Razao, const QString& CpfCliente, const Registros* titulares,
+                                   const RespostasLidas& lidas)
 {
     if (Tipo) {
         const QString digitos = ExtraiDigitos(NumeroCartaoFidelidade);
         if (!temValor(digitos))
             return ResultadoBusca::naoAchado();
+        if (lidas.cartoes)
+            return lidas.cartoes->cliente(digitos, OrdemBuscaCartao::AtualPrimeiro);
         return ClientePorCartao(digitos, OrdemBuscaCartao::AtualPrimeiro);
     }
     Registros lidos;
@@ -129,6 +151,9 @@ ResultadoBusca BuscarCodigoCliente(bool Tipo, qint64 CodConv, const QString& Num
         return ResultadoBusca::achado(achado);
     if (!temValor(ExtraiDigitos(CpfCliente)))
         return ResultadoBusca::naoAchado();
+    if (lidas.cpfs)
+        if (const auto lido = lidas.cpfs->constFind(CpfCliente); lido != lidas.cpfs->cend())
+            return *lido != 0 ? ResultadoBusca::achado(*lido) : ResultadoBusca::naoAchado();
     return SelecionaValor(QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI"),
                           ComandoSql(QStringLiteral("CGC_CPF = ?"), {ValorSql::texto(CpfCliente)}));
 }

@@ -6,7 +6,10 @@
 #include "db/registros.h"
 #include "db/sql.h"
 
+#include <QHash>
 #include <QString>
+
+class CartoesConhecidos;
 
 // An agreement as the member import uses it.
 struct DadosConvenio {
@@ -34,6 +37,22 @@ ResultadoBusca buscaDadosConvenio(const QString& strCNPJ, DadosConvenio& dados);
 // the same columns.
 bool VerificarMatriculaExiste(qint64 CodConv, const QString& Matricula, const QString& Razao, Registros& rs,
                               bool* falhou = nullptr, Registros* titulares = nullptr);
+// The same judgement on holders already read (CD_CLI, RZ_CLI, MATRICULA).
+bool ConflitosMatricula(const Registros& titulares, const QString& Razao, Registros& rs);
+
+// The statement that reads an agreement's holders of a registration number
+// (CD_CLI, RZ_CLI, MATRICULA), split for a look-up of many at once: the
+// tables, the columns and the condition of one number.
+QString TabelasTitulares();
+QString CamposTitulares();
+ComandoSql CondicaoTitulares(qint64 CodConv, const QString& Matricula);
+
+// Answers a group's lines read ahead in one statement: a card or CPF not
+// in them is looked up as before.
+struct RespostasLidas {
+    const CartoesConhecidos* cartoes = nullptr;
+    const QHash<QString, qint64>* cpfs = nullptr; // CPF -> customer, 0 when none holds it
+};
 
 // The customer a line stands for (its code as the value), not found when
 // none, failed when a look-up failed. Card mode: by the card's digits
@@ -44,4 +63,5 @@ bool VerificarMatriculaExiste(qint64 CodConv, const QString& Matricula, const QS
 // up). `titulares` are the holders VerificarMatriculaExiste just read for
 // the same agreement and number, which spares reading them again.
 ResultadoBusca BuscarCodigoCliente(bool Tipo, qint64 CodConv, const QString& NumeroCartaoFidelidade, const QString& Matricula,
-                                   const QString& Razao, const QString& CpfCliente, const Registros* titulares = nullptr);
+                                   const QString& Razao, const QString& CpfCliente, const Registros* titulares = nullptr,
+                                   const RespostasLidas& lidas = {});

@@ -18,6 +18,7 @@
 #include "db/sql.h"
 #include "jobs/buscaconveniado.h"
 #include "jobs/campos.h"
+#include "jobs/cartaofidelidade.h"
 #include "jobs/desativacao.h"
 #include "jobs/diario.h"
 #include "jobs/execucao.h"
@@ -75,12 +76,25 @@ public:
             if (!verLinha(linha))
                 return false;
             m_gravou = false;
-            return gravarLog(linha, m_cnpjAnterior, motivo) && guardarContexto();
+            return gravarLog(linha, m_cnpjAnterior, motivo) && guardarContextoDaLinha();
         };
         // Each line leaves nothing behind but its database work (the carried
         // state included), its occurrences and its grid rows, which a line
         // run again puts back (verLinha).
         cfg.linhasAgrupadas = true;
+        // What the file carries is read back only after a commit (a resume,
+        // or lines run again after their group was undone): on a server it
+        // is written once per group, as the group's last line left it.
+        cfg.aoConfirmarGrupo = [this] { return !contextoPorGrupo() || guardarContexto(); };
+        // On a database server the lines of a group are shown before they
+        // run; what they look up is read for all of them by the first one
+        // that holds the lock on new customers (lerAdiante).
+        cfg.aoLerAdiante = [this](const QList<LinhaEntrada>& linhas) {
+            m_adiante = linhas;
+            m_geracaoAdiante = -1;
+        };
+        m_servidor = Global().Conexao.dialeto().servidorRemoto();
+        m_chaves.definirGeracao([this] { return m_servidor ? geracao() : -1; });
         painel.limparGrade();
         m_grade.clear();
         ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
@@ -119,6 +133,8 @@ private:
         m_membroGravado = false;
         m_presencaSimulada.clear();
         m_vinculosSimulados.clear();
+        m_adiante.clear();
+        esquecerAdiante();
         return carregarEstado();
     }
 
@@ -183,7 +199,162 @@ private:
         }
         m_cnpjPresenca.clear();
         m_convenioPresenca = 0;
+        // The database undid what the group wrote and the locks it held:
+        // nothing read or counted for it stands.
+        ++m_desfeitos;
+        esquecerAdiante();
         return carregarEstado();
+    }
+
+    // Names the transaction whose locks the keys and the read-ahead were
+    // taken under: it changes with every commit and every group undone.
+    qint64 geracao()
+    {
+        if (m_execucao->confirmacoes() != m_confirmacoesVistas) {
+            m_confirmacoesVistas = m_execucao->confirmacoes();
+            ++m_desfeitos;
+        }
+        return m_desfeitos;
+    }
+
+    void esquecerAdiante()
+    {
+        m_geracaoAdiante = -1;
+        m_titularesLidos.clear();
+        m_cpfsLidos.clear();
+        m_cartoesLidos.esquecer();
+        m_vinculosLidos.clear();
+        m_vinculosNoConvenio.clear();
+    }
+
+    static QString chaveTitulares(qint64 convenio, const QString& matricula)
+    {
+        return QString::number(convenio) + u'\n' + matricula;
+    }
+
+    // What the group's lines from `linha` on look up, in one statement per
+    // kind, by the line that holds the lock on new customers: found or not,
+    // no other importer can change the answer until the commit. Only lines
+    // of the line's own agreement are read. Each line then forgets what it
+    // writes (esquecerCliente), so a later line of the group reads that again.
+    void lerAdiante(const LinhaEntrada& linha)
+    {
+        const qint64 atual = geracao();
+        if (m_geracaoAdiante == atual)
+            return;
+        esquecerAdiante();
+        m_geracaoAdiante = atual;
+        QStringList matriculas, cpfs, cartoes;
+        for (const LinhaEntrada& l : std::as_const(m_adiante)) {
+            if (l.numero < linha.numero || !l.recusa.isEmpty())
+                continue;
+            RegistroConveniado r;
+            if (!LerRegistroConveniado(l.campos, m_layout, r).isEmpty() || r.cnpj != m_cnpjAnterior)
+                continue;
+            if (m_opcoes->modoCartao) {
+                const QString digitos = ExtraiDigitos(r.cartao);
+                if (temValor(digitos) && !cartoes.contains(digitos))
+                    cartoes << digitos;
+                continue;
+            }
+            if (!matriculas.contains(r.matricula))
+                matriculas << r.matricula;
+            if (r.cpfInformado() && temValor(r.cpf) && !cpfs.contains(r.cpf))
+                cpfs << r.cpf;
+        }
+        // A failure here is only no answer: each line then asks itself and
+        // meets the failure as its own.
+        const ErroPendente pendente = Err();
+        QList<qint64> clientes;
+        QList<QList<QVariantList>> r;
+        QList<ComandoSql> condicoes;
+        for (const QString& m : std::as_const(matriculas))
+            condicoes << CondicaoTitulares(m_convenio.codigo, m);
+        if (!condicoes.isEmpty() && ConsultarVarias(TabelasTitulares(), CamposTitulares(), condicoes, r))
+            for (qsizetype i = 0; i < matriculas.size(); ++i) {
+                m_titularesLidos.insert(chaveTitulares(m_convenio.codigo, matriculas[i]), r[i]);
+                for (const QVariantList& t : std::as_const(r[i]))
+                    clientes << qint64(ValorNumerico(t.value(0)));
+            }
+        condicoes.clear();
+        for (const QString& c : std::as_const(cpfs))
+            condicoes << ComandoSql(QStringLiteral("CGC_CPF = ?"), {ValorSql::texto(c)});
+        if (!condicoes.isEmpty() && ConsultarVarias(QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI"), condicoes, r, true))
+            for (qsizetype i = 0; i < cpfs.size(); ++i) {
+                const qint64 c = r[i].isEmpty() ? 0 : qint64(ValorNumerico(r[i].first().value(0)));
+                m_cpfsLidos.insert(cpfs[i], c);
+                clientes << c;
+            }
+        if (!cartoes.isEmpty()) {
+            m_cartoesLidos.buscar(cartoes, OrdemBuscaCartao::AtualPrimeiro);
+            for (const QString& c : std::as_const(cartoes))
+                if (const ResultadoBusca b = m_cartoesLidos.cliente(c, OrdemBuscaCartao::AtualPrimeiro); b.achou())
+                    clientes << b.inteiro();
+        }
+        // The links of the customers found (LerVinculoCliente's look-up).
+        QList<qint64> unicos;
+        for (const qint64 c : std::as_const(clientes))
+            if (c > 0 && !unicos.contains(c))
+                unicos << c;
+        condicoes.clear();
+        for (const qint64 c : std::as_const(unicos))
+            condicoes << CondicaoVinculoCliente(c);
+        if (!condicoes.isEmpty() && ConsultarVarias(TabelasVinculoCliente(), CamposVinculoCliente(), condicoes, r, true))
+            for (qsizetype i = 0; i < unicos.size(); ++i)
+                m_vinculosLidos.insert(unicos[i], r[i].isEmpty() ? QVariantList() : r[i].first());
+        // With "Corrigir vinculo", whether each has a link to this agreement.
+        condicoes.clear();
+        if (m_opcoes->corrigirVinculo)
+            for (const qint64 c : std::as_const(unicos))
+                condicoes << CondicaoVinculoNoConvenio(m_convenio.codigo, c);
+        if (!condicoes.isEmpty() && ConsultarVarias(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("CD_CLI"), condicoes, r, true))
+            for (qsizetype i = 0; i < unicos.size(); ++i)
+                m_vinculosNoConvenio.insert({m_convenio.codigo, unicos[i]},
+                                            !r[i].isEmpty() && qint64(ValorNumerico(r[i].first().value(0))) == unicos[i]);
+        Err() = pendente;
+    }
+
+    // New members of the group whose rows wait for its commit: a line that
+    // names one of them (its agreement and registration number, or its
+    // CPF) has them written first, and finds it as it would alone.
+    bool gravarCriadosNomeados(qint64 convenio, const RegistroConveniado& registro)
+    {
+        if (m_criados.isEmpty())
+            return true;
+        if (m_geracaoCriados != geracao()) {
+            // Committed, or undone with their group.
+            m_criados.clear();
+            return true;
+        }
+        if (!m_criados.contains(chaveTitulares(convenio, registro.matricula.toUpper()))
+            && !(registro.cpfInformado() && m_criados.contains(registro.cpf)))
+            return true;
+        m_criados.clear();
+        return m_execucao->gravarRetidos();
+    }
+
+    // A line is about to write customer `cliente` (or has found it, and
+    // may update its link): later lines of the group read it again.
+    void esquecerCliente(qint64 cliente, const RegistroConveniado& registro)
+    {
+        m_titularesLidos.remove(chaveTitulares(m_convenio.codigo, registro.matricula));
+        m_cpfsLidos.remove(registro.cpf);
+        const QString digitos = ExtraiDigitos(registro.cartao);
+        m_cartoesLidos.esquecer(digitos);
+        m_cartoesLidos.esquecer(CartaoFidelidadeDeDigitos(digitos).numero);
+        if (cliente <= 0)
+            return;
+        m_titularesLidos.removeIf([cliente](const QHash<QString, QList<QVariantList>>::iterator& it) {
+            for (const QVariantList& t : it.value())
+                if (qint64(ValorNumerico(t.value(0))) == cliente)
+                    return true;
+            return false;
+        });
+        m_cpfsLidos.removeIf([cliente](const QHash<QString, qint64>::iterator& it) { return it.value() == cliente; });
+        m_cartoesLidos.esquecerCliente(cliente);
+        m_vinculosLidos.remove(cliente);
+        m_vinculosNoConvenio.removeIf(
+            [cliente](const QHash<std::pair<qint64, qint64>, bool>::iterator& it) { return it.key().second == cliente; });
     }
 
     bool concluirArquivo()
@@ -277,6 +448,10 @@ private:
                                 m_execucao->estado());
     }
 
+    bool contextoPorGrupo() const { return m_servidor && m_execucao->agrupando(); }
+
+    bool guardarContextoDaLinha() { return contextoPorGrupo() || guardarContexto(); }
+
     // What the line leaves for the next one, in the line's transaction.
     bool guardarContexto()
     {
@@ -300,7 +475,7 @@ private:
         // A line that stops early never counts as written, whatever the
         // line before it did.
         m_gravou = false;
-        return processarLinha(linha) && guardarContexto();
+        return processarLinha(linha) && guardarContextoDaLinha();
     }
 
     bool processarLinha(LinhaEntrada& linha)
@@ -337,18 +512,42 @@ private:
         l.layoutVirgula = m_layout == LayoutConveniado::Virgula;
         l.hoje = m_hoje;
         l.gravou = true;
+        if (m_servidor) {
+            l.execucao = m_execucao;
+            l.chaves = &m_chaves;
+        }
 
         if (!ReservarClientesNovos())
             return false;
+        if (m_servidor && !m_adiante.isEmpty())
+            lerAdiante(linha);
+        if (!gravarCriadosNomeados(m_convenio.codigo, registro))
+            return false;
+        const bool lido = m_geracaoAdiante >= 0 && m_geracaoAdiante == geracao();
+        RespostasLidas respostas;
+        if (lido) {
+            respostas.cartoes = &m_cartoesLidos;
+            respostas.cpfs = &m_cpfsLidos;
+        }
         Registros conflitos;
         Registros titulares;
         bool falhou = false;
-        if (VerificarMatriculaExiste(m_convenio.codigo, registro.matricula, registro.nome, conflitos, &falhou, &titulares)) {
+        bool emConflito = false;
+        const auto titularesLidos = lido && !m_opcoes->modoCartao
+            ? m_titularesLidos.constFind(chaveTitulares(m_convenio.codigo, registro.matricula))
+            : m_titularesLidos.cend();
+        if (titularesLidos != m_titularesLidos.cend()) {
+            titulares.definir({QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI"), QStringLiteral("MATRICULA")}, *titularesLidos);
+            emConflito = ConflitosMatricula(titulares, registro.nome, conflitos);
+        } else {
+            emConflito = VerificarMatriculaExiste(m_convenio.codigo, registro.matricula, registro.nome, conflitos, &falhou, &titulares);
+        }
+        if (emConflito) {
             mostrarConflito(linha, registro, conflitos);
             RegistrarDesfecho(Desfecho::ConveniadoEmConflito);
             m_gravou = true;
             // Not written, yet listed: the holders of the number stay.
-            const ResultadoBusca peloCartao = clientePeloCartao(registro);
+            const ResultadoBusca peloCartao = clientePeloCartao(registro, respostas);
             if (peloCartao.falhou())
                 return FalhaNaConsulta(peloCartao);
             return registrarPresenca(linha, presentes(registro, titulares, peloCartao.inteiro()), false);
@@ -357,17 +556,30 @@ private:
             return FalhaNaConsulta();
 
         const ResultadoBusca cliente = BuscarCodigoCliente(l.modoCartao, m_convenio.codigo, registro.cartao,
-                                                           registro.matricula, registro.nome, registro.cpf, &titulares);
+                                                           registro.matricula, registro.nome, registro.cpf, &titulares, respostas);
         if (cliente.falhou())
             return FalhaNaConsulta(cliente);
         l.cliente = cliente.inteiro();
         const qint64 achado = l.cliente;
         l.registro.cartao = ExtraiDigitos(registro.cartao);
         if (l.cliente > 0) {
-            if (const ResultadoBusca vinculo = LerVinculoCliente(l.cliente, l.vinculo); vinculo.falhou())
+            const auto vinculoLido = lido ? m_vinculosLidos.constFind(l.cliente) : m_vinculosLidos.cend();
+            if (vinculoLido != m_vinculosLidos.cend()) {
+                l.vinculo = VinculoCliente();
+                if (!vinculoLido->isEmpty())
+                    l.vinculo = VinculoDeLinha(*vinculoLido);
+            } else if (const ResultadoBusca vinculo = LerVinculoCliente(l.cliente, l.vinculo); vinculo.falhou()) {
                 return FalhaNaConsulta(vinculo);
+            }
             l.limite = l.vinculo.credito;
+            if (lido)
+                if (const auto noConvenio = m_vinculosNoConvenio.constFind({m_convenio.codigo, l.cliente});
+                    noConvenio != m_vinculosNoConvenio.cend())
+                    l.vinculoNoConvenioLido = *noConvenio ? 1 : 0;
         }
+        // From here the line may write this member and the customer it
+        // finds: the later lines of the group read them again.
+        esquecerCliente(l.cliente, registro);
 
         if (m_opcoes->corrigirVinculo && l.cliente > 0) {
             if (!CorrigirConveniado(l))
@@ -382,6 +594,16 @@ private:
                 return false;
             if (l.gravou)
                 criado = l.cliente;
+            esquecerCliente(l.cliente, registro);
+            if (l.adiado) {
+                if (m_geracaoCriados != geracao()) {
+                    m_criados.clear();
+                    m_geracaoCriados = geracao();
+                }
+                m_criados << chaveTitulares(m_convenio.codigo, registro.matricula.toUpper());
+                if (registro.cpfInformado())
+                    m_criados << registro.cpf;
+            }
         }
         if (m_opcoes->simular && l.vinculoGravado)
             m_vinculosSimulados.insert(criado ? QStringLiteral("linha:%1:%2").arg(linha.numero).arg(m_convenio.codigo)
@@ -393,7 +615,13 @@ private:
             // Its link keeps the larger of the credit limits.
             if (l.registro.limite > l.limite)
                 l.limite = l.registro.limite;
-            Alterar(QStringLiteral("RC_CLI_CONV_RC_CLI"),
+            // A link this line has just written already holds this limit
+            // and this user: the update would change nothing. One that
+            // waits for the commit is written before it is changed.
+            if (l.adiado && l.creditoGravado != l.limite && !m_execucao->gravarRetidos())
+                return false;
+            if (!l.vinculoGravado || l.creditoGravado != l.limite)
+                Alterar(QStringLiteral("RC_CLI_CONV_RC_CLI"),
                     RegistroSql()
                         .valorColuna(QStringLiteral("VLR_CRED"), ValorSql::numero(l.limite))
                         .inteiro(QStringLiteral("CD_USU_ALT"), Global().CodigoUsuario),
@@ -429,11 +657,11 @@ private:
     // The customer of the line's card (its code as the value), for a line
     // stopped before the card was looked up (card mode, and only when the
     // file dismisses).
-    ResultadoBusca clientePeloCartao(const RegistroConveniado& registro) const
+    ResultadoBusca clientePeloCartao(const RegistroConveniado& registro, const RespostasLidas& respostas = {}) const
     {
         if (!m_opcoes->desativar || !m_opcoes->modoCartao)
             return ResultadoBusca::naoAchado();
-        return BuscarCodigoCliente(true, 0, registro.cartao, QString(), QString(), QString());
+        return BuscarCodigoCliente(true, 0, registro.cartao, QString(), QString(), QString(), nullptr, respostas);
     }
 
     // A line that could not be loaded (a limit that is no number, a short
@@ -464,6 +692,8 @@ private:
             return true;
         Registros titulares;
         if (!m_opcoes->modoCartao) {
+            if (!gravarCriadosNomeados(convenio, registro))
+                return false;
             Registros conflitos;
             bool falhou = false;
             VerificarMatriculaExiste(convenio, registro.matricula, registro.nome, conflitos, &falhou, &titulares);
@@ -502,7 +732,8 @@ private:
                 .inteiro(QStringLiteral("CD_CONV"), convenio)
                 .inteiro(QStringLiteral("LINHA"), linha.numero)
                 .inteiro(QStringLiteral("GRAVOU"), gravou ? 1 : 0);
-            if (!Inserir(EstadoImportacao::TabelaPresenca, r))
+            // Read back only when the file ends, after the group's commit.
+            if (!m_execucao->inserirNoGrupo(EstadoImportacao::TabelaPresenca, r))
                 return false;
         }
         return true;
@@ -548,6 +779,22 @@ private:
     QString m_cnpjPresenca;
     qint64 m_convenioPresenca = 0;
     qint64 m_ultimaLinhaVista = 0;
+    // Grouped lines on a database server.
+    bool m_servidor = false;
+    QList<LinhaEntrada> m_adiante;   // the lines shown before they run
+    qint64 m_geracaoAdiante = -1;    // the transaction the answers below were read in
+    qint64 m_desfeitos = 0;
+    qint64 m_confirmacoesVistas = 0;
+    QHash<QString, QList<QVariantList>> m_titularesLidos; // agreement + registration -> holders
+    QHash<QString, qint64> m_cpfsLidos;                   // CPF -> customer (0: none)
+    CartoesConhecidos m_cartoesLidos;
+    QHash<qint64, QVariantList> m_vinculosLidos;          // customer -> its first link (empty: none)
+    QHash<std::pair<qint64, qint64>, bool> m_vinculosNoConvenio; // agreement, customer -> a link between them exists
+    ChavesDoGrupo m_chaves;
+    // The agreement + registration and the CPF of the group's new members
+    // whose rows are held (gravarCriadosNomeados).
+    QSet<QString> m_criados;
+    qint64 m_geracaoCriados = -1;
     // The grid rows of the run, and how many there were before each line
     // that added some.
     QList<std::pair<QStringList, CorLinhaGrade>> m_grade;

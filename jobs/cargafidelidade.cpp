@@ -16,6 +16,7 @@
 #include "jobs/execucao.h"
 #include "jobs/importacao.h"
 #include "jobs/logocorrencia.h"
+#include "jobs/registrocliente.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -294,67 +295,29 @@ private:
     static RegistroSql registroInsercao(const DadosFidelidade& d, qint64 codigo, qint64 cidade, qint64 classe,
                                         const ValorSql& hoje)
     {
-        const QString vazio = QStringLiteral("''");
-        RegistroSql r;
-        r.inteiro(QStringLiteral("CD_EMP"), 1)
-            .inteiro(QStringLiteral("CD_FILIAL"), 1)
-            .inteiro(QStringLiteral("CD_CLI"), codigo)
-            .texto(QStringLiteral("RZ_CLI"), d.nome)
-            .texto(QStringLiteral("NM_FANT"), d.nome)
-            .texto(QStringLiteral("CGC_CPF"), d.cpf)
-            .inteiro(QStringLiteral("PESSOA"), 0)
-            .literal(QStringLiteral("INSC_MUNI"), QStringLiteral("'ISENTO'"))
-            .inteiro(QStringLiteral("CD_FUN"), 0)
-            .inteiro(QStringLiteral("CD_CID"), cidade)
-            .texto(QStringLiteral("CEP"), d.cep)
-            .texto(QStringLiteral("DDD_TEL"), d.dddTelefone)
-            .texto(QStringLiteral("TEL"), d.telefone)
-            .texto(QStringLiteral("DDD_FAX"), d.dddFax)
-            .texto(QStringLiteral("FAX"), d.fax)
-            .literal(QStringLiteral("CONTATO"), vazio)
-            .inteiro(QStringLiteral("CARGO"), 0)
-            .literal(QStringLiteral("CD_CTB_CNT"), vazio)
-            .texto(QStringLiteral("EMAIL"), d.email)
-            .valorColuna(QStringLiteral("DT_CAD"), hoje)
-            .literal(QStringLiteral("OBS"), vazio)
-            .literal(QStringLiteral("CONTATO_COB"), vazio)
-            .texto(QStringLiteral("EMAIL_COB"), d.email)
-            .texto(QStringLiteral("DDD_TEL_COB"), d.dddTelefone)
-            .texto(QStringLiteral("TEL_COB"), d.telefone)
-            .texto(QStringLiteral("DDD_FAX_COB"), d.dddFax)
-            .texto(QStringLiteral("FAX_COB"), d.fax)
-            .literal(QStringLiteral("RAMAL_COB"), vazio)
-            .texto(QStringLiteral("END_COB"), d.endereco)
-            .texto(QStringLiteral("BAIRRO_COB"), d.bairro)
-            .inteiro(QStringLiteral("CD_CID_COB"), cidade)
-            .texto(QStringLiteral("CEP_COB"), d.cep)
-            .inteiro(QStringLiteral("STS_CRED"), 0)
-            .inteiro(QStringLiteral("STS_MSG"), 0)
-            .literal(QStringLiteral("A_MSG"), vazio)
-            .inteiro(QStringLiteral("CD_TP_CLI"), 2)
-            .inteiro(QStringLiteral("STS_CLI"), 0)
-            .inteiro(QStringLiteral("CD_REGI"), 1)
-            .inteiro(QStringLiteral("CD_USU"), Global().CodigoUsuario)
-            .inteiro(QStringLiteral("VLR_CRED"), 0)
-            .inteiro(QStringLiteral("COMODATO"), 0)
-            .inteiro(QStringLiteral("MICRO_EMP"), 0)
-            .inteiro(QStringLiteral("DIA_PGTO"), 0)
-            .inteiro(QStringLiteral("CD_COND_PGTO"), 0)
-            .inteiro(QStringLiteral("OBD_DIA_PGTO"), 0)
-            .inteiro(QStringLiteral("CTR_CRED"), 0)
-            .inteiro(QStringLiteral("FIXAR_COND_PGTO"), 0)
-            .literal(QStringLiteral("MATRICULA"), vazio)
-            .inteiro(QStringLiteral("ESP_CLI"), 0)
-            .inteiro(QStringLiteral("ROT_CONV_EXT"), 0)
-            .inteiro(QStringLiteral("CD_PRECO_CLAS_CLIENTE"), classe)
-            .texto(QStringLiteral("NR_CARTAO_ANTIGO"), d.cartao)
-            .texto(QStringLiteral("END_CLI"), d.endereco)
-            .texto(QStringLiteral("BAIRRO"), d.bairro)
-            .inteiro(QStringLiteral("SEXO_CLI"), d.sexo)
-            .valorColuna(QStringLiteral("DT_NASC"), d.nascimento)
-            .valorColuna(QStringLiteral("DATA_NASC"), d.nascimento)
-            .inteiro(QStringLiteral("FLAG_CLIENTE_CREDIARIO"), 1);
-        return r;
+        DadosClienteNovo c;
+        c.codigo = codigo;
+        c.nome = d.nome;
+        c.cpf = d.cpf;
+        c.cidade = ValorSql::inteiro(cidade);
+        c.cep = c.cepCobranca = d.cep;
+        c.dddTelefone = c.dddTelefoneCobranca = d.dddTelefone;
+        c.telefone = c.telefoneCobranca = d.telefone;
+        c.dddFax = c.dddFaxCobranca = d.dddFax;
+        c.fax = c.faxCobranca = d.fax;
+        c.email = c.emailCobranca = d.email;
+        c.endereco = c.enderecoCobranca = d.endereco;
+        c.bairro = c.bairroCobranca = d.bairro;
+        c.regiao = 1;
+        c.especie = 0;
+        c.classePreco = classe;
+        c.cartaoAntigo = d.cartao;
+        c.sexo = d.sexo;
+        c.nascimento = d.nascimento;
+        c.clienteCrediario = 1;
+        c.hoje = hoje;
+        c.usuario = Global().CodigoUsuario;
+        return RegistroClienteNovo(c);
     }
 
     // Today as the server has it, bound as a date where it reads as one.

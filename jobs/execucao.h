@@ -147,6 +147,11 @@ public:
         // group that commits before the lines read ahead have all run has
         // the rest shown again, in the next group's transaction.
         bool lerAdianteNaTransacao = false;
+        // Grouped lines: called in the group's transaction just before its
+        // commit (before its held rows and the journal's mark), for what a
+        // job keeps for the group as a whole rather than line by line.
+        // False (with Err() set) fails the commit.
+        std::function<bool()> aoConfirmarGrupo;
     };
     static constexpr qint64 TempoMaximoGrupoMs = 200;
     static constexpr qsizetype TamanhoMaximoGrupo = 4 * 1024 * 1024; // characters of the lines held
@@ -215,6 +220,9 @@ public:
     // commit (grouped lines on a database server, none being run again
     // writing at once): a line's writes then stand or fall with its group.
     bool adiaGravacoes() const { return adiarAlteracoes(); }
+    // Whether lines share a transaction in this run (aoConfirmarGrupo is
+    // then called before each commit).
+    bool agrupando() const { return m_agrupar; }
 
     // Commits made so far: a job that keeps what its lines wrote since the
     // last one (rows held by inserirNoGrupo) knows when that is in the

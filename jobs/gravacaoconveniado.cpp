@@ -3,12 +3,14 @@
 
 #include "db/chaves.h"
 #include "db/conexao.h"
+#include "db/erro.h"
 #include "db/estado.h"
 #include "db/registros.h"
 #include "db/sql.h"
 #include "jobs/campos.h"
 #include "jobs/cartaofidelidade.h"
 #include "jobs/execucao.h"
+#include "jobs/registrocliente.h"
 
 namespace {
 
@@ -50,6 +52,17 @@ RegistroSql registroVinculo(const LinhaConveniado& l, double debito, double cred
     return r;
 }
 
+// A row no later line reads back: with the group's commit when grouped.
+bool inserirLinha(const LinhaConveniado& l, const QString& tabela, const RegistroSql& registro)
+{
+    return l.execucao ? l.execucao->inserirNoGrupo(tabela, registro) : Inserir(tabela, registro);
+}
+
+QString proximaChave(const LinhaConveniado& l, const QString& tabela, const QString& coluna, const QString& condicao, bool* ok)
+{
+    return l.chaves ? l.chaves->proxima(tabela, coluna, condicao, ok) : ProximaChave(tabela, coluna, condicao, ok);
+}
+
 ComandoSql condicaoCliente(qint64 cliente)
 {
     return ComandoSql(QStringLiteral("CD_EMP = 1 AND CD_CLI = ?"), {ValorSql::inteiro(cliente)});
@@ -62,24 +75,78 @@ QString textoCodigo(qint64 n)
 
 } // namespace
 
-ResultadoBusca LerVinculoCliente(qint64 cliente, VinculoCliente& v)
+QString ChavesDoGrupo::proxima(const QString& tabela, const QString& coluna, const QString& condicao, bool* ok)
+{
+    const qint64 geracao = m_geracao ? m_geracao() : -1;
+    if (geracao != m_geracaoLida) {
+        m_ultimas.clear();
+        m_geracaoLida = geracao;
+    }
+    const QString chave = tabela + u'.' + coluna + u'\n' + condicao;
+    if (const auto it = m_ultimas.find(chave); it != m_ultimas.end()) {
+        if (ok)
+            *ok = true;
+        return QString::number(++*it);
+    }
+    bool lido = true;
+    const QString proximo = ProximaChave(tabela, coluna, condicao, &lido);
+    if (ok)
+        *ok = lido;
+    // Counted only while the transaction that took the lock is open.
+    if (lido && geracao >= 0)
+        m_ultimas.insert(chave, qint64(ValorNumerico(proximo)));
+    return proximo;
+}
+
+void ChavesDoGrupo::devolver(const QString& tabela, qint64 chave)
+{
+    for (auto it = m_ultimas.begin(); it != m_ultimas.end(); ++it)
+        if (it.key().startsWith(tabela + u'.') && it.value() == chave)
+            --it.value();
+}
+
+QString TabelasVinculoCliente()
+{
+    return QStringLiteral("RC_CLI R INNER JOIN RC_CLI_CONV_RC_CLI C ON R.CD_EMP = C.CD_EMP AND R.CD_CLI = C.CD_CLI");
+}
+
+QString CamposVinculoCliente()
 {
     const Dialeto& d = Global().Conexao.dialeto();
+    return QStringLiteral("C.CD_CONV, ") + d.isNull(QStringLiteral("C.VLR_DEB"), QStringLiteral("0")) + QStringLiteral(" AS VLR_DEB, ")
+        + d.isNull(QStringLiteral("C.VLR_CRED"), QStringLiteral("0")) + QStringLiteral(" AS VLR_CRED, ")
+        + d.isNull(QStringLiteral("C.STS_CRED"), QStringLiteral("0")) + QStringLiteral(" AS STS_CRED");
+}
+
+ComandoSql CondicaoVinculoCliente(qint64 cliente)
+{
+    return ComandoSql(QStringLiteral("C.CD_EMP = 1 AND C.CD_CLI = ?"), {ValorSql::inteiro(cliente)});
+}
+
+VinculoCliente VinculoDeLinha(const QVariantList& linha)
+{
+    VinculoCliente v;
+    v.convenio = qint64(ValorNumerico(linha.value(0)));
+    v.debito = ValorNumerico(linha.value(1));
+    v.credito = ValorNumerico(linha.value(2));
+    v.situacao = qint64(ValorNumerico(linha.value(3)));
+    return v;
+}
+
+ComandoSql CondicaoVinculoNoConvenio(qint64 convenio, qint64 cliente)
+{
+    return ComandoSql(QStringLiteral("CD_EMP = ? AND CD_CONV = ? AND CD_CLI = ?"),
+                      {ValorSql::inteiro(Global().CodigoEmpresa), ValorSql::inteiro(convenio), ValorSql::inteiro(cliente)});
+}
+
+ResultadoBusca LerVinculoCliente(qint64 cliente, VinculoCliente& v)
+{
     Registros rs;
     v = VinculoCliente();
-    const ResultadoBusca r = SelecionarLinhas(rs,
-                    QStringLiteral("RC_CLI R INNER JOIN RC_CLI_CONV_RC_CLI C ON R.CD_EMP = C.CD_EMP AND R.CD_CLI = C.CD_CLI"),
-                    QStringLiteral("C.CD_CONV, ") + d.isNull(QStringLiteral("C.VLR_DEB"), QStringLiteral("0"))
-                        + QStringLiteral(" AS VLR_DEB, ") + d.isNull(QStringLiteral("C.VLR_CRED"), QStringLiteral("0"))
-                        + QStringLiteral(" AS VLR_CRED, ") + d.isNull(QStringLiteral("C.STS_CRED"), QStringLiteral("0"))
-                        + QStringLiteral(" AS STS_CRED"),
-                    ComandoSql(QStringLiteral("C.CD_EMP = 1 AND C.CD_CLI = ?"), {ValorSql::inteiro(cliente)}), QString());
+    const ResultadoBusca r = SelecionarLinhas(rs, TabelasVinculoCliente(), CamposVinculoCliente(), CondicaoVinculoCliente(cliente), QString());
     if (!r.achou())
         return r;
-    v.convenio = qint64(ValorNumerico(rs.campo(0)));
-    v.debito = ValorNumerico(rs.campo(1));
-    v.credito = ValorNumerico(rs.campo(2));
-    v.situacao = qint64(ValorNumerico(rs.campo(3)));
+    v = VinculoDeLinha({rs.campo(0), rs.campo(1), rs.campo(2), rs.campo(3)});
     return r;
 }
 
@@ -127,14 +194,15 @@ bool CorrigirConveniado(LinhaConveniado& l)
     if (!t.iniciada())
         return false;
 
-    const ComandoSql condicaoVinculo(QStringLiteral("CD_EMP = ? AND CD_CONV = ? AND CD_CLI = ?"),
-                                     {ValorSql::inteiro(Global().CodigoEmpresa), ValorSql::inteiro(a),
-                                      ValorSql::inteiro(l.cliente)});
-    // Read as "no link" after a failure, a second link would be inserted.
-    const ResultadoBusca vinculoAtual = SelecionaValor(TabelaVinculo, QStringLiteral("CD_CLI"), condicaoVinculo);
-    if (vinculoAtual.falhou())
-        return FalhaNaConsulta(vinculoAtual);
-    const bool existe = vinculoAtual.inteiro() == l.cliente;
+    const ComandoSql condicaoVinculo = CondicaoVinculoNoConvenio(a, l.cliente);
+    bool existe = l.vinculoNoConvenioLido == 1;
+    if (l.vinculoNoConvenioLido < 0) {
+        // Read as "no link" after a failure, a second link would be inserted.
+        const ResultadoBusca vinculoAtual = SelecionaValor(TabelaVinculo, QStringLiteral("CD_CLI"), condicaoVinculo);
+        if (vinculoAtual.falhou())
+            return FalhaNaConsulta(vinculoAtual);
+        existe = vinculoAtual.inteiro() == l.cliente;
+    }
     const RegistroSql vinculo = registroVinculo(l, l.vinculo.debito, l.limite, existe);
     l.gravou = existe ? Alterar(TabelaVinculo, vinculo, condicaoVinculo) : Inserir(TabelaVinculo, vinculo);
 
@@ -170,6 +238,7 @@ bool CorrigirConveniado(LinhaConveniado& l)
         registroCliente.texto(QStringLiteral("NR_CARTAO_ANTIGO"), cartaoAntigo(l));
     if (Alterar(QStringLiteral("RC_CLI"), registroCliente, condicaoCliente(l.cliente))) {
         l.vinculoGravado = true;
+        l.creditoGravado = l.limite;
         RegistrarDesfecho(Desfecho::ConveniadoCorrigido);
         return t.confirmar();
     }
@@ -195,7 +264,7 @@ bool CriarConveniado(LinhaConveniado& l)
 
     // Both keys stay reserved until the line's transaction ends (chaves.h).
     bool ok = true;
-    const QString codigo = ProximaChave(QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI"),
+    const QString codigo = proximaChave(l, QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI"),
                                         QStringLiteral("CD_EMP = ") + NumeroSql(qint64(g.CodigoEmpresa)), &ok);
     if (!ok)
         return false;
@@ -206,7 +275,7 @@ bool CriarConveniado(LinhaConveniado& l)
     if (l.modoCartao) {
         cartao = CartaoFidelidadeDeDigitos(l.registro.cartao);
     } else {
-        const QString controle = ProximaChave(QStringLiteral("RC_CLI_FIDELI_CARTAO"), QStringLiteral("NR_CONTROLE_CARTAO"),
+        const QString controle = proximaChave(l, QStringLiteral("RC_CLI_FIDELI_CARTAO"), QStringLiteral("NR_CONTROLE_CARTAO"),
                                               QString(), &ok);
         if (!ok)
             return false;
@@ -227,56 +296,56 @@ bool CriarConveniado(LinhaConveniado& l)
     }
     const ValorSql valorCidade = cidade != 0 ? ValorSql::inteiro(cidade) : ValorSql::numero(l.convenio.cidade);
 
-    RegistroSql c;
-    c.inteiro(QStringLiteral("CD_EMP"), 1)
-        .inteiro(QStringLiteral("CD_FILIAL"), 1)
-        .inteiro(QStringLiteral("CD_CLI"), l.cliente)
-        .texto(QStringLiteral("RZ_CLI"), nome)
-        .texto(QStringLiteral("NM_FANT"), nome)
-        .texto(QStringLiteral("CGC_CPF"), l.registro.cpf)
-        .inteiro(QStringLiteral("PESSOA"), 0)
-        .texto(QStringLiteral("INSC_MUNI"), QStringLiteral("ISENTO"))
-        .inteiro(QStringLiteral("CD_FUN"), 0)
-        .valorColuna(QStringLiteral("CD_CID"), valorCidade)
-        .texto(QStringLiteral("CEP"), QString())
-        .texto(QStringLiteral("TEL"), l.registro.telefone)
-        .texto(QStringLiteral("FAX"), QString())
-        .texto(QStringLiteral("CONTATO"), QString())
-        .inteiro(QStringLiteral("CARGO"), 0)
-        .texto(QStringLiteral("CD_CTB_CNT"), QString())
-        .texto(QStringLiteral("EMAIL"), QString())
-        .valorColuna(QStringLiteral("DT_CAD"), l.hoje)
-        .texto(QStringLiteral("OBS"), QString())
-        .texto(QStringLiteral("CONTATO_COB"), QString())
-        .texto(QStringLiteral("EMAIL_COB"), QString())
-        .texto(QStringLiteral("TEL_COB"), QString())
-        .texto(QStringLiteral("FAX_COB"), QString())
-        .texto(QStringLiteral("RAMAL_COB"), QString())
-        .texto(QStringLiteral("END_CLI"), l.registro.endereco)
-        .texto(QStringLiteral("BAIRRO"), l.registro.bairro)
-        .valorColuna(QStringLiteral("CD_CID_COB"), valorCidade)
-        .texto(QStringLiteral("CEP_COB"), QString())
-        .inteiro(QStringLiteral("STS_CRED"), 0)
-        .inteiro(QStringLiteral("STS_MSG"), 0)
-        .texto(QStringLiteral("A_MSG"), QString())
-        .inteiro(QStringLiteral("CD_TP_CLI"), 2)
-        .inteiro(QStringLiteral("STS_CLI"), 0)
-        .inteiro(QStringLiteral("CD_REGI"), l.convenio.regiao)
-        .inteiro(QStringLiteral("CD_USU"), g.CodigoUsuario)
-        .valorColuna(QStringLiteral("VLR_CRED"), ValorSql::numero(l.registro.limite))
-        .inteiro(QStringLiteral("COMODATO"), 0)
-        .inteiro(QStringLiteral("MICRO_EMP"), 0)
-        .inteiro(QStringLiteral("DIA_PGTO"), 0)
-        .inteiro(QStringLiteral("CD_COND_PGTO"), 0)
-        .inteiro(QStringLiteral("OBD_DIA_PGTO"), 0)
-        .inteiro(QStringLiteral("CTR_CRED"), 0)
-        .inteiro(QStringLiteral("FIXAR_COND_PGTO"), 0)
-        .texto(QStringLiteral("MATRICULA"), l.registro.matricula)
-        .inteiro(QStringLiteral("ESP_CLI"), 2)
-        .inteiro(QStringLiteral("ROT_CONV_EXT"), 0)
-        .texto(QStringLiteral("NR_CARTAO_ANTIGO"), cartaoAntigo(l))
-        .inteiro(QStringLiteral("CD_PRECO_CLAS_CLIENTE"), l.convenio.classePreco)
-        .inteiro(QStringLiteral("CD_PLANO_VENDA"), l.registro.planoVenda);
+    DadosClienteNovo novo;
+    novo.codigo = l.cliente;
+    novo.nome = nome;
+    novo.cpf = l.registro.cpf;
+    novo.cidade = valorCidade;
+    novo.telefone = l.registro.telefone;
+    novo.endereco = l.registro.endereco;
+    novo.bairro = l.registro.bairro;
+    novo.regiao = l.convenio.regiao;
+    novo.limite = ValorSql::numero(l.registro.limite);
+    novo.matricula = l.registro.matricula;
+    novo.especie = 2;
+    novo.classePreco = l.convenio.classePreco;
+    novo.cartaoAntigo = cartaoAntigo(l);
+    novo.planoVenda = l.registro.planoVenda;
+    novo.hoje = l.hoje;
+    novo.usuario = g.CodigoUsuario;
+    const RegistroSql c = RegistroClienteNovo(novo);
+
+    // Grouped on a server, registration mode: the three rows go with the
+    // group's commit, where a refused one has the group run again writing
+    // each row at once (below). A later line of the group that names this
+    // member has them written first (ExecucaoImportacao::gravarRetidos).
+    // Card mode finds members by their card, which would not be there yet.
+    if (!l.modoCartao && l.execucao && l.execucao->adiaGravacoes()) {
+        RegistroSql cliente = c;
+        RegistroSql vinculo = registroVinculo(l, 0, l.registro.limite);
+        RegistroSql registroCartao = RegistroCartaoFidelidade(l.cliente, cartao, l.hoje);
+        const ErroPendente antes = Err();
+        // A value no column can hold is met by the writes made at once.
+        if (AjustarParaInserir(QStringLiteral("RC_CLI"), cliente) && AjustarParaInserir(TabelaVinculo, vinculo)
+            && AjustarParaInserir(QStringLiteral("RC_CLI_FIDELI_CARTAO"), registroCartao)) {
+            l.ocorrencia.clear();
+            if (!l.execucao->inserirNoGrupo(QStringLiteral("RC_CLI"), cliente)
+                || !l.execucao->inserirNoGrupo(TabelaVinculo, vinculo)
+                || !l.execucao->inserirNoGrupo(QStringLiteral("RC_CLI_FIDELI_CARTAO"), registroCartao))
+                return false;
+            if (l.convenio.produzCartao) {
+                l.pedirCartao = true;
+                l.cartaoPedido = cartao.numero;
+            }
+            l.limite = 0;
+            l.vinculoGravado = true;
+            l.creditoGravado = l.registro.limite;
+            l.adiado = true;
+            RegistrarDesfecho(Desfecho::ConveniadoCriado);
+            return true;
+        }
+        Err() = antes;
+    }
 
     Transacao t(g.Conexao);
     if (!t.iniciada())
@@ -301,6 +370,7 @@ bool CriarConveniado(LinhaConveniado& l)
     l.limite = 0;
     if (clienteGravado && vinculoGravado && cartaoGravado) {
         l.vinculoGravado = true;
+        l.creditoGravado = l.registro.limite;
         RegistrarDesfecho(Desfecho::ConveniadoCriado);
         return t.confirmar();
     }
@@ -310,6 +380,12 @@ bool CriarConveniado(LinhaConveniado& l)
     // presence row may name it.
     l.gravou = false;
     l.pedirCartao = false;
+    // Its keys were not used: the next new member takes them.
+    if (l.chaves) {
+        l.chaves->devolver(QStringLiteral("RC_CLI"), l.cliente);
+        if (!l.modoCartao)
+            l.chaves->devolver(QStringLiteral("RC_CLI_FIDELI_CARTAO"), qint64(ValorNumerico(cartao.controle)));
+    }
     return t.desfazer();
 }
 
@@ -325,7 +401,7 @@ void SolicitarCartao(LinhaConveniado& l)
         .inteiro(QStringLiteral("CD_USU"), g.CodigoUsuario)
         .texto(QStringLiteral("NR_CARTAO"), l.cartaoPedido)
         .inteiro(QStringLiteral("STS_SOLIC"), 0);
-    l.gravou = Inserir(QStringLiteral("RC_CLI_FIDELI_CARTAO_SOLIC"), s);
+    l.gravou = inserirLinha(l, QStringLiteral("RC_CLI_FIDELI_CARTAO_SOLIC"), s);
     if (!l.gravou && l.ocorrencia.isEmpty())
         l.definirOcorrencia(OcorrenciaGravacao::ErroSolicitacao, FormaCnpj::Catorze);
 }

@@ -7,7 +7,30 @@
 #include "jobs/buscaconveniado.h"
 #include "jobs/layoutconveniado.h"
 
+#include <QHash>
 #include <QString>
+#include <functional>
+
+class ExecucaoImportacao;
+
+// Keys (ProximaChave) for the lines of one group on a database server:
+// the maximum is read once, under the key's lock, and the next keys are
+// counted here while that lock is held (the group's transaction is open).
+// Elsewhere, or once the transaction ended, each key is read as before.
+class ChavesDoGrupo {
+public:
+    // `geracao` names the transaction that holds the locks (it changes
+    // when that one ends); negative: keys are not counted, each is read.
+    void definirGeracao(std::function<qint64()> geracao) { m_geracao = std::move(geracao); }
+    QString proxima(const QString& tabela, const QString& coluna, const QString& condicao, bool* ok);
+    // The line that took `chave` was undone: the next line takes it again.
+    void devolver(const QString& tabela, qint64 chave);
+
+private:
+    std::function<qint64()> m_geracao;
+    qint64 m_geracaoLida = -1;
+    QHash<QString, qint64> m_ultimas; // table, column and condition -> the last key handed out
+};
 
 // How the CNPJ column of an occurrence is written.
 enum class FormaCnpj {
@@ -34,9 +57,16 @@ struct LinhaConveniado {
     bool sobrepor = false;            // CHK_SOBREPOR
     bool layoutVirgula = false;       // ChkImportarCartaoTerceiros
     ValorSql hoje;                    // today's date literal
+    // Grouped lines: rows no later line of the group reads back go with
+    // the group's commit, and keys are counted for the group.
+    ExecucaoImportacao* execucao = nullptr;
+    ChavesDoGrupo* chaves = nullptr;
 
     bool gravou = false;              // the write status
     bool vinculoGravado = false;      // the link to this agreement was written (active, STS_CRED 0)
+    double creditoGravado = 0;        // with it, the credit limit (VLR_CRED) it was written with
+    bool adiado = false;              // a new member whose rows wait for the group's commit
+    int vinculoNoConvenioLido = -1;   // read ahead: 1 a link to this agreement exists, 0 none; -1 not read
     QString ocorrencia;
     FormaCnpj formaCnpj = FormaCnpj::DaLinha;
     double limite = 0;                // credit limit held for the line
@@ -63,6 +93,15 @@ inline const QString CartaoNaoInformado = QStringLiteral("    Número do cartão
 // The link state of an existing customer (its first link, whatever the
 // agreement), in `vinculo`; not found when it has none.
 ResultadoBusca LerVinculoCliente(qint64 cliente, VinculoCliente& vinculo);
+// That look-up split, for many customers at once (ConsultarVarias), and
+// the link state from one of its rows.
+QString TabelasVinculoCliente();
+QString CamposVinculoCliente();
+ComandoSql CondicaoVinculoCliente(qint64 cliente);
+VinculoCliente VinculoDeLinha(const QVariantList& linha);
+// The condition of the correction's look-up of the customer's link to this
+// agreement (its CD_CLI, the customer's code when there is one).
+ComandoSql CondicaoVinculoNoConvenio(qint64 convenio, qint64 cliente);
 
 // Each returns false only for a failure the line cannot absorb (a
 // transaction that cannot begin or end, a key that cannot be read, a

@@ -286,6 +286,8 @@ bool ExecucaoImportacao::gravarInsercoes(const ComandoSql& marca)
 bool ExecucaoImportacao::confirmarGrupo()
 {
     m_insercaoRecusada = false;
+    if (!m_grupo.isEmpty() && m_cfg.aoConfirmarGrupo && !m_cfg.aoConfirmarGrupo())
+        return false;
     m_linhaSemLog = -1;
     // The occurrences go to the log before the commit: a line is never in
     // the database without them.

@@ -20,6 +20,7 @@
 #include "jobs/matricula.h"
 #include "support/bancoteste.h"
 #include "support/operadorteste.h"
+#include "jobs/gravacaoconveniado.h"
 #include "support/ourosql.h"
 #include "support/sqlserversimulado.h"
 
@@ -378,6 +379,17 @@ private slots:
         QCOMPARE(ValorNumerico(r[0][5]), 150.5);
         QCOMPARE(r[0][6].toLongLong(), 1);
         QCOMPARE(r[0][7].toString(), QStringLiteral("ANA PAULA"));
+        // The customer record is shared with the loyalty loads, which repeat
+        // the contact in the billing columns and write sex, birth date and
+        // the credit-customer flag: a member gets none of that, those
+        // columns keep the table's defaults.
+        const QList<QVariantList> padrao = m_db.linhas(QStringLiteral(
+            "SELECT TEL_COB, END_COB, BAIRRO_COB, SEXO_CLI, DT_NASC, FLAG_CLIENTE_CREDIARIO, ESP_CLI FROM RC_CLI WHERE CD_CLI = 201"));
+        QCOMPARE(padrao.size(), 1);
+        for (int i = 0; i < 5; ++i)
+            QVERIFY2(EhNulo(padrao[0][i]), qPrintable(QString::number(i)));
+        QCOMPARE(padrao[0][5].toLongLong(), 0);
+        QCOMPARE(padrao[0][6].toLongLong(), 2);
         const QString esperado = QStringLiteral("639273000000012345")
             + QString::number(CalculaDigitoCartao(QStringLiteral("6392730000000123")));
         QCOMPARE(texto(QStringLiteral("SELECT NR_CARTAO FROM RC_CLI_FIDELI_CARTAO WHERE CD_CLI = 201")), esperado);
@@ -1065,6 +1077,167 @@ private slots:
         QCOMPARE(m_db.valor(QStringLiteral("SELECT SITUACAO FROM KIVO_IMPORTACAO")).toString(), Diario::Concluido);
     }
 
+    // Lines of one group that depend on what an earlier line of the group
+    // wrote: on a server the group's look-ups are read ahead, and a line
+    // must still see the member, CPF, number or card an earlier line just
+    // created. Every case ends as on SQLite, where each line looks up alone.
+    void mesmoGrupo_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<bool>("modoCartao");
+        QTest::addColumn<QStringList>("linhas");
+        QTest::addColumn<int>("clientes");    // customers the file creates
+        QTest::addColumn<int>("gradeLinhas"); // rows of the inconsistency grid
+        const QString cpf = QStringLiteral("52998224725");
+        const QString cartao = QStringLiteral("1234560000000123459");
+        struct Caso {
+            const char* nome;
+            bool modoCartao;
+            QStringList linhas;
+            int clientes;
+            int grade;
+        };
+        const QList<Caso> casos{
+            {"mesmo conveniado duas vezes", false,
+             {CnpjA + QStringLiteral("#ANA#300#0#100,00#") + cpf + QStringLiteral("#1"),
+              CnpjA + QStringLiteral("#ANA#300#0#200,00#") + cpf + QStringLiteral("#1")},
+             1, 0},
+            {"mesmo CPF com outra matricula", false,
+             {CnpjA + QStringLiteral("#ANA#300#0#100,00#") + cpf + QStringLiteral("#1"),
+              CnpjA + QStringLiteral("#ANA PAULA#301#0#100,00#") + cpf + QStringLiteral("#1")},
+             1, 0},
+            {"matricula criada pela linha anterior", false,
+             {CnpjA + QStringLiteral("#ANA#300#0#100,00#") + cpf + QStringLiteral("#1"),
+              CnpjA + QStringLiteral("#BRUNO#300#0#100,00#11144477735#1")},
+             1, 2},
+            {"mesmo cartao duas vezes", true,
+             {CnpjA + QStringLiteral("#ANA#300#") + cartao + QStringLiteral("#100,00#") + cpf + QStringLiteral("#1"),
+              CnpjA + QStringLiteral("#ANA#301#") + cartao + QStringLiteral("#100,00#11144477735#1")},
+             1, 0},
+        };
+        for (const QString produto : {QStringLiteral("SQLITE"), QStringLiteral("POSTGRESQL")})
+            for (const Caso& c : casos)
+                QTest::addRow("%s %s", qPrintable(produto), c.nome) << produto << c.modoCartao << c.linhas << c.clientes << c.grade;
+    }
+    void mesmoGrupo()
+    {
+        QFETCH(QString, produto);
+        QFETCH(bool, modoCartao);
+        QFETCH(QStringList, linhas);
+        QFETCH(int, clientes);
+        QFETCH(int, gradeLinhas);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        OpcoesImportacao o;
+        o.modoCartao = modoCartao;
+        o.desativar = true;
+        EstadoExecucao estado;
+        PainelGrade painel;
+        rodarArquivos({linhas}, o, estado, painel);
+        QVERIFY(op.dialogos.isEmpty());
+        QVERIFY2(!QFile::exists(log()), qPrintable(LinhasLog(log()).join(u'\n')));
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI > 200")), clientes);
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI_CONV_RC_CLI")), clientes);
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI_FIDELI_CARTAO")), clientes);
+        QCOMPARE(int(painel.grade.size()), gradeLinhas);
+        // Listed by the file: nobody it named is dismissed.
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("STS_CRED = 1")), 0);
+    }
+
+    // New members with and without a partner's card in one group: on a
+    // server their customer rows go in INSERTs grouped by the columns
+    // written, and each still gets its own card digits, or none.
+    void cartaoDeParceiroAlternado_data() { AdicionarProdutos(); }
+    void cartaoDeParceiroAlternado()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        rodar({CnpjA + QStringLiteral("#ANA#301#1111110000000001119#100,00#52998224725#1"),
+               CnpjA + QStringLiteral("#BRUNO#302#0#100,00#11144477735#1"),
+               CnpjA + QStringLiteral("#CARLA#303#2222220000000002229#100,00#1#1"),
+               CnpjA + QStringLiteral("#DANI#304##100,00#1#1")});
+        QVERIFY2(!QFile::exists(log()), qPrintable(LinhasLog(log()).join(u'\n')));
+        const QList<QVariantList> r =
+            m_db.linhas(QStringLiteral("SELECT CD_CLI, RZ_CLI, NR_CARTAO_ANTIGO, MATRICULA FROM RC_CLI WHERE CD_CLI > 200 ORDER BY CD_CLI"));
+        QCOMPARE(r.size(), 4);
+        const QStringList nomes{QStringLiteral("ANA"), QStringLiteral("BRUNO"), QStringLiteral("CARLA"), QStringLiteral("DANI")};
+        const QStringList cartoes{QStringLiteral("1111110000000001119"), QString(), QStringLiteral("2222220000000002229"), QString()};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(r[i][0].toLongLong(), 201 + i);
+            QCOMPARE(r[i][1].toString(), nomes[i]);
+            QCOMPARE(EhNulo(r[i][2]) ? QString() : r[i][2].toString(), cartoes[i]);
+            QCOMPARE(r[i][3].toString(), QStringLiteral("00000%1").arg(301 + i));
+        }
+    }
+
+    // A new member whose creation is undone gives its keys back: the next
+    // one takes the same customer code and card control part, as when each
+    // key is read from the table (on a server they are counted for the
+    // group).
+    void chavesDevolvidas_data() { AdicionarProdutos(); }
+    void chavesDevolvidas()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        QVERIFY(RecusarGravacao(m_db, QStringLiteral("recusa_cliente"), QStringLiteral("RC_CLI"), QStringLiteral("NEW.RZ_CLI = 'RECUSADO'")));
+        rodar({CnpjA + QStringLiteral("#ANA#301#0#100,00#52998224725#1"),
+               CnpjA + QStringLiteral("#RECUSADO#302#0#100,00#11144477735#1"),
+               CnpjA + QStringLiteral("#CARLA#303#0#100,00#1#1")});
+        QCOMPARE(LinhasLog(log()), QStringList{CnpjA + QStringLiteral("\t2\t") + OcorrenciaGravacao::ErroCliente
+                                               + QStringLiteral("\tconv1.txt")});
+        const QList<QVariantList> r = m_db.linhas(QStringLiteral(
+            "SELECT C.CD_CLI, C.RZ_CLI, K.NR_CARTAO FROM RC_CLI C INNER JOIN RC_CLI_FIDELI_CARTAO K ON K.CD_CLI = C.CD_CLI ORDER BY C.CD_CLI"));
+        QCOMPARE(r.size(), 2);
+        QCOMPARE(r[0][0].toLongLong(), 201);
+        QCOMPARE(r[0][2].toString(), cartaoRegistro(QStringLiteral("0000000001")));
+        QCOMPARE(r[1][0].toLongLong(), 202);
+        QCOMPARE(r[1][1].toString(), QStringLiteral("CARLA"));
+        QCOMPARE(r[1][2].toString(), cartaoRegistro(QStringLiteral("0000000002")));
+    }
+
+    // One card request of the group refused by the database: on a server
+    // the requests go in one INSERT with the group's commit, so the whole
+    // group is undone and run again writing each row at once. Only that
+    // line gets the occurrence; the members made by the group exist once,
+    // with the codes and cards they get line by line.
+    void solicitacaoRecusadaNoGrupo_data() { AdicionarProdutos(); }
+    void solicitacaoRecusadaNoGrupo()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        QVERIFY(RecusarGravacao(m_db, QStringLiteral("recusa_pedido"), QStringLiteral("RC_CLI_FIDELI_CARTAO_SOLIC"),
+                                QStringLiteral("NEW.CD_CLI = 202")));
+        OpcoesImportacao o;
+        o.desativar = true;
+        rodar({CnpjA + QStringLiteral("#ANA#301#0#100,00#52998224725#1"),
+               CnpjA + QStringLiteral("#BRUNO#302#0#100,00#11144477735#1"),
+               CnpjA + QStringLiteral("#CARLA#303#0#100,00#1#1")},
+              o);
+        QVERIFY(op.dialogos.isEmpty());
+        QCOMPARE(LinhasLog(log()), QStringList{CnpjA + QStringLiteral("\t2\t") + OcorrenciaGravacao::ErroSolicitacao
+                                               + QStringLiteral("\tconv1.txt")});
+        const QList<QVariantList> r = m_db.linhas(QStringLiteral(
+            "SELECT C.CD_CLI, C.RZ_CLI, K.NR_CONTROLE_CARTAO FROM RC_CLI C INNER JOIN RC_CLI_FIDELI_CARTAO K ON K.CD_CLI = C.CD_CLI"
+            " ORDER BY C.CD_CLI"));
+        QCOMPARE(r.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(r[i][0].toLongLong(), 201 + i);
+            QCOMPARE(r[i][2].toLongLong(), 1 + i);
+        }
+        QList<qint64> pedidos;
+        for (const QVariantList& l : m_db.linhas(QStringLiteral("SELECT CD_CLI FROM RC_CLI_FIDELI_CARTAO_SOLIC ORDER BY CD_CLI")))
+            pedidos << l.value(0).toLongLong();
+        QCOMPARE(pedidos, (QList<qint64>{201, 203}));
+        // The line whose request failed is no written last line, but every
+        // member stays listed: with the last line written, nobody of the
+        // agreement is dismissed.
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("STS_CRED = 1")), 0);
+        QCOMPARE(m_db.contar(QStringLiteral("WEB_CONV_DEMITE")), 1);
+    }
+
     // The dismissal of the last agreement's absent members.
     void desativacao_data() { AdicionarProdutos(); }
     void desativacao()
@@ -1246,6 +1419,17 @@ private slots:
             sim.responder(QStringLiteral("^Select A.CD_CLI, B.RZ_CLI, .* IN \\('00000077'"),
                           {QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI"), QStringLiteral("MATRICULA")},
                           {{150, QStringLiteral("OUTRA PESSOA"), QStringLiteral("00000077")}});
+            // The same, read ahead for the group's lines with the CPFs
+            // (nobody holds the second line's number or CPF).
+            sim.responder(QStringLiteral("^SELECT 0 AS KIVO_N, A.CD_CLI, B.RZ_CLI, .* IN \\('00000077'"),
+                          {QStringLiteral("KIVO_N"), QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI"), QStringLiteral("MATRICULA")},
+                          {{0, 150, QStringLiteral("OUTRA PESSOA"), QStringLiteral("00000077")}});
+            sim.responder(QStringLiteral("^SELECT 0 AS KIVO_N, CD_CLI FROM RC_CLI WHERE CGC_CPF"),
+                          {QStringLiteral("KIVO_N"), QStringLiteral("CD_CLI")}, {});
+            sim.responder(QStringLiteral("^SELECT 0 AS KIVO_N, C.CD_CONV"),
+                          {QStringLiteral("KIVO_N"), QStringLiteral("CD_CONV"), QStringLiteral("VLR_DEB"), QStringLiteral("VLR_CRED"),
+                           QStringLiteral("STS_CRED")},
+                          {});
             OpcoesImportacao o;
             o.desativar = true;
             o.diario = true;

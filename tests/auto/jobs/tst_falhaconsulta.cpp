@@ -207,7 +207,8 @@ QList<CasoTrabalho> Casos()
                                          " ON B.CD_EMP = A.CD_EMP AND B.CD_CLI = A.CD_CLI ORDER BY A.MATRICULA"),
                           {QStringLiteral("00000123|MARIA"), QStringLiteral("00000124|JOANA")}, ArquivosLog::Convenio,
                           QStringLiteral("\t1\t       Quantidade de dados insuficiênte para importação.\t") + Arquivo,
-                          {QStringLiteral("From RC_CLI_CONV INNER JOIN RC_CLI_CONV_VINC_RC_CLI"), QStringLiteral("AS MATRICULA From"),
+                          {QStringLiteral("From RC_CLI_CONV INNER JOIN RC_CLI_CONV_VINC_RC_CLI"),
+                           QStringLiteral("^Select A.CD_CLI, B.RZ_CLI, .* From"),
                            QStringLiteral("^Select CD_CLI From RC_CLI Where CGC_CPF")},
                           roteiroConveniados(false)};
     // An existing member of another agreement, dismissed there, corrected
@@ -217,7 +218,8 @@ QList<CasoTrabalho> Casos()
     correcao.nome = QStringLiteral("conveniados correcao");
     correcao.corrigirVinculo = true;
     correcao.somenteSimulado = true;
-    correcao.recusados = QStringList{QStringLiteral("From RC_CLI R INNER JOIN RC_CLI_CONV_RC_CLI C"), QStringLiteral("From RC_VD_CONV"),
+    correcao.recusados = QStringList{QStringLiteral("^\\s*Select C.CD_CONV, .* From RC_CLI R INNER JOIN RC_CLI_CONV_RC_CLI C"),
+                                     QStringLiteral("From RC_VD_CONV"),
                                      QStringLiteral("^Select CD_CLI From RC_CLI_CONV_RC_CLI Where"),
                                      QStringLiteral("^Select NR_CARTAO From RC_CLI_FIDELI_CARTAO Where")};
     correcao.roteiro = roteiroConveniados(true);
@@ -531,7 +533,7 @@ private slots:
         QStringList comandos;
         {
             SqlServerSimulado sim;
-            sim.recusar(QStringLiteral("AS MATRICULA From.*'00000124'"), QStringLiteral("Lock request time out period exceeded."), 1);
+            sim.recusar(QStringLiteral("^Select A.CD_CLI, B.RZ_CLI, .* From.*'00000124'"), QStringLiteral("Lock request time out period exceeded."), 1);
             roteiroConveniados(false)(sim);
             sim.responderValor(QStringLiteral("MAX\\(CD_CONV_DEMITE\\)"), 31);
             GravarEntrada(pastaEntrada(), Arquivo,
@@ -549,6 +551,35 @@ private slots:
         QCOMPARE(op.dialogos.size(), 1);
         QVERIFY(painel.infos.contains(TextoProcessoConcluido()));
         QVERIFY2(comandos.filter(QStringLiteral("INSERT INTO WEB_CONV_DEMITE (")).size() == 1, qPrintable(comandos.join(u'\n')));
+    }
+
+    // On a server the member import reads a group's look-ups ahead: when
+    // those statements fail, each line looks up for itself, and the member
+    // that exists is found (read as "nobody", it would be created again).
+    void adianteRecusadoConveniados()
+    {
+        QVERIFY(m_db.criar(QStringLiteral("SQLITE")));
+        Global().CodigoUsuario = 7;
+        OperadorTeste op;
+        PainelFalha painel;
+        QStringList comandos;
+        {
+            SqlServerSimulado sim;
+            sim.recusar(QStringLiteral("^SELECT 0 AS KIVO_N"), QStringLiteral("Lock request time out period exceeded."));
+            roteiroConveniados(true)(sim);
+            GravarEntrada(pastaEntrada(), Arquivo, {QStringLiteral("83451276000113#MARIA#123#0#500,00#52998224725#1")});
+            OpcoesImportacao opcoes;
+            opcoes.pasta = pastaEntrada();
+            opcoes.arquivos = QStringList{Arquivo};
+            EstadoExecucao estado;
+            CriarTrabalho(TipoImportacao::Conveniados)->executar(opcoes, estado, painel);
+            comandos = sim.comandos;
+        }
+        QVERIFY(op.dialogos.isEmpty());
+        QVERIFY(painel.infos.contains(TextoProcessoConcluido()));
+        QVERIFY2(!comandos.filter(QRegularExpression(QStringLiteral("^SELECT 0 AS KIVO_N"))).isEmpty(), qPrintable(comandos.join(u'\n')));
+        QVERIFY2(!comandos.filter(QRegularExpression(QStringLiteral("^Select A.CD_CLI, B.RZ_CLI"))).isEmpty(), qPrintable(comandos.join(u'\n')));
+        QVERIFY2(comandos.filter(QRegularExpression(QStringLiteral("^Insert Into RC_CLI"))).isEmpty(), qPrintable(comandos.join(u'\n')));
     }
 
     // Resuming, the journal is asked whether a later import of the kind made

@@ -1,0 +1,70 @@
+#include "jobs/registrocliente.h"
+
+RegistroSql RegistroClienteNovo(const DadosClienteNovo& d)
+{
+    const QString vazio;
+    RegistroSql r;
+    r.inteiro(QStringLiteral("CD_EMP"), 1)
+        .inteiro(QStringLiteral("CD_FILIAL"), 1)
+        .inteiro(QStringLiteral("CD_CLI"), d.codigo)
+        .texto(QStringLiteral("RZ_CLI"), d.nome)
+        .texto(QStringLiteral("NM_FANT"), d.nome)
+        .texto(QStringLiteral("CGC_CPF"), d.cpf)
+        .inteiro(QStringLiteral("PESSOA"), 0)
+        .texto(QStringLiteral("INSC_MUNI"), QStringLiteral("ISENTO"))
+        .inteiro(QStringLiteral("CD_FUN"), 0)
+        .valorColuna(QStringLiteral("CD_CID"), d.cidade)
+        .texto(QStringLiteral("CEP"), d.cep)
+        .texto(QStringLiteral("DDD_TEL"), d.dddTelefone)
+        .texto(QStringLiteral("TEL"), d.telefone)
+        .texto(QStringLiteral("DDD_FAX"), d.dddFax)
+        .texto(QStringLiteral("FAX"), d.fax)
+        .texto(QStringLiteral("CONTATO"), vazio)
+        .inteiro(QStringLiteral("CARGO"), 0)
+        .texto(QStringLiteral("CD_CTB_CNT"), vazio)
+        .texto(QStringLiteral("EMAIL"), d.email)
+        .valorColuna(QStringLiteral("DT_CAD"), d.hoje)
+        .texto(QStringLiteral("OBS"), vazio)
+        .texto(QStringLiteral("CONTATO_COB"), vazio)
+        .texto(QStringLiteral("EMAIL_COB"), d.emailCobranca)
+        .texto(QStringLiteral("DDD_TEL_COB"), d.dddTelefoneCobranca)
+        .texto(QStringLiteral("TEL_COB"), d.telefoneCobranca)
+        .texto(QStringLiteral("DDD_FAX_COB"), d.dddFaxCobranca)
+        .texto(QStringLiteral("FAX_COB"), d.faxCobranca)
+        .texto(QStringLiteral("RAMAL_COB"), vazio)
+        .texto(QStringLiteral("END_COB"), d.enderecoCobranca)
+        .texto(QStringLiteral("BAIRRO_COB"), d.bairroCobranca)
+        .valorColuna(QStringLiteral("CD_CID_COB"), d.cidade)
+        .texto(QStringLiteral("CEP_COB"), d.cepCobranca)
+        .inteiro(QStringLiteral("STS_CRED"), 0)
+        .inteiro(QStringLiteral("STS_MSG"), 0)
+        .texto(QStringLiteral("A_MSG"), vazio)
+        .inteiro(QStringLiteral("CD_TP_CLI"), 2)
+        .inteiro(QStringLiteral("STS_CLI"), 0)
+        .inteiro(QStringLiteral("CD_REGI"), d.regiao)
+        .inteiro(QStringLiteral("CD_USU"), d.usuario)
+        .valorColuna(QStringLiteral("VLR_CRED"), d.limite)
+        .inteiro(QStringLiteral("COMODATO"), 0)
+        .inteiro(QStringLiteral("MICRO_EMP"), 0)
+        .inteiro(QStringLiteral("DIA_PGTO"), 0)
+        .inteiro(QStringLiteral("CD_COND_PGTO"), 0)
+        .inteiro(QStringLiteral("OBD_DIA_PGTO"), 0)
+        .inteiro(QStringLiteral("CTR_CRED"), 0)
+        .inteiro(QStringLiteral("FIXAR_COND_PGTO"), 0)
+        .texto(QStringLiteral("MATRICULA"), d.matricula)
+        .inteiro(QStringLiteral("ESP_CLI"), d.especie)
+        .inteiro(QStringLiteral("ROT_CONV_EXT"), 0)
+        .inteiro(QStringLiteral("CD_PRECO_CLAS_CLIENTE"), d.classePreco)
+        .texto(QStringLiteral("NR_CARTAO_ANTIGO"), d.cartaoAntigo)
+        .texto(QStringLiteral("END_CLI"), d.endereco)
+        .texto(QStringLiteral("BAIRRO"), d.bairro);
+    // Columns only one job writes: the others leave the table's default.
+    if (d.sexo)
+        r.inteiro(QStringLiteral("SEXO_CLI"), *d.sexo);
+    r.valorColuna(QStringLiteral("DT_NASC"), d.nascimento).valorColuna(QStringLiteral("DATA_NASC"), d.nascimento);
+    if (d.clienteCrediario)
+        r.inteiro(QStringLiteral("FLAG_CLIENTE_CREDIARIO"), *d.clienteCrediario);
+    if (d.planoVenda)
+        r.inteiro(QStringLiteral("CD_PLANO_VENDA"), *d.planoVenda);
+    return r;
+}

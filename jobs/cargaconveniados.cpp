@@ -563,6 +563,12 @@ private:
         const qint64 achado = l.cliente;
         l.registro.cartao = ExtraiDigitos(registro.cartao);
         if (l.cliente > 0) {
+            // A credit limit an earlier line of the group holds for this
+            // member's link is written first: this line reads the link and
+            // may write it at once, which the held change must not follow.
+            if (m_execucao->retem(QStringLiteral("RC_CLI_CONV_RC_CLI"), RegistroSql().inteiro(QStringLiteral("CD_CLI"), l.cliente))
+                && !m_execucao->gravarRetidos())
+                return false;
             const auto vinculoLido = lido ? m_vinculosLidos.constFind(l.cliente) : m_vinculosLidos.cend();
             if (vinculoLido != m_vinculosLidos.cend()) {
                 l.vinculo = VinculoCliente();
@@ -620,13 +626,24 @@ private:
             // waits for the commit is written before it is changed.
             if (l.adiado && l.creditoGravado != l.limite && !m_execucao->gravarRetidos())
                 return false;
-            if (!l.vinculoGravado || l.creditoGravado != l.limite)
-                Alterar(QStringLiteral("RC_CLI_CONV_RC_CLI"),
-                    RegistroSql()
-                        .valorColuna(QStringLiteral("VLR_CRED"), ValorSql::numero(l.limite))
-                        .inteiro(QStringLiteral("CD_USU_ALT"), Global().CodigoUsuario),
-                    ComandoSql(QStringLiteral("CD_EMP = 1 AND CD_CLI = ? AND CD_CONV = ?"),
-                               {ValorSql::inteiro(l.cliente), ValorSql::inteiro(m_convenio.codigo)}));
+            if (!l.vinculoGravado || l.creditoGravado != l.limite) {
+                const RegistroSql credito = RegistroSql()
+                                                .valorColuna(QStringLiteral("VLR_CRED"), ValorSql::numero(l.limite))
+                                                .inteiro(QStringLiteral("CD_USU_ALT"), Global().CodigoUsuario);
+                // Nothing later in the line reads the link back: on a
+                // server the change waits for the group's commit (a later
+                // line naming this member has it written first).
+                if (m_execucao->adiaGravacoes())
+                    m_execucao->alterarNoGrupo(QStringLiteral("RC_CLI_CONV_RC_CLI"), credito,
+                                               RegistroSql()
+                                                   .inteiro(QStringLiteral("CD_EMP"), 1)
+                                                   .inteiro(QStringLiteral("CD_CLI"), l.cliente)
+                                                   .inteiro(QStringLiteral("CD_CONV"), m_convenio.codigo));
+                else
+                    Alterar(QStringLiteral("RC_CLI_CONV_RC_CLI"), credito,
+                            ComandoSql(QStringLiteral("CD_EMP = 1 AND CD_CLI = ? AND CD_CONV = ?"),
+                                       {ValorSql::inteiro(l.cliente), ValorSql::inteiro(m_convenio.codigo)}));
+            }
             m_membroGravado = true;
         }
         // Listed, whatever happened to the line: the member it found or

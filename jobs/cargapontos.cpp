@@ -348,6 +348,10 @@ private:
             clienteVendaBruto = adiante.cliente;
             codigoVendaBruto = adiante.codigo;
         } else {
+            // A sale's change held for the commit by an earlier line is
+            // written first, so that this reading sees it.
+            if (m_execucao->retem(QStringLiteral("PDV_VD"), RegistroSql()) && !m_execucao->gravarRetidos())
+                return false;
             const ResultadoBusca r =
                 SelecionarLinhas(g.RsConsulta, QStringLiteral("PDV_VD"), QStringLiteral("CD_VD, CD_CLI, ST_VD"), venda, QString());
             if (r.falhou())
@@ -382,7 +386,19 @@ private:
         // A sale already the customer's, as read just now, would be left as
         // it is by the statement (CD_CLI <> the customer): it is not sent.
         if (!adiante.lida || clienteVenda != cliente) {
-            if (!Alterar(QStringLiteral("PDV_VD"), RegistroSql().valorColuna(QStringLiteral("CD_CLI"), codigoCliente),
+            // Read ahead, the sale is known to be another customer's (the
+            // earlier lines' changes seen over it): on a server the change
+            // is held for the group's commit, keyed by the sale alone.
+            // Otherwise the statement itself leaves a sale already the
+            // customer's as it is.
+            if (adiante.lida && m_execucao->adiaGravacoes()) {
+                if (!m_execucao->alterarNoGrupo(QStringLiteral("PDV_VD"), RegistroSql().valorColuna(QStringLiteral("CD_CLI"), codigoCliente),
+                                                RegistroSql()
+                                                    .valorColuna(QStringLiteral("CD_EMP"), m_empresa)
+                                                    .valorColuna(QStringLiteral("CD_FILIAL"), filial)
+                                                    .valorColuna(QStringLiteral("CD_VD"), codigoVenda)))
+                    return ocorrencia(linha, QStringLiteral("Erro ao alterar o cliente da venda"));
+            } else if (!Alterar(QStringLiteral("PDV_VD"), RegistroSql().valorColuna(QStringLiteral("CD_CLI"), codigoCliente),
                          ComandoSql(QStringLiteral("CD_EMP = ? AND CD_FILIAL = ? AND CD_VD = ? AND CD_CLI <> ?"),
                                     {m_empresa, filial, codigoVenda, codigoCliente})))
                 return ocorrencia(linha, QStringLiteral("Erro ao alterar o cliente da venda"));

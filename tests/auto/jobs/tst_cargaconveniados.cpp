@@ -1144,6 +1144,52 @@ private slots:
         QCOMPARE(m_db.contar(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("STS_CRED = 1")), 0);
     }
 
+    // Existing members' credit limits in one group: on a server they wait
+    // for the group's commit. The same member twice keeps the larger limit
+    // as line by line (the second line sees the first one's 400 and leaves
+    // it); a limit the database refuses stays as it was and troubles only
+    // its own line, the group's other member gets its limit.
+    void creditoNoGrupo_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<QStringList>("linhas");
+        QTest::addColumn<bool>("recusa"); // the database refuses member 500's new limit
+        QTest::addColumn<double>("credito500");
+        QTest::addColumn<int>("dialogos");
+        const QString ana = CnpjA + QStringLiteral("#ANA#123#0#%1#52998224725#1");
+        const QString bia = CnpjA + QStringLiteral("#BIA#124#0#450,00#11144477735#1");
+        for (const QString& p : ProdutosTeste()) {
+            QTest::addRow("%s mesmo conveniado duas vezes", qPrintable(p))
+                << p << QStringList{ana.arg(QStringLiteral("400,00")), ana.arg(QStringLiteral("350,00")), bia} << false << 400.0 << 0;
+            QTest::addRow("%s limite recusado", qPrintable(p)) << p << QStringList{ana.arg(QStringLiteral("400,00")), bia} << true << 300.0 << 1;
+        }
+    }
+    void creditoNoGrupo()
+    {
+        QFETCH(QString, produto);
+        QFETCH(QStringList, linhas);
+        QFETCH(bool, recusa);
+        QFETCH(double, credito500);
+        QFETCH(int, dialogos);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        QVERIFY(cliente_(500, QStringLiteral("ANA"), QStringLiteral("52998224725")));
+        QVERIFY(cliente_(600, QStringLiteral("BIA"), QStringLiteral("11144477735")));
+        QVERIFY(membro(500, 10, QStringLiteral("00000123"), 300));
+        QVERIFY(membro(600, 10, QStringLiteral("00000124"), 300));
+        if (recusa)
+            QVERIFY(RecusarGravacao(m_db, QStringLiteral("recusa_credito"), QStringLiteral("RC_CLI_CONV_RC_CLI"),
+                                    QStringLiteral("NEW.CD_CLI = 500 AND NEW.VLR_CRED <> OLD.VLR_CRED"), QStringLiteral("UPDATE")));
+        OpcoesImportacao o;
+        o.desativar = true;
+        rodar(linhas, o);
+        QCOMPARE(int(op.dialogos.size()), dialogos);
+        QVERIFY2(!QFile::exists(log()), qPrintable(LinhasLog(log()).join(u'\n')));
+        QCOMPARE(numero(QStringLiteral("SELECT VLR_CRED FROM RC_CLI_CONV_RC_CLI WHERE CD_CLI = 500")), credito500);
+        QCOMPARE(numero(QStringLiteral("SELECT VLR_CRED FROM RC_CLI_CONV_RC_CLI WHERE CD_CLI = 600")), 450.0);
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("STS_CRED = 1")), 0);
+    }
+
     // New members with and without a partner's card in one group: on a
     // server their customer rows go in INSERTs grouped by the columns
     // written, and each still gets its own card digits, or none.

@@ -699,6 +699,30 @@ private slots:
         QCOMPARE(clienteDaVenda(12, 5001), 1);
         QCOMPARE(painel.infos.last(), QStringLiteral("Processo concluído."));
     }
+
+    // On a server the takeover waits for the group's commit: when the
+    // database refuses it there, only the line whose sale it was gets the
+    // occurrence; the group's other line keeps its takeover and credit.
+    void alteracaoRecusadaNoGrupo_data() { AdicionarProdutos(); }
+    void alteracaoRecusadaNoGrupo()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        QVERIFY(exemplo());
+        QVERIFY(venda(13, 6001, QStringLiteral("2008-11-05"), 48, 2611));
+        QVERIFY(item(13, 6001, 1, 20, QStringLiteral("10.00")));
+        QVERIFY(triggerRecusando(QStringLiteral("PDV_VD"), QStringLiteral("UPDATE"),
+                                 QStringLiteral("NEW.CD_CLI <> OLD.CD_CLI AND NEW.CD_VD = 5001")));
+        PainelTeste painel;
+        EstadoExecucao estado;
+        rodar({LinhaExemplo, QStringLiteral("13#0#777#05/11/2008#0#48")}, estado, painel);
+        QCOMPARE(LinhasLog(log()), QStringList{QStringLiteral("12\t0\t777\t05/11/2008\t0\t47\tErro ao alterar o cliente da venda")});
+        QCOMPARE(clienteDaVenda(12, 5001), 1);
+        QCOMPARE(clienteDaVenda(13, 6001), 900);
+        QCOMPARE(creditos(), (QList<Credito>{{13, 6001, 1, 200, 0, 50000}}));
+        QCOMPARE(painel.infos.last(), QStringLiteral("Processo concluído."));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCargaPontos)

@@ -20,14 +20,20 @@ ComandoSql CondicaoMatricula(const QString& coluna, const QString& matricula8)
     // value itself matches; a shorter one gains as many zeros as it lacks,
     // so it matches when it is the wanted value without some of its leading
     // zeros (all of them: the empty text pads to 00000000). A shorter
-    // wanted value does not come from PreencherMatricula; it gets the padded
-    // comparison as it is written.
+    // wanted value does not come from PreencherMatricula (see below).
     const Dialeto& dialeto = Global().Conexao.dialeto();
     // A longer wanted value can only be a stored value of the same length,
     // which padding leaves as it is: the plain comparison says the same and
     // keeps the index (a trailing blank, which some servers ignore, keeps
     // the padded comparison).
     const bool longa = matricula8.size() > 8 && !matricula8.endsWith(u' ');
+    // A shorter one can never equal a padded value: that has at least 8
+    // characters (a null pads to the empty text) on every product, so the
+    // padded comparison, which no index serves and so reads the whole
+    // agreement, would only say no more slowly. A trailing blank, which some
+    // servers ignore, keeps it.
+    if (matricula8.size() < 8 && !matricula8.endsWith(u' '))
+        return ComandoSql(QStringLiteral("1 = 0"));
     if (matricula8.size() != 8 && !longa)
         return dialeto.textoIgual(dialeto.preencherZerosEsquerda(coluna, 8), ValorSql::texto(matricula8));
     // The same list of stored forms the messages compare with.

@@ -314,6 +314,11 @@ private slots:
             caso("brancos na frente", t(" 123"), "0000 123");
             caso("branco no meio", t("12 3"), "000012 3");
             caso("procurada curta", t("123"), "123");
+            caso("procurada curta com letra", t("M67681"), "M67681");
+            caso("procurada curta e armazenada longa", t("123456789"), "1234567");
+            caso("procurada curta e armazenada nula", QVariant(QMetaType(QMetaType::QString)), "123");
+            caso("procurada curta e armazenada vazia", t(""), "0");
+            caso("procurada curta com branco na frente", t(" 12"), " 12");
             caso("procurada vazia", t(""), "");
             caso("apostrofo", t("12'3"), "000012'3");
             caso("dezesseis caracteres", t("1234567890123456"), "1234567890123456");

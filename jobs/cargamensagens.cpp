@@ -59,6 +59,12 @@ public:
         // occurrences.
         cfg.linhasAgrupadas = true;
         cfg.aoLerAdiante = [this](const QList<LinhaEntrada>& linhas) { lerAdiante(linhas); };
+        // What the file carries is read back only after a commit (a resume,
+        // or lines run again after their group was undone): on a server it
+        // is written once per group, as the group's last line left it, not
+        // a statement for each line that names another CNPJ.
+        cfg.aoConfirmarGrupo = [this] { return !contextoPorGrupo() || guardarContexto(); };
+        m_servidor = Global().Conexao.dialeto().servidorRemoto();
         ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
         m_execucao = &execucao;
         m_chave = -1;
@@ -313,8 +319,15 @@ private:
         }
         m_ultimaLinhaAdiante = linha.numero;
         verConfirmacoes();
-        return verLinha(linha) && processarLinha(linha) && m_contexto.definir(ContextoCnpj, m_cnpjAnterior)
-            && m_contexto.definir(ContextoUltimoCnpj, m_ultimoCnpj);
+        return verLinha(linha) && processarLinha(linha) && (contextoPorGrupo() || guardarContexto());
+    }
+
+    bool contextoPorGrupo() const { return m_servidor && m_execucao->agrupando(); }
+
+    // What the line leaves for the next one.
+    bool guardarContexto()
+    {
+        return m_contexto.definir(ContextoCnpj, m_cnpjAnterior) && m_contexto.definir(ContextoUltimoCnpj, m_ultimoCnpj);
     }
 
     bool ocorrencia(const LinhaEntrada& linha, const QString& cnpj, const QString& texto)
@@ -452,6 +465,7 @@ private:
     qint64 m_ultimaLinhaVista = 0;
     ContextoImportacao m_contexto;
     bool m_simular = false;
+    bool m_servidor = false;
     QSet<qint64> m_mensagensSimuladas; // a simulation's members messaged in this run
     qint64 m_convenio = 0;
     bool m_convenioValido = true; // m_convenio is the agreement of m_cnpjAnterior

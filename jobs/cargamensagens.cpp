@@ -215,6 +215,9 @@ private:
                 continue;
             chaves << chave;
             QList<ValorSql> comoSao;
+            // Nobody has it: the line's own look-up would only say so.
+            if (MatriculaNaoAchaNinguem(matricula))
+                continue;
             if (FormasComparadasComoSao(matricula, comoSao)) {
                 for (const ValorSql& f : std::as_const(comoSao)) {
                     formas << QList<ValorSql>{ValorSql::inteiro(convenio), f};

@@ -53,11 +53,21 @@ bool FormasComparadasComoSao(const QString& matricula8, QList<ValorSql>& formas)
     return true;
 }
 
+bool MatriculaNaoAchaNinguem(const QString& matricula8)
+{
+    // A shorter one can never equal a padded value: that has at least 8
+    // characters (a null pads to the empty text) on every product, so the
+    // padded comparison, which no index serves and so reads the whole
+    // agreement, would only say no more slowly. A trailing blank, which some
+    // servers ignore, keeps it.
+    return matricula8.isEmpty() || (matricula8.size() < 8 && !matricula8.endsWith(u' '));
+}
+
 ComandoSql CondicaoMatricula(const QString& coluna, const QString& matricula8)
 {
     // An empty registration is no registration: it finds nobody, not the
     // members stored without one (a null pads to the empty text).
-    if (matricula8.isEmpty())
+    if (MatriculaNaoAchaNinguem(matricula8))
         return ComandoSql(QStringLiteral("1 = 0"));
     // A stored value of 8 characters or more is not padded, so only the
     // value itself matches; a shorter one gains as many zeros as it lacks,
@@ -65,13 +75,6 @@ ComandoSql CondicaoMatricula(const QString& coluna, const QString& matricula8)
     // zeros (all of them: the empty text pads to 00000000). A shorter
     // wanted value does not come from PreencherMatricula (see below).
     const Dialeto& dialeto = Global().Conexao.dialeto();
-    // A shorter one can never equal a padded value: that has at least 8
-    // characters (a null pads to the empty text) on every product, so the
-    // padded comparison, which no index serves and so reads the whole
-    // agreement, would only say no more slowly. A trailing blank, which some
-    // servers ignore, keeps it.
-    if (matricula8.size() < 8 && !matricula8.endsWith(u' '))
-        return ComandoSql(QStringLiteral("1 = 0"));
     if (matricula8.size() != 8 && !matriculaLonga(matricula8))
         return dialeto.textoIgual(dialeto.preencherZerosEsquerda(coluna, 8), ValorSql::texto(matricula8));
     // Digits have no letter case: a number without letters is compared as

@@ -21,6 +21,11 @@ QString PreencherMatricula(const QString& matricula);
 // case rule folds the column (SQLite, PostgreSQL).
 ComandoSql CondicaoMatricula(const QString& coluna, const QString& matricula8);
 
+// True when CondicaoMatricula finds nobody whatever is stored ("1 = 0"):
+// an empty registration, or one shorter than any padded value (without a
+// trailing blank, which some servers ignore).
+bool MatriculaNaoAchaNinguem(const QString& matricula8);
+
 // True, with the stored forms in `formas`, when CondicaoMatricula compares
 // the column with them as they are ("coluna IN (...)": a registration
 // without letters, eight characters or longer); false when it is anything

@@ -1186,13 +1186,15 @@ private slots:
                        "CLIENTE = 'OURO'"),
                     QStringLiteral("SELECT 0 AS KIVO_N, CD_CID FROM GLB_CID WHERE DS_CID = 'SAO JOSE' AND UF = 'SC'"),
                     QStringLiteral("SELECT 0 AS KIVO_N, CD_CLI, RZ_CLI, NR_CARTAO_ANTIGO FROM RC_CLI WHERE CGC_CPF = '11144477735'"),
+                    // The group may create customers: their codes go on from one
+                    // maximum, read ahead under the lock.
+                    QStringLiteral("SELECT Max(CD_CLI) as UltCod FROM RC_CLI WHERE CD_EMP = 1"),
                     QStringLiteral("Select CD_PRECO_CLAS_CLIENTE From EST_PROD_PRECO_DESC_CLAS_CLIENTE Where DS_PRECO_CLAS_CLIENTE = 'OU"
                        "RO'"),
                     QStringLiteral("Select CD_CLI From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '9999999999999999999'"),
                     QStringLiteral("Select CD_CLI From RC_CLI Where NR_CARTAO_ANTIGO = '9999999999999999999'"),
                     QStringLiteral(" Select CD_CLI, RZ_CLI From RC_CLI Where CGC_CPF = '11144477735'"),
                     QStringLiteral("Select CD_CID From GLB_CID Where DS_CID = 'SAO JOSE' AND UF = 'SC'"),
-                    QStringLiteral("SELECT Max(CD_CLI) as UltCod FROM RC_CLI WHERE CD_EMP = 1"),
                     QStringLiteral("Select CD_PRECO_CLAS_CLIENTE From EST_PROD_PRECO_DESC_CLAS_CLIENTE Where DS_PRECO_CLAS_CLIENTE = 'OU"
                        "RO'"),
                     QStringLiteral("Insert Into RC_CLI(CD_EMP,CD_FILIAL,CD_CLI,RZ_CLI,NM_FANT,CGC_CPF,PESSOA,INSC_MUNI,CD_FUN,CD_CID,CEP"
@@ -1244,13 +1246,15 @@ private slots:
                        "CLIENTE = 'OURO'"),
                     QStringLiteral("SELECT 0 AS KIVO_N, CD_CID FROM GLB_CID WHERE DS_CID = 'FLORIANÓPOLIS' AND UF = 'SC'"),
                     QStringLiteral("SELECT 0 AS KIVO_N, CD_CLI, RZ_CLI, NR_CARTAO_ANTIGO FROM RC_CLI WHERE CGC_CPF = '11144477735'"),
+                    // The group may create customers: their codes go on from one
+                    // maximum, read ahead under the lock.
+                    QStringLiteral("SELECT Max(CD_CLI) as UltCod FROM RC_CLI WHERE CD_EMP = 1"),
                     QStringLiteral("Select CD_PRECO_CLAS_CLIENTE From EST_PROD_PRECO_DESC_CLAS_CLIENTE Where DS_PRECO_CLAS_CLIENTE = 'OU"
                        "RO'"),
                     QStringLiteral("Select CD_CLI From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '9999999999999999999'"),
                     QStringLiteral("Select CD_CLI From RC_CLI Where NR_CARTAO_ANTIGO = '9999999999999999999'"),
                     QStringLiteral(" Select CD_CLI, RZ_CLI From RC_CLI Where CGC_CPF = '11144477735'"),
                     QStringLiteral("Select CD_CID From GLB_CID Where DS_CID = 'FLORIANÓPOLIS' AND UF = 'SC'"),
-                    QStringLiteral("SELECT Max(CD_CLI) as UltCod FROM RC_CLI WHERE CD_EMP = 1"),
                     QStringLiteral("Insert Into RC_CLI(CD_EMP,CD_FILIAL,CD_CLI,RZ_CLI,NM_FANT,CGC_CPF,PESSOA,INSC_MUNI,CD_FUN,CD_CID,CEP"
                        ",DDD_TEL,DDD_FAX,CARGO,DT_CAD,DDD_TEL_COB,DDD_FAX_COB,BAIRRO_COB,CD_CID_COB,CEP_COB,STS_CRED,STS_MSG"
                        ",CD_TP_CLI,STS_CLI,CD_REGI,CD_USU,VLR_CRED,COMODATO,MICRO_EMP,DIA_PGTO,CD_COND_PGTO,OBD_DIA_PGTO,CTR"

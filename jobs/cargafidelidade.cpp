@@ -425,8 +425,10 @@ private:
                 const QVariant atual = r[i].isEmpty() ? QVariant() : r[i].first().value(0);
                 m_cartoesDoCliente.insert(sos[i], {EhNulo(atual) ? QString() : atual.toString().trimmed(), antigos[i]});
             }
-        // A card's customer whose line names the CPF of another: the
-        // occurrence names both, and the card's customer by its name.
+        // A card's customer whose line names the CPF of another who has
+        // no card: the occurrence names both, the card's customer by its
+        // name. Only those lines' customers are read (a look-up by the
+        // customer code alone is no cheap one).
         QList<qint64> nomeados;
         bool algumNovo = false;
         for (const LinhaEntrada& l : linhas) {
@@ -448,7 +450,9 @@ private:
             if (doCpf == m_cpfs.cend() || doCpf->size() != 1)
                 continue;
             const qint64 outro = qint64(ValorNumerico(doCpf->first().value(0)));
-            if (outro > 0 && outro != cartao && !nomeados.contains(cartao))
+            const auto cartoesDoOutro = m_cartoesDoCliente.constFind(outro);
+            if (outro > 0 && outro != cartao && cartoesDoOutro != m_cartoesDoCliente.cend() && cartoesDoOutro->first.isEmpty()
+                && cartoesDoOutro->second.isEmpty() && !nomeados.contains(cartao))
                 nomeados << cartao;
         }
         condicoes.clear();

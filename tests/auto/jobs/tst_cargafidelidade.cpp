@@ -1372,6 +1372,43 @@ private slots:
         QCOMPARE(c.count(QStringLiteral("COMMIT TRANSACTION")), 1);
     }
 
+    // Blank lines take no place in a group: a group's lines are read ahead
+    // once, and the group ends with the last line read ahead for it (not a
+    // few lines into the next batch, which would read those lines again
+    // for a group of their own).
+    void linhasEmBrancoNaoOcupamGrupo()
+    {
+        QVERIFY(preparar(QStringLiteral("SQLITE")));
+        OperadorTeste op;
+        QStringList linhas;
+        for (int i = 1; i <= 6; ++i) {
+            const QString n = QString::number(i).rightJustified(4, u'0');
+            linhas << QStringLiteral("123456") + n + QStringLiteral("000000000#NOME ") + n + QStringLiteral("##ouro");
+            if (i % 2)
+                linhas << QStringLiteral("   ");
+        }
+        GravarEntrada(pastaEntrada(), QStringLiteral("clientes.txt"), linhas);
+        SqlServerSimulado sim;
+        sim.responderValor(QStringLiteral("^Select CD_CID From GLB_CID"), 8327);
+        sim.responderValor(QStringLiteral("^SELECT GETDATE\\(\\)"), QDateTime(QDate(2024, 5, 20), QTime(10, 30)));
+        sim.responderValor(QStringLiteral("Max\\(CD_CLI\\)"), 41);
+        OpcoesImportacao opcoes;
+        opcoes.pasta = pastaEntrada();
+        opcoes.arquivos = QStringList{QStringLiteral("clientes.txt")};
+        PainelTeste painel;
+        EstadoExecucao estado;
+        Global().Conexao.definirLinhasPorTransacao(3);
+        CriarTrabalho(TipoImportacao::FidelidadeParcial)->executar(opcoes, estado, painel);
+        Global().Conexao.definirLinhasPorTransacao(LinhasPorTransacaoPadrao);
+        QVERIFY(op.dialogos.isEmpty());
+        QCOMPARE(painel.infos.last(), QStringLiteral("Processo concluído."));
+        const QStringList& c = sim.comandos;
+        QCOMPARE(c.count(QStringLiteral("COMMIT TRANSACTION")), 2);
+        QCOMPARE(c.filter(QStringLiteral("FROM RC_CLI_FIDELI_CARTAO T WHERE T.NR_CARTAO IN")).size(), 2);
+        QCOMPARE(c.filter(QRegularExpression(QStringLiteral("^Insert Into RC_CLI\\("))).size(), 6);
+        QVERIFY(!c.contains(QStringLiteral("ROLLBACK TRANSACTION")));
+    }
+
     // The customer maximum a group reads ahead fails: it is no maximum of
     // nothing (customer 1) but only not known, and the new customer's
     // line asks for it itself, within the same group.

@@ -427,8 +427,7 @@ private:
             }
         // A card's customer whose line names the CPF of another who has
         // no card: the occurrence names both, the card's customer by its
-        // name. Only those lines' customers are read (a look-up by the
-        // customer code alone is no cheap one).
+        // name. Only those lines' customers are read.
         QList<qint64> nomeados;
         bool algumNovo = false;
         for (const LinhaEntrada& l : linhas) {
@@ -455,10 +454,15 @@ private:
                 && cartoesDoOutro->second.isEmpty() && !nomeados.contains(cartao))
                 nomeados << cartao;
         }
-        condicoes.clear();
+        // The customer code alone is no index's first column: joined to
+        // one list, the server reads the table once for the group, not
+        // once a customer.
+        QList<QList<ValorSql>> chaves;
         for (const qint64 c : std::as_const(nomeados))
-            condicoes << ComandoSql(QStringLiteral("CD_CLI = ?"), {ValorSql::inteiro(c)});
-        if (!condicoes.isEmpty() && ConsultarVarias(QStringLiteral("RC_CLI"), QStringLiteral("RZ_CLI"), condicoes, r))
+            chaves << QList<ValorSql>{ValorSql::inteiro(c)};
+        if (!chaves.isEmpty()
+            && ConsultarPorChaves(QStringLiteral("R.RZ_CLI"), {QStringLiteral("CD_CLI")}, chaves,
+                                  QStringLiteral("RC_CLI R ON R.CD_CLI = CAST(K.CD_CLI AS INT)"), r))
             for (qsizetype i = 0; i < nomeados.size(); ++i) {
                 const QVariant nome = r[i].isEmpty() ? QVariant() : r[i].first().value(0);
                 m_nomes.insert(nomeados[i], EhNulo(nome) ? QString() : nome.toString().trimmed());

@@ -207,22 +207,34 @@ bool ConexaoBanco::abrir(const QString& stringConexao, Produto produto)
             }
             q.finish();
         }
-        // A registration with a letter is compared upper-cased, which the
-        // index on MATRICULA as stored cannot serve: each such look-up read
-        // every member of the agreement. Databases made before this index
-        // get it here, once (the schema is only read when it exists, so no
-        // lock is taken on the table). A database without the table, or a
-        // login that may not create indexes, goes on without it: it is
-        // speed, not data.
+        // Indexes the jobs' look-ups need that databases made before them
+        // lack: a registration with a letter is compared upper-cased, which
+        // the index on MATRICULA as stored cannot serve, and a customer is
+        // named by its code alone, which is not the first column of the
+        // key; without them each such look-up reads the whole table. They
+        // are made here, once (the catalogue is read first, so no lock is
+        // taken when they exist). A database without the table, or a login
+        // that may not create indexes, goes on without them: it is speed,
+        // not data.
+        static const struct {
+            const char* tabela;
+            const char* indice;
+            const char* criar;
+        } indices[] = {
+            {"rc_cli_conv_rc_cli", "ix_rc_cli_conv_rc_cli_matricula_upper",
+             "CREATE INDEX IF NOT EXISTS IX_RC_CLI_CONV_RC_CLI_MATRICULA_UPPER ON RC_CLI_CONV_RC_CLI (CD_EMP, CD_CONV, UPPER(MATRICULA))"},
+            {"rc_cli", "ix_rc_cli_cd_cli", "CREATE INDEX IF NOT EXISTS IX_RC_CLI_CD_CLI ON RC_CLI (CD_CLI)"},
+        };
         QSqlQuery q(db);
-        if (q.exec(QStringLiteral("SELECT 1 WHERE to_regclass('rc_cli_conv_rc_cli') IS NOT NULL"
-                                  " AND to_regclass('ix_rc_cli_conv_rc_cli_matricula_upper') IS NULL"))
-            && q.next()) {
+        for (const auto& i : indices) {
+            if (q.exec(QStringLiteral("SELECT 1 WHERE to_regclass('%1') IS NOT NULL AND to_regclass('%2') IS NULL")
+                           .arg(QLatin1String(i.tabela), QLatin1String(i.indice)))
+                && q.next()) {
+                q.finish();
+                q.exec(QLatin1String(i.criar));
+            }
             q.finish();
-            q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_RC_CLI_CONV_RC_CLI_MATRICULA_UPPER"
-                                  " ON RC_CLI_CONV_RC_CLI (CD_EMP, CD_CONV, UPPER(MATRICULA))"));
         }
-        q.finish();
     }
     if (d.driver == u"QSQLITE") {
         // The write-ahead journal lets readers and the importer work at the
@@ -252,6 +264,10 @@ bool ConexaoBanco::abrir(const QString& stringConexao, Produto produto)
         // read-only, goes on without it: it is speed, not data.
         q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_RC_CLI_CONV_RC_CLI_MATRICULA_NOCASE"
                               " ON RC_CLI_CONV_RC_CLI (CD_EMP, CD_CONV, MATRICULA COLLATE NOCASE)"));
+        q.finish();
+        // A customer named by its code alone: the code is not the first
+        // column of the key.
+        q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_RC_CLI_CD_CLI ON RC_CLI (CD_CLI)"));
         q.finish();
     }
     return true;

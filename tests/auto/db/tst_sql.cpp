@@ -3,6 +3,7 @@
 // rejects and to a connection that is gone.
 #include "apoio.h"
 
+#include "db/configuracao.h"
 #include "db/erro.h"
 #include "db/sql.h"
 #include "services/trataerro.h"
@@ -93,6 +94,8 @@ private slots:
     void textoSql();
     void textoSqlNoBanco_data() { AdicionarProdutos(); }
     void textoSqlNoBanco();
+    void indicesDeBaseAntiga_data() { AdicionarProdutos(); }
+    void indicesDeBaseAntiga();
     void numeroSql_data();
     void numeroSql();
     void lerData_data();
@@ -173,6 +176,32 @@ void TstSql::textoSql()
 
 // Whatever the text, it goes in and comes back as it was: no statement can
 // be broken or extended through a value.
+// A database made before the indexes the jobs' look-ups rely on gets them
+// when it is opened (without them a look-up reads the whole table).
+void TstSql::indicesDeBaseAntiga()
+{
+    QFETCH(QString, produto);
+    OperadorTeste op;
+    BancoTeste banco;
+    QVERIFY2(banco.criar(produto), qPrintable(MotivoFalhaBanco(banco)));
+    const QStringList indices = banco.ehPostgres()
+        ? QStringList{QStringLiteral("IX_RC_CLI_CONV_RC_CLI_MATRICULA_UPPER"), QStringLiteral("IX_RC_CLI_CD_CLI")}
+        : QStringList{QStringLiteral("IX_RC_CLI_CONV_RC_CLI_MATRICULA_NOCASE"), QStringLiteral("IX_RC_CLI_CD_CLI")};
+    const auto existe = [&](const QString& indice) {
+        return banco.ehPostgres()
+            ? banco.valor(QStringLiteral("SELECT to_regclass('%1') IS NOT NULL").arg(indice.toLower())).toBool()
+            : banco.valor(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = '%1'").arg(indice)).toInt() == 1;
+    };
+    for (const QString& i : indices)
+        QVERIFY(banco.executar(QStringLiteral("DROP INDEX %1").arg(i)));
+    for (const QString& i : indices)
+        QVERIFY(!existe(i));
+    Global().Conexao.fechar();
+    QVERIFY(Conectar(Global().Conexao));
+    for (const QString& i : indices)
+        QVERIFY2(existe(i), qPrintable(i));
+}
+
 void TstSql::textoSqlNoBanco()
 {
     QFETCH(QString, produto);

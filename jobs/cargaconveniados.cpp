@@ -587,11 +587,11 @@ private:
         // finds: the later lines of the group read them again.
         esquecerCliente(l.cliente, registro);
 
+        // Counted once its credit limit, when the file dismisses, is written.
+        const bool semAlteracao = l.cliente > 0 && !m_opcoes->corrigirVinculo;
         if (m_opcoes->corrigirVinculo && l.cliente > 0) {
             if (!CorrigirConveniado(l))
                 return false;
-        } else if (l.cliente > 0) {
-            RegistrarDesfecho(Desfecho::ConveniadoSemAlteracao);
         }
         // A member created by this line, and not undone with it.
         qint64 criado = 0;
@@ -633,19 +633,30 @@ private:
                 // Nothing later in the line reads the link back: on a
                 // server the change waits for the group's commit (a later
                 // line naming this member has it written first).
-                if (m_execucao->adiaGravacoes())
-                    m_execucao->alterarNoGrupo(QStringLiteral("RC_CLI_CONV_RC_CLI"), credito,
-                                               RegistroSql()
-                                                   .inteiro(QStringLiteral("CD_EMP"), 1)
-                                                   .inteiro(QStringLiteral("CD_CLI"), l.cliente)
-                                                   .inteiro(QStringLiteral("CD_CONV"), m_convenio.codigo));
-                else
-                    Alterar(QStringLiteral("RC_CLI_CONV_RC_CLI"), credito,
-                            ComandoSql(QStringLiteral("CD_EMP = 1 AND CD_CLI = ? AND CD_CONV = ?"),
-                                       {ValorSql::inteiro(l.cliente), ValorSql::inteiro(m_convenio.codigo)}));
+                const bool alterado = m_execucao->adiaGravacoes()
+                    ? m_execucao->alterarNoGrupo(QStringLiteral("RC_CLI_CONV_RC_CLI"), credito,
+                                                 RegistroSql()
+                                                     .inteiro(QStringLiteral("CD_EMP"), 1)
+                                                     .inteiro(QStringLiteral("CD_CLI"), l.cliente)
+                                                     .inteiro(QStringLiteral("CD_CONV"), m_convenio.codigo))
+                    : Alterar(QStringLiteral("RC_CLI_CONV_RC_CLI"), credito,
+                              ComandoSql(QStringLiteral("CD_EMP = 1 AND CD_CLI = ? AND CD_CONV = ?"),
+                                         {ValorSql::inteiro(l.cliente), ValorSql::inteiro(m_convenio.codigo)}));
+                // A refused limit is a refused write of the link: the line
+                // says so in the log and does not count as written (held on
+                // a server, the refusal at the commit has the group run
+                // again writing at once, and the line meets it here).
+                if (!alterado) {
+                    l.gravou = false;
+                    if (l.ocorrencia.isEmpty())
+                        l.definirOcorrencia(OcorrenciaGravacao::ErroVinculoCorrecao, FormaCnpj::DaLinha);
+                }
             }
-            m_membroGravado = true;
+            if (l.gravou)
+                m_membroGravado = true;
         }
+        if (semAlteracao && l.gravou)
+            RegistrarDesfecho(Desfecho::ConveniadoSemAlteracao);
         // Listed, whatever happened to the line: the member it found or
         // made, and the other holders of its number.
         if (!registrarPresenca(linha, presentes(registro, titulares, achado > 0 ? achado : criado), l.gravou))

@@ -26,6 +26,7 @@
 #include "jobs/importacao.h"
 #include "jobs/layoutconveniado.h"
 #include "jobs/logocorrencia.h"
+#include "jobs/matricula.h"
 
 #include <QFileInfo>
 #include <QMap>
@@ -268,15 +269,7 @@ private:
         QList<qint64> clientes;
         QList<QList<QVariantList>> r;
         QList<ComandoSql> condicoes;
-        for (const QString& m : std::as_const(matriculas))
-            condicoes << CondicaoTitulares(m_convenio.codigo, m);
-        if (!condicoes.isEmpty() && ConsultarVarias(TabelasTitulares(), CamposTitulares(), condicoes, r))
-            for (qsizetype i = 0; i < matriculas.size(); ++i) {
-                m_titularesLidos.insert(chaveTitulares(m_convenio.codigo, matriculas[i]), r[i]);
-                for (const QVariantList& t : std::as_const(r[i]))
-                    clientes << qint64(ValorNumerico(t.value(0)));
-            }
-        condicoes.clear();
+        lerTitularesAdiante(matriculas, clientes);
         for (const QString& c : std::as_const(cpfs))
             condicoes << ComandoSql(QStringLiteral("CGC_CPF = ?"), {ValorSql::texto(c)});
         if (!condicoes.isEmpty() && ConsultarVarias(QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI"), condicoes, r, true))
@@ -312,6 +305,60 @@ private:
                 m_vinculosNoConvenio.insert({m_convenio.codigo, unicos[i]},
                                             !r[i].isEmpty() && qint64(ValorNumerico(r[i].first().value(0))) == unicos[i]);
         Err() = pendente;
+    }
+
+    // The holders of the group's registration numbers. Those compared by
+    // plain equality (digits) go in one statement that joins the list of
+    // their stored forms to the agreement's members, which the server plans
+    // once: as a UNION ALL of each line's look-up it planned fifty joins per
+    // group, most of its time for the file. Those that need the padded
+    // comparison or the case rule keep their own look-up as a branch.
+    void lerTitularesAdiante(const QStringList& matriculas, QList<qint64>& clientes)
+    {
+        QList<QList<ValorSql>> formas;
+        QList<qsizetype> donoDaForma;
+        QList<qsizetype> donoDoRamo;
+        QList<ComandoSql> condicoes;
+        QList<QList<QVariantList>> titulares(matriculas.size());
+        for (qsizetype i = 0; i < matriculas.size(); ++i) {
+            // The column holds 20 characters: a longer value, which the cast
+            // would cut, keeps its own look-up.
+            const std::optional<QStringList> iguais = FormasMatriculaIguais(matriculas[i]);
+            if (iguais && matriculas[i].size() <= 20) {
+                for (const QString& f : *iguais) {
+                    formas << QList<ValorSql>{ValorSql::texto(f)};
+                    donoDaForma << i;
+                }
+            } else {
+                condicoes << CondicaoTitulares(m_convenio.codigo, matriculas[i]);
+                donoDoRamo << i;
+            }
+        }
+        QList<QList<QVariantList>> r;
+        if (!formas.isEmpty()) {
+            // A stored value equals at most one form, and the forms of two
+            // numbers never meet: each member comes once, under its number.
+            if (!ConsultarPorChaves(CamposTitulares(), {QStringLiteral("FORMA")}, formas,
+                                    QStringLiteral("RC_CLI_CONV_RC_CLI A ON A.CD_EMP = 1 AND A.CD_CONV = ")
+                                        + NumeroSql(m_convenio.codigo)
+                                        + QStringLiteral(" AND A.MATRICULA = CAST(K.FORMA AS VARCHAR(20))"
+                                                         " INNER JOIN RC_CLI B ON B.CD_EMP = A.CD_EMP AND B.CD_CLI = A.CD_CLI"),
+                                    r))
+                return;
+            for (qsizetype j = 0; j < formas.size(); ++j)
+                titulares[donoDaForma[j]] += r[j];
+        }
+        if (!condicoes.isEmpty()) {
+            if (!ConsultarVarias(TabelasTitulares(), CamposTitulares(), condicoes, r))
+                return;
+            for (qsizetype j = 0; j < condicoes.size(); ++j)
+                titulares[donoDoRamo[j]] = r[j];
+        }
+        for (qsizetype i = 0; i < matriculas.size(); ++i) {
+            m_titularesLidos.insert(chaveTitulares(m_convenio.codigo, matriculas[i]), titulares[i]);
+            for (const QVariantList& t : std::as_const(titulares[i]))
+                clientes << qint64(ValorNumerico(t.value(0)));
+        }
     }
 
     // New members of the group whose rows wait for its commit: a line that

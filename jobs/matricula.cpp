@@ -10,18 +10,32 @@ QString PreencherMatricula(const QString& matricula)
     return (QStringLiteral("00000000") + matricula.trimmed()).right(8);
 }
 
-ComandoSql CondicaoMatricula(const QString& coluna, const QString& matricula8)
+namespace {
+// The same list of stored forms the messages compare with.
+QStringList FormasComparadas(const QString& matricula8)
+{
+    QStringList formas;
+    for (const QString& forma : FormasMatricula(matricula8)) {
+        if (forma.isEmpty() && Global().Conexao.produto() == Produto::Oracle)
+            break; // the empty text is NULL there, and NULL pads to nothing
+        formas << forma;
+    }
+    return formas;
+}
+} // namespace
+
+std::optional<QStringList> FormasMatriculaIguais(const QString& matricula8)
 {
     // An empty registration is no registration: it finds nobody, not the
     // members stored without one (a null pads to the empty text).
     if (matricula8.isEmpty())
-        return ComandoSql(QStringLiteral("1 = 0"));
+        return QStringList();
     // A stored value of 8 characters or more is not padded, so only the
     // value itself matches; a shorter one gains as many zeros as it lacks,
     // so it matches when it is the wanted value without some of its leading
     // zeros (all of them: the empty text pads to 00000000). A shorter
     // wanted value does not come from PreencherMatricula (see below).
-    const Dialeto& dialeto = Global().Conexao.dialeto();
+    //
     // A longer wanted value can only be a stored value of the same length,
     // which padding leaves as it is: the plain comparison says the same and
     // keeps the index (a trailing blank, which some servers ignore, keeps
@@ -33,29 +47,39 @@ ComandoSql CondicaoMatricula(const QString& coluna, const QString& matricula8)
     // agreement, would only say no more slowly. A trailing blank, which some
     // servers ignore, keeps it.
     if (matricula8.size() < 8 && !matricula8.endsWith(u' '))
-        return ComandoSql(QStringLiteral("1 = 0"));
+        return QStringList();
     if (matricula8.size() != 8 && !longa)
-        return dialeto.textoIgual(dialeto.preencherZerosEsquerda(coluna, 8), ValorSql::texto(matricula8));
-    // The same list of stored forms the messages compare with.
-    QList<ValorSql> formas;
-    for (const QString& forma : FormasMatricula(matricula8)) {
-        if (forma.isEmpty() && Global().Conexao.produto() == Produto::Oracle)
-            break; // the empty text is NULL there, and NULL pads to nothing
-        formas << ValorSql::texto(forma);
-    }
+        return std::nullopt;
     // Digits have no letter case: a number without letters is compared as
     // it is, which keeps the column's index usable on every product (the
     // case-folding forms of the case rule hide the column from its index).
     // Only a number with letters pays for the case rule.
-    bool letras = false;
     for (QChar c : matricula8)
-        letras = letras || c.toUpper() != c.toLower();
-    if (!letras) {
+        if (c.toUpper() != c.toLower())
+            return std::nullopt;
+    return FormasComparadas(matricula8);
+}
+
+ComandoSql CondicaoMatricula(const QString& coluna, const QString& matricula8)
+{
+    const Dialeto& dialeto = Global().Conexao.dialeto();
+    if (const std::optional<QStringList> iguais = FormasMatriculaIguais(matricula8)) {
+        if (iguais->isEmpty())
+            return ComandoSql(QStringLiteral("1 = 0"));
+        QList<ValorSql> formas;
+        for (const QString& f : *iguais)
+            formas << ValorSql::texto(f);
         QStringList marcas;
         for (qsizetype i = 0; i < formas.size(); ++i)
             marcas << QStringLiteral("?");
         return ComandoSql(QStringLiteral("%1 IN (%2)").arg(coluna, marcas.join(u',')), formas);
     }
+    const bool longa = matricula8.size() > 8 && !matricula8.endsWith(u' ');
+    if (matricula8.size() != 8 && !longa)
+        return dialeto.textoIgual(dialeto.preencherZerosEsquerda(coluna, 8), ValorSql::texto(matricula8));
+    QList<ValorSql> formas;
+    for (const QString& f : FormasComparadas(matricula8))
+        formas << ValorSql::texto(f);
     return dialeto.textoEmLista(coluna, formas);
 }
 

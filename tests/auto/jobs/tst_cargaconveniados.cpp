@@ -1481,8 +1481,9 @@ private slots:
                           {QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI"), QStringLiteral("MATRICULA")},
                           {{150, QStringLiteral("OUTRA PESSOA"), QStringLiteral("00000077")}});
             // The same, read ahead for the group's lines with the CPFs
-            // (nobody holds the second line's number or CPF).
-            sim.responder(QStringLiteral("^SELECT 0 AS KIVO_N, A.CD_CLI, B.RZ_CLI, .* IN \\('00000077'"),
+            // (nobody holds the second line's number or CPF): the stored
+            // forms of both numbers in one list, 0 the first line's own.
+            sim.responder(QStringLiteral("^SELECT K.KIVO_N, A.CD_CLI, B.RZ_CLI, .* FROM \\(VALUES \\(0,'00000077'\\)"),
                           {QStringLiteral("KIVO_N"), QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI"), QStringLiteral("MATRICULA")},
                           {{0, 150, QStringLiteral("OUTRA PESSOA"), QStringLiteral("00000077")}});
             sim.responder(QStringLiteral("^SELECT 0 AS KIVO_N, CD_CLI FROM RC_CLI WHERE CGC_CPF"),

@@ -532,6 +532,37 @@ bool ConsultarSql(const ComandoSql& comando, Registros& rs)
                                        : Global().Conexao.consultar(comando, rs);
 }
 
+namespace {
+
+// Runs a statement whose rows start with KIVO_N, the number of the wanted
+// item within [inicio, fim), and files each row (without that column)
+// under its item. A failure clears `linhas`: nothing half-read is trusted.
+bool consultarNumeradas(const ComandoSql& c, const QString& origem, qsizetype inicio, qsizetype fim,
+                        QList<QList<QVariantList>>& linhas, bool registrarNoLog)
+{
+    Registros rs;
+    if (registrarNoLog)
+        GravaLogSistema(c.literal());
+    if (!ConsultarSql(c, rs)) {
+        linhas.clear();
+        return false;
+    }
+    // An answer without the item numbers cannot be told apart.
+    if (rs.nomesCampos().value(0).compare(QStringLiteral("KIVO_N"), Qt::CaseInsensitive) != 0) {
+        Err().definir(CodigoErro::ComandoRejeitado, origem, QStringLiteral("A resposta não traz a coluna KIVO_N."));
+        linhas.clear();
+        return false;
+    }
+    for (const QVariantList& l : rs.linhas()) {
+        const qsizetype n = inicio + qsizetype(ValorNumerico(l.value(0)));
+        if (n >= inicio && n < fim)
+            linhas[n].append(l.mid(1));
+    }
+    return true;
+}
+
+} // namespace
+
 bool ConsultarVarias(const QString& tabela, const QString& campos, const QList<ComandoSql>& condicoes,
                      QList<QList<QVariantList>>& linhas, bool registrarNoLog)
 {
@@ -558,25 +589,8 @@ bool ConsultarVarias(const QString& tabela, const QString& campos, const QList<C
             ++ramos;
             valores += vinculados;
         }
-        Registros rs;
-        if (registrarNoLog)
-            GravaLogSistema(c.literal());
-        if (!ConsultarSql(c, rs)) {
-            linhas.clear();
+        if (!consultarNumeradas(c, QStringLiteral("ConsultarVarias"), inicio, i, linhas, registrarNoLog))
             return false;
-        }
-        // An answer without the branch numbers cannot be told apart.
-        if (rs.nomesCampos().value(0).compare(QStringLiteral("KIVO_N"), Qt::CaseInsensitive) != 0) {
-            Err().definir(CodigoErro::ComandoRejeitado, QStringLiteral("ConsultarVarias"),
-                          QStringLiteral("A resposta não traz a coluna KIVO_N."));
-            linhas.clear();
-            return false;
-        }
-        for (const QVariantList& l : rs.linhas()) {
-            const qsizetype n = inicio + qsizetype(ValorNumerico(l.value(0)));
-            if (n >= inicio && n < i)
-                linhas[n].append(l.mid(1));
-        }
     }
     return true;
 }
@@ -600,24 +614,8 @@ bool ConsultarPorChaves(const QString& campos, const QStringList& colunas, const
                             chaves[i]);
         }
         c += ComandoSql(QStringLiteral(") AS K (KIVO_N, ") + colunas.join(QStringLiteral(", ")) + QStringLiteral(") INNER JOIN ") + juncao);
-        Registros rs;
-        if (registrarNoLog)
-            GravaLogSistema(c.literal());
-        if (!ConsultarSql(c, rs)) {
-            linhas.clear();
+        if (!consultarNumeradas(c, QStringLiteral("ConsultarPorChaves"), inicio, fim, linhas, registrarNoLog))
             return false;
-        }
-        if (rs.nomesCampos().value(0).compare(QStringLiteral("KIVO_N"), Qt::CaseInsensitive) != 0) {
-            Err().definir(CodigoErro::ComandoRejeitado, QStringLiteral("ConsultarPorChaves"),
-                          QStringLiteral("A resposta não traz a coluna KIVO_N."));
-            linhas.clear();
-            return false;
-        }
-        for (const QVariantList& l : rs.linhas()) {
-            const qsizetype n = inicio + qsizetype(ValorNumerico(l.value(0)));
-            if (n >= inicio && n < fim)
-                linhas[n].append(l.mid(1));
-        }
     }
     return true;
 }

@@ -8,6 +8,28 @@
 #include "jobs/execucaointerna.h"
 #include "jobs/logocorrencia.h"
 
+namespace {
+
+// What is held, by table: tables in the order their first item came, and
+// within a table the items in the order they came.
+template <typename Retido, typename Item>
+QList<std::pair<QString, QList<Item>>> agruparPorTabela(const QList<Retido>& retidos, Item Retido::*item)
+{
+    QList<std::pair<QString, QList<Item>>> porTabela;
+    QHash<QString, qsizetype> indice;
+    for (const Retido& r : retidos) {
+        auto it = indice.constFind(r.tabela);
+        if (it == indice.constEnd()) {
+            it = indice.insert(r.tabela, porTabela.size());
+            porTabela.append({r.tabela, {}});
+        }
+        porTabela[*it].second.append(r.*item);
+    }
+    return porTabela;
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------
 // Grouped lines: one transaction for several lines, with the journal's mark
 // of the group's last line inside it, and their occurrences held until just
@@ -223,18 +245,9 @@ bool ExecucaoImportacao::gravarAlteracoes(const ComandoSql& marca)
 {
     // Each row is named once, so the changes of a table go together
     // whatever the order they came in.
-    QStringList tabelas;
-    QHash<QString, QList<AlteracaoLinha>> porTabela;
-    for (const AlteracaoAdiada& a : std::as_const(m_alteracoes)) {
-        auto it = porTabela.find(a.tabela);
-        if (it == porTabela.end()) {
-            tabelas << a.tabela;
-            it = porTabela.insert(a.tabela, {});
-        }
-        it->append(a.linha);
-    }
-    for (const QString& tabela : std::as_const(tabelas))
-        if (!AlterarVarios(tabela, porTabela.value(tabela), tabela == tabelas.constLast() ? marca : ComandoSql()))
+    const auto porTabela = agruparPorTabela(m_alteracoes, &AlteracaoAdiada::linha);
+    for (qsizetype t = 0; t < porTabela.size(); ++t)
+        if (!AlterarVarios(porTabela[t].first, porTabela[t].second, t == porTabela.size() - 1 ? marca : ComandoSql()))
             return false;
     m_alteracoes.clear();
     m_alteracaoDaLinha.clear();
@@ -266,18 +279,9 @@ bool ExecucaoImportacao::gravarInsercoes(const ComandoSql& marca)
     // within a table the order the lines added them is kept (a table
     // numbering its rows numbers them as before). The journal's mark
     // rides in front of the last statement.
-    QStringList tabelas;
-    QHash<QString, QList<RegistroSql>> porTabela;
-    for (const InsercaoAdiada& i : std::as_const(m_insercoes)) {
-        auto it = porTabela.find(i.tabela);
-        if (it == porTabela.end()) {
-            tabelas << i.tabela;
-            it = porTabela.insert(i.tabela, {});
-        }
-        it->append(i.registro);
-    }
-    for (const QString& tabela : std::as_const(tabelas))
-        if (!InserirVarios(tabela, porTabela.value(tabela), tabela == tabelas.constLast() ? marca : ComandoSql()))
+    const auto porTabela = agruparPorTabela(m_insercoes, &InsercaoAdiada::registro);
+    for (qsizetype t = 0; t < porTabela.size(); ++t)
+        if (!InserirVarios(porTabela[t].first, porTabela[t].second, t == porTabela.size() - 1 ? marca : ComandoSql()))
             return false;
     m_insercoes.clear();
     return true;

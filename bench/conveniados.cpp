@@ -314,18 +314,8 @@ void PrepararConveniados(const QString& produto, qint64 clientes, qint64 membros
 
 void GerarConveniados(const QString& arquivo, qint64 linhas, ArquivoConveniados tipo, qint64 membros, qint64 maiorArquivo)
 {
-    QFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        FalharBench(f.errorString());
+    ArquivoGerado f(arquivo);
     Gerador g(tipo, membros, maiorArquivo);
-    QByteArray buf;
-    for (qint64 i = 1; i <= linhas; ++i) {
-        buf += CodificarCp1252(g.linha(i, linhas));
-        buf += "\r\n";
-        if (buf.size() > (1 << 20)) {
-            f.write(buf);
-            buf.clear();
-        }
-    }
-    f.write(buf);
+    for (qint64 i = 1; i <= linhas; ++i)
+        f.linha(g.linha(i, linhas));
 }

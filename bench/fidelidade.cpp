@@ -74,21 +74,12 @@ public:
 
     void gerar(const QString& arquivo, qint64 linhas, TipoArquivo tipo, bool parcial)
     {
-        QFile f(arquivo);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            falhar(f.errorString());
-        QByteArray buf;
+        ArquivoGerado f(arquivo);
         for (qint64 i = 1; i <= linhas; ++i) {
             // The partial layout is the full one's first four fields.
             const QString l = linha(i, tipo);
-            buf += CodificarCp1252(parcial ? l.section(u'#', 0, 3) : l);
-            buf += "\r\n";
-            if (buf.size() > (1 << 20)) {
-                f.write(buf);
-                buf.clear();
-            }
+            f.linha(parcial ? l.section(u'#', 0, 3) : l);
         }
-        f.write(buf);
     }
 
 private:

@@ -193,10 +193,7 @@ void preparar(const QString& produto, const QString& pasta, qint64 clientes, qin
 // occurrence the job writes.
 void gerarPontosAvulso(const QString& arquivo, qint64 linhas, qint64 clientes)
 {
-    QFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly))
-        falhar(f.errorString());
-    QByteArray buf;
+    ArquivoGerado f(arquivo);
     for (qint64 i = 1; i <= linhas; ++i) {
         const qint64 c = PrimeiroClienteComum + (i * 104729) % clientes;
         QString l;
@@ -208,23 +205,14 @@ void gerarPontosAvulso(const QString& arquivo, qint64 linhas, qint64 clientes)
         case 5: l = QStringLiteral("777%1#0#3.5#2024-05-20#5#").arg(c - PrimeiroClienteComum + 1 - (c - PrimeiroClienteComum + 1) % 10); break; // old card (or not found)
         default: l = QStringLiteral("%1#%2#%3#20/05/2024#1#").arg(cartaoDoCliente(c)).arg(c).arg(1 + i % 40); break;
         }
-        buf += CodificarCp1252(l);
-        buf += "\r\n";
-        if (buf.size() > (1 << 20)) {
-            f.write(buf);
-            buf.clear();
-        }
+        f.linha(l);
     }
-    f.write(buf);
 }
 
 // Points from sales: each line names one sale; most match and earn points.
 void gerarPontos(const QString& arquivo, qint64 linhas, qint64 vendas, qint64 clientes)
 {
-    QFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly))
-        falhar(f.errorString());
-    QByteArray buf;
+    ArquivoGerado f(arquivo);
     for (qint64 i = 1; i <= linhas; ++i) {
         const qint64 v = 1 + (i - 1) % vendas;
         const qint64 dono = clienteDaVenda(v, clientes);
@@ -243,14 +231,8 @@ void gerarPontos(const QString& arquivo, qint64 linhas, qint64 vendas, qint64 cl
         QString l = QStringLiteral("%1#00000000000191#%2#%3#10,00#%4").arg(filial).arg(cartao, data).arg(cupom);
         if (i % 25 == 5)
             l = QStringLiteral("%1#191#%2#%3").arg(filial).arg(cartao, data); // short line
-        buf += CodificarCp1252(l);
-        buf += "\r\n";
-        if (buf.size() > (1 << 20)) {
-            f.write(buf);
-            buf.clear();
-        }
+        f.linha(l);
     }
-    f.write(buf);
 }
 
 MedidaLote executar(const QStringList& argumentos)

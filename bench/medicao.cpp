@@ -1,6 +1,7 @@
 #include "bench/medicao.h"
 
 #include "db/conexao.h"
+#include "db/cp1252.h"
 #include "db/erro.h"
 #include "db/estado.h"
 #include "db/registros.h"
@@ -27,6 +28,29 @@ void FalharBench(const QString& texto)
 {
     QTextStream(stderr) << "kivo-bench: " << texto << Qt::endl;
     std::exit(1);
+}
+
+ArquivoGerado::ArquivoGerado(const QString& caminho) : m_arquivo(caminho)
+{
+    if (!m_arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        FalharBench(m_arquivo.errorString());
+}
+
+ArquivoGerado::~ArquivoGerado()
+{
+    if (m_arquivo.write(m_bloco) != m_bloco.size())
+        FalharBench(m_arquivo.errorString());
+}
+
+void ArquivoGerado::linha(const QString& texto)
+{
+    m_bloco += CodificarCp1252(texto);
+    m_bloco += "\r\n";
+    if (m_bloco.size() > (1 << 20)) {
+        if (m_arquivo.write(m_bloco) != m_bloco.size())
+            FalharBench(m_arquivo.errorString());
+        m_bloco.clear();
+    }
 }
 
 double Mediana(QList<double> valores)

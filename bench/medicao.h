@@ -6,6 +6,8 @@
 
 #include "jobs/importacao.h"
 
+#include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -23,6 +25,22 @@ struct MedidaLote {
 using ExecutarLote = std::function<MedidaLote(const QStringList& argumentos)>;
 
 [[noreturn]] void FalharBench(const QString& texto);
+
+// A partner's file as the benchmark writes it: CP1252, lines ended by
+// CR LF, written in blocks of a megabyte so that a file of a million lines
+// costs neither a write per line nor its whole size in memory.
+class ArquivoGerado {
+public:
+    explicit ArquivoGerado(const QString& caminho);
+    ~ArquivoGerado();
+    ArquivoGerado(const ArquivoGerado&) = delete;
+    ArquivoGerado& operator=(const ArquivoGerado&) = delete;
+    void linha(const QString& texto);
+
+private:
+    QFile m_arquivo;
+    QByteArray m_bloco;
+};
 
 double Mediana(QList<double> valores);
 

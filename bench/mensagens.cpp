@@ -2,6 +2,7 @@
 // the benchmark database, and message files shaped like a partner's.
 
 #include "mensagens.h"
+#include "bench/medicao.h"
 
 #include "db/cp1252.h"
 #include "db/estado.h"
@@ -64,13 +65,8 @@ void PrepararMensagens(const QString& produto, qint64 clientes)
 // agreement, one a registration the agreement does not have.
 void GerarMensagens(const QString& arquivo, qint64 linhas, qint64 clientes)
 {
-    QFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly)) {
-        QTextStream(stderr) << "kivo-bench: " << f.errorString() << Qt::endl;
-        std::exit(1);
-    }
+    ArquivoGerado f(arquivo);
     const qint64 porConvenio = clientes / Convenios;
-    QByteArray buf;
     for (qint64 i = 1; i <= linhas; ++i) {
         const int convenio = int(1 + (i / 1000) % Convenios);
         const qint64 cliente = PrimeiroCliente + Convenios * ((i * 104729) % porConvenio) + (convenio - 1);
@@ -82,12 +78,6 @@ void GerarMensagens(const QString& arquivo, qint64 linhas, qint64 clientes)
         case 3: l = QStringLiteral("%1#99%2#Matrícula que não existe").arg(cnpjDoConvenio(convenio)).arg(i, 7, 10, QLatin1Char('0')); break;
         default: break;
         }
-        buf += CodificarCp1252(l);
-        buf += "\r\n";
-        if (buf.size() > (1 << 20)) {
-            f.write(buf);
-            buf.clear();
-        }
+        f.linha(l);
     }
-    f.write(buf);
 }

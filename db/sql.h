@@ -159,8 +159,9 @@ bool ConsultarSql(const ComandoSql& comando, Registros& rs);
 // planned branch by branch): each line's values are a row of a VALUES list
 // numbered KIVO_N, "SELECT K.KIVO_N, <campos> FROM (VALUES (0,?,?),(1,?,?))
 // AS K (KIVO_N, <colunas>) INNER JOIN <juncao>", where `juncao` names each
-// key as K.<coluna>. The values must be whole numbers or dates (compared as
-// the line's own "coluna = ?" compares them); `linhas[n]` gets the rows of
+// key as K.<coluna>. The values must be whole numbers, dates, or texts
+// without letters (compared as the line's own "coluna = ?" or "coluna IN
+// (...)" compares them: no case rule); `linhas[n]` gets the rows of
 // line n. False with Err() set when a statement failed; `linhas` is then
 // empty.
 bool ConsultarPorChaves(const QString& campos, const QStringList& colunas, const QList<QList<ValorSql>>& chaves,

@@ -425,6 +425,59 @@ private:
                 const QVariant atual = r[i].isEmpty() ? QVariant() : r[i].first().value(0);
                 m_cartoesDoCliente.insert(sos[i], {EhNulo(atual) ? QString() : atual.toString().trimmed(), antigos[i]});
             }
+        // A card's customer whose line names the CPF of another who has
+        // no card: the occurrence names both, the card's customer by its
+        // name. Only those lines' customers are read.
+        QList<qint64> nomeados;
+        bool algumNovo = false;
+        for (const LinhaEntrada& l : linhas) {
+            if (!l.recusa.isEmpty() || l.campos.size() < camposMinimos() || !LeComoNumero(l.campos[Cartao]))
+                continue;
+            const DadosFidelidade d = ler(l.campos);
+            if (d.cartao.size() < DigitosMinimosCartao)
+                continue;
+            if (!m_cartoes.conhece(d.cartao, OrdemBuscaCartao::AtualPrimeiro)) {
+                algumNovo = true;
+                continue;
+            }
+            const qint64 cartao = m_cartoes.cliente(d.cartao, OrdemBuscaCartao::AtualPrimeiro).inteiro();
+            if (cartao == 0) {
+                algumNovo = true;
+                continue;
+            }
+            const auto doCpf = m_cpfs.constFind(d.cpf);
+            if (doCpf == m_cpfs.cend() || doCpf->size() != 1)
+                continue;
+            const qint64 outro = qint64(ValorNumerico(doCpf->first().value(0)));
+            const auto cartoesDoOutro = m_cartoesDoCliente.constFind(outro);
+            if (outro > 0 && outro != cartao && cartoesDoOutro != m_cartoesDoCliente.cend() && cartoesDoOutro->first.isEmpty()
+                && cartoesDoOutro->second.isEmpty() && !nomeados.contains(cartao))
+                nomeados << cartao;
+        }
+        // The customer code alone is no index's first column: joined to
+        // one list, the server reads the table once for the group, not
+        // once a customer.
+        QList<QList<ValorSql>> chaves;
+        for (const qint64 c : std::as_const(nomeados))
+            chaves << QList<ValorSql>{ValorSql::inteiro(c)};
+        if (!chaves.isEmpty()
+            && ConsultarPorChaves(QStringLiteral("R.RZ_CLI"), {QStringLiteral("CD_CLI")}, chaves,
+                                  QStringLiteral("RC_CLI R ON R.CD_CLI = CAST(K.CD_CLI AS INT)"), r))
+            for (qsizetype i = 0; i < nomeados.size(); ++i) {
+                const QVariant nome = r[i].isEmpty() ? QVariant() : r[i].first().value(0);
+                m_nomes.insert(nomeados[i], EhNulo(nome) ? QString() : nome.toString().trimmed());
+            }
+        // The customer codes of the group's new customers go on from one
+        // maximum, read here under the lock while the group holds no new
+        // customer the maximum would miss. A failure leaves it to the
+        // first new customer's line, which asks and meets it itself.
+        if (sobTrava && algumNovo && !m_execucao->retem(QStringLiteral("RC_CLI"), RegistroSql())) {
+            bool ok = true;
+            const QString proximo = ProximaChave(QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI"),
+                                                 QStringLiteral("CD_EMP = ") + QString::number(Global().CodigoEmpresa), &ok);
+            if (ok)
+                m_proximoCliente = qint64(ValorNumerico(proximo));
+        }
         Err() = pendente;
     }
 
@@ -437,6 +490,7 @@ private:
         m_cidades.clear();
         m_cpfs.clear();
         m_cartoesDoCliente.clear();
+        m_nomes.clear();
         m_temHoje = false;
     }
 
@@ -447,6 +501,7 @@ private:
         m_cartoes.esquecer(CartaoFidelidadeDeDigitos(d.cartao).numero);
         m_cartoes.esquecerCliente(cliente);
         m_cartoesDoCliente.remove(cliente);
+        m_nomes.remove(cliente);
         m_cpfs.remove(d.cpf);
         m_cpfs.removeIf([cliente](const QHash<QString, QList<QVariantList>>::iterator& it) {
             for (const QVariantList& l : it.value())
@@ -562,7 +617,9 @@ private:
                                       + QStringLiteral(". Cartão novo: ") + cartaoNovo);
             if (clienteCartao != 0) {
                 QString nomeClienteCartao;
-                if (!gravarRetidosDe({clienteCartao}) || !textoColuna(QStringLiteral("RC_CLI"), QStringLiteral("RZ_CLI"), clienteCartao, nomeClienteCartao))
+                if (const auto lido = m_nomes.constFind(clienteCartao); lido != m_nomes.cend())
+                    nomeClienteCartao = *lido;
+                else if (!gravarRetidosDe({clienteCartao}) || !textoColuna(QStringLiteral("RC_CLI"), QStringLiteral("RZ_CLI"), clienteCartao, nomeClienteCartao))
                     return false;
                 return ocorrencia(linha, d.cartao,
                                   inicio + QStringLiteral(" e cartão vínculado ao cliente de código-nome: ")
@@ -713,6 +770,7 @@ private:
     // The only customer of a CPF read ahead -> its current card (the first
     // row) and its old number, trimmed, as a line's own look-ups give them.
     QHash<qint64, QPair<QString, QString>> m_cartoesDoCliente;
+    QHash<qint64, QString> m_nomes; // a card's customer -> its name (RZ_CLI), trimmed, as read ahead
     ValorSql m_hoje;
     bool m_temHoje = false;
     qint64 m_ultimaLinhaVista = 0;

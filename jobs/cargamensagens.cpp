@@ -59,6 +59,12 @@ public:
         // occurrences.
         cfg.linhasAgrupadas = true;
         cfg.aoLerAdiante = [this](const QList<LinhaEntrada>& linhas) { lerAdiante(linhas); };
+        // What the file carries is read back only after a commit (a resume,
+        // or lines run again after their group was undone): on a server it
+        // is written once per group, as the group's last line left it, not
+        // a statement for each line that names another CNPJ.
+        cfg.aoConfirmarGrupo = [this] { return !contextoPorGrupo() || guardarContexto(); };
+        m_servidor = Global().Conexao.dialeto().servidorRemoto();
         ExecucaoImportacao execucao(opcoes, estado, painel, cfg);
         m_execucao = &execucao;
         m_chave = -1;
@@ -190,7 +196,14 @@ private:
         }
         for (qsizetype i = 0; i < cnpjs.size(); ++i)
             m_convenios.insert(cnpjs[i], r[i].isEmpty() ? 0 : qint64(ValorNumerico(r[i].first().value(0))));
+        // Registrations compared as they are (the most of them) go in one
+        // list joined to the members, which the server plans once; the rest
+        // (the case rule, the padded comparison) are look-ups of their own,
+        // a branch each of a UNION ALL.
         QStringList chaves;
+        QList<QList<ValorSql>> formas; // agreement, stored form
+        QList<qsizetype> chaveDaForma;
+        QList<qsizetype> chaveDaCondicao;
         condicoes.clear();
         for (const LinhaEntrada& l : linhas) {
             if (!l.recusa.isEmpty() || l.campos.size() < CamposMinimos)
@@ -201,24 +214,74 @@ private:
             if (convenio <= 0 || chaves.contains(chave))
                 continue;
             chaves << chave;
-            condicoes << condicaoMembro(convenio, matricula);
+            QList<ValorSql> comoSao;
+            // Nobody has it: the line's own look-up would only say so.
+            if (MatriculaNaoAchaNinguem(matricula))
+                continue;
+            if (FormasComparadasComoSao(matricula, comoSao)) {
+                for (const ValorSql& f : std::as_const(comoSao)) {
+                    formas << QList<ValorSql>{ValorSql::inteiro(convenio), f};
+                    chaveDaForma << chaves.size() - 1;
+                }
+            } else {
+                condicoes << condicaoMembro(convenio, matricula);
+                chaveDaCondicao << chaves.size() - 1;
+            }
         }
-        if (condicoes.isEmpty() || !ConsultarVarias(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("MIN(CD_CLI)"), condicoes, r)) {
+        // The least member of each registration, as MIN(CD_CLI) gives it;
+        // a registration without rows has none (0: not found).
+        QList<qint64> menor(chaves.size(), 0);
+        QList<bool> achou(chaves.size(), false);
+        const auto tomar = [&menor, &achou](qsizetype chave, const QList<QVariantList>& linhasDaChave) {
+            for (const QVariantList& l : linhasDaChave) {
+                if (EhNulo(l.value(0)))
+                    continue;
+                const qint64 m = qint64(ValorNumerico(l.value(0)));
+                if (!achou[chave] || m < menor[chave])
+                    menor[chave] = m;
+                achou[chave] = true;
+            }
+        };
+        if (!formas.isEmpty()) {
+            if (!ConsultarPorChaves(QStringLiteral("M.CD_CLI"), {QStringLiteral("CD_CONV"), QStringLiteral("MATRICULA")}, formas,
+                                    QStringLiteral("RC_CLI_CONV_RC_CLI M ON M.CD_EMP = 1 AND M.CD_CONV = CAST(K.CD_CONV AS INT)"
+                                                   " AND M.MATRICULA = K.MATRICULA"),
+                                    r)) {
+                Err() = pendente;
+                return;
+            }
+            for (qsizetype i = 0; i < formas.size(); ++i)
+                tomar(chaveDaForma[i], r[i]);
+        }
+        if (!condicoes.isEmpty()) {
+            if (!ConsultarVarias(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("MIN(CD_CLI)"), condicoes, r)) {
+                Err() = pendente;
+                return;
+            }
+            for (qsizetype i = 0; i < condicoes.size(); ++i)
+                tomar(chaveDaCondicao[i], r[i]);
+        }
+        if (chaves.isEmpty()) {
             Err() = pendente;
             return;
         }
         QList<qint64> membros;
+        QList<QList<ValorSql>> chavesMembros;
         for (qsizetype i = 0; i < chaves.size(); ++i) {
-            const qint64 membro = r[i].isEmpty() ? 0 : qint64(ValorNumerico(r[i].first().value(0)));
+            const qint64 membro = menor[i];
             m_membros.insert(chaves[i], membro);
-            if (membro > 0 && !membros.contains(membro))
+            if (membro > 0 && !membros.contains(membro)) {
                 membros << membro;
+                chavesMembros << QList<ValorSql>{ValorSql::inteiro(m_chave), ValorSql::inteiro(1), ValorSql::inteiro(membro)};
+            }
         }
-        condicoes.clear();
-        for (const qint64 m : std::as_const(membros))
-            condicoes << ComandoSql(QStringLiteral("ID = ? AND CD_EMP = ? AND CD_CLI = ?"),
-                                    {ValorSql::inteiro(m_chave), ValorSql::inteiro(1), ValorSql::inteiro(m)});
-        if (!condicoes.isEmpty() && ConsultarVarias(EstadoImportacao::TabelaMensagem, QStringLiteral("CD_CLI"), condicoes, r))
+        if (!chavesMembros.isEmpty()
+            && ConsultarPorChaves(QStringLiteral("M.CD_CLI"), {QStringLiteral("ID"), QStringLiteral("CD_EMP"), QStringLiteral("CD_CLI")},
+                                  chavesMembros,
+                                  EstadoImportacao::TabelaMensagem
+                                      + QStringLiteral(" M ON M.ID = CAST(K.ID AS INT) AND M.CD_EMP = CAST(K.CD_EMP AS INT)"
+                                                       " AND M.CD_CLI = CAST(K.CD_CLI AS INT)"),
+                                  r))
             for (qsizetype i = 0; i < membros.size(); ++i)
                 m_recebidos.insert(membros[i], !r[i].isEmpty() && qint64(ValorNumerico(r[i].first().value(0))) > 0);
         Err() = pendente;
@@ -259,8 +322,15 @@ private:
         }
         m_ultimaLinhaAdiante = linha.numero;
         verConfirmacoes();
-        return verLinha(linha) && processarLinha(linha) && m_contexto.definir(ContextoCnpj, m_cnpjAnterior)
-            && m_contexto.definir(ContextoUltimoCnpj, m_ultimoCnpj);
+        return verLinha(linha) && processarLinha(linha) && (contextoPorGrupo() || guardarContexto());
+    }
+
+    bool contextoPorGrupo() const { return m_servidor && m_execucao->agrupando(); }
+
+    // What the line leaves for the next one.
+    bool guardarContexto()
+    {
+        return m_contexto.definir(ContextoCnpj, m_cnpjAnterior) && m_contexto.definir(ContextoUltimoCnpj, m_ultimoCnpj);
     }
 
     bool ocorrencia(const LinhaEntrada& linha, const QString& cnpj, const QString& texto)
@@ -398,6 +468,7 @@ private:
     qint64 m_ultimaLinhaVista = 0;
     ContextoImportacao m_contexto;
     bool m_simular = false;
+    bool m_servidor = false;
     QSet<qint64> m_mensagensSimuladas; // a simulation's members messaged in this run
     qint64 m_convenio = 0;
     bool m_convenioValido = true; // m_convenio is the agreement of m_cnpjAnterior

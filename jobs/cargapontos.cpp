@@ -313,7 +313,18 @@ private:
             m_itensPendentes.clear();
         }
         m_ultimaLinhaVista = linha.numero;
+        // What earlier lines wrote is kept only for the lines read ahead
+        // before it was written: once none of them is left (or none was
+        // read, as on SQLite) every line asks the database, which shows
+        // all but the items held for the commit. Kept for the whole file,
+        // it would grow with the file's length.
+        if (m_adiante.isEmpty()) {
+            m_vendasAlteradas.clear();
+            m_itensDesdeLeitura.clear();
+        }
         const VendaAdiante adiante = m_adiante.take(linha.numero);
+        // Whether a later line was read before this one writes.
+        const bool lidasDepois = !m_adiante.isEmpty();
 
         QStringList& campos = linha.campos;
         if (campos.size() < CamposMinimos)
@@ -402,7 +413,8 @@ private:
                          ComandoSql(QStringLiteral("CD_EMP = ? AND CD_FILIAL = ? AND CD_VD = ? AND CD_CLI <> ?"),
                                     {m_empresa, filial, codigoVenda, codigoCliente})))
                 return ocorrencia(linha, QStringLiteral("Erro ao alterar o cliente da venda"));
-            m_vendasAlteradas.insert(chaveVenda, cliente);
+            if (lidasDepois)
+                m_vendasAlteradas.insert(chaveVenda, cliente);
         }
 
         const bool porProduto = data >= DataCorte;
@@ -448,7 +460,8 @@ private:
                 return ocorrencia(linha, QStringLiteral("Erro ao Gravar pontos da venda"));
             const QString chaveItem = chaveVenda + u'/' + QString::number(ValorNumerico(it.value(2)), 'g', 17);
             m_itensPendentes.insert(chaveItem);
-            m_itensDesdeLeitura.insert(chaveItem);
+            if (lidasDepois)
+                m_itensDesdeLeitura.insert(chaveItem);
             lancou = true;
         }
         // A sale whose items are all credited already (or earn nothing) is

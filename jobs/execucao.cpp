@@ -566,7 +566,10 @@ bool ExecucaoImportacao::processarArquivo(int indice, const AoLerLinha& aoLerLin
     m_gravarNaHora = false;
     // A job that looks up a group's worth of lines at once is shown them
     // before they run: the lines are read that far ahead (as many as a
-    // group holds, and no more text than a group may hold).
+    // group holds, and no more text than a group may hold). Blank lines a
+    // job never sees take no place in the group, so they do not count:
+    // otherwise the group would end a few lines into the next batch, and
+    // those lines' look-ups would be read again for a group of their own.
     const bool lerAdiante = m_agrupar && m_cfg.aoLerAdiante && Global().Conexao.dialeto().servidorRemoto();
     const qsizetype adiante = lerAdiante ? qMax(1, Global().Conexao.linhasPorTransacao()) : 1;
     QList<LinhaEntrada> lidas;
@@ -578,7 +581,9 @@ bool ExecucaoImportacao::processarArquivo(int indice, const AoLerLinha& aoLerLin
         lidas.clear();
         jaImportadas.clear();
         qsizetype texto = 0;
-        while (lidas.size() < adiante && texto < TamanhoMaximoGrupo) {
+        qsizetype rodam = 0; // lines read that the job will run
+        // A file of blank lines is still read in batches of bounded size.
+        while (rodam < adiante && lidas.size() < 4 * adiante && texto < TamanhoMaximoGrupo) {
             if (!leitor.proxima(bruta)) {
                 fimArquivo = true;
                 break;
@@ -599,6 +604,8 @@ bool ExecucaoImportacao::processarArquivo(int indice, const AoLerLinha& aoLerLin
                     linha.recusa = recusaCaracteres(linha.texto, m_cfg.separador);
                 }
                 texto += linha.texto.size();
+                if (!linha.recusa.isEmpty() || m_cfg.linhasVaziasAoTrabalho || !linha.texto.isEmpty())
+                    ++rodam;
             }
             lidas << std::move(linha);
         }

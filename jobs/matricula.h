@@ -27,6 +27,18 @@ ComandoSql CondicaoMatricula(const QString& coluna, const QString& matricula8);
 // For look-ups of many registrations joined to a list of these values.
 std::optional<QStringList> FormasMatriculaIguais(const QString& matricula8);
 
+// True when CondicaoMatricula finds nobody whatever is stored ("1 = 0"):
+// an empty registration, or one shorter than any padded value (without a
+// trailing blank, which some servers ignore).
+bool MatriculaNaoAchaNinguem(const QString& matricula8);
+
+// True, with the stored forms in `formas`, when CondicaoMatricula compares
+// the column with them as they are ("coluna IN (...)": a registration
+// without letters, eight characters or longer); false when it is anything
+// else (nobody, the padded comparison, the case rule). A list of the group's
+// registrations joined to the members can then stand for the look-ups.
+bool FormasComparadasComoSao(const QString& matricula8, QList<ValorSql>& formas);
+
 // The text without the blanks at its ends (tabs stay, as in the line read).
 QString AparaBrancos(const QString& texto);
 

@@ -974,6 +974,15 @@ private slots:
                 << QStringList{QStringLiteral("00002\t") + CartaoAna + QStringLiteral("\tCPF 123456789-09 encontrado para o cliente de "
                                               "código-nome: 300-CARLA NOVA cujo cartão é diferente do arquivo. Cartão antigo: ")
                                + CartaoCarla};
+            // The card's customer is named as the line before left it,
+            // not as the group's look-ups read it ahead.
+            QTest::addRow("%s nome gravado pela linha anterior", qPrintable(p))
+                << p << false
+                << QStringList{LinhaCompleta({{Cartao, CartaoAna}, {Nome, QStringLiteral("ANA NOVA")}}),
+                               LinhaCompleta({{Cartao, CartaoAna}, {Cpf, CpfBruno}})}
+                << QStringList{QStringLiteral("ANA NOVA"), QStringLiteral("CARLA")}
+                << QStringList{QStringLiteral("00002\t") + CartaoAna + QStringLiteral("\tCPF 529982247-25 encontrado para o cliente de "
+                                              "código-nome: 200-BRUNO e cartão vínculado ao cliente de código-nome: 100-ANA NOVA\t")};
         }
     }
     void alteracoesNoGrupo()
@@ -1186,13 +1195,15 @@ private slots:
                        "CLIENTE = 'OURO'"),
                     QStringLiteral("SELECT 0 AS KIVO_N, CD_CID FROM GLB_CID WHERE DS_CID = 'SAO JOSE' AND UF = 'SC'"),
                     QStringLiteral("SELECT 0 AS KIVO_N, CD_CLI, RZ_CLI, NR_CARTAO_ANTIGO FROM RC_CLI WHERE CGC_CPF = '11144477735'"),
+                    // The group may create customers: their codes go on from one
+                    // maximum, read ahead under the lock.
+                    QStringLiteral("SELECT Max(CD_CLI) as UltCod FROM RC_CLI WHERE CD_EMP = 1"),
                     QStringLiteral("Select CD_PRECO_CLAS_CLIENTE From EST_PROD_PRECO_DESC_CLAS_CLIENTE Where DS_PRECO_CLAS_CLIENTE = 'OU"
                        "RO'"),
                     QStringLiteral("Select CD_CLI From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '9999999999999999999'"),
                     QStringLiteral("Select CD_CLI From RC_CLI Where NR_CARTAO_ANTIGO = '9999999999999999999'"),
                     QStringLiteral(" Select CD_CLI, RZ_CLI From RC_CLI Where CGC_CPF = '11144477735'"),
                     QStringLiteral("Select CD_CID From GLB_CID Where DS_CID = 'SAO JOSE' AND UF = 'SC'"),
-                    QStringLiteral("SELECT Max(CD_CLI) as UltCod FROM RC_CLI WHERE CD_EMP = 1"),
                     QStringLiteral("Select CD_PRECO_CLAS_CLIENTE From EST_PROD_PRECO_DESC_CLAS_CLIENTE Where DS_PRECO_CLAS_CLIENTE = 'OU"
                        "RO'"),
                     QStringLiteral("Insert Into RC_CLI(CD_EMP,CD_FILIAL,CD_CLI,RZ_CLI,NM_FANT,CGC_CPF,PESSOA,INSC_MUNI,CD_FUN,CD_CID,CEP"
@@ -1244,13 +1255,15 @@ private slots:
                        "CLIENTE = 'OURO'"),
                     QStringLiteral("SELECT 0 AS KIVO_N, CD_CID FROM GLB_CID WHERE DS_CID = 'FLORIANÓPOLIS' AND UF = 'SC'"),
                     QStringLiteral("SELECT 0 AS KIVO_N, CD_CLI, RZ_CLI, NR_CARTAO_ANTIGO FROM RC_CLI WHERE CGC_CPF = '11144477735'"),
+                    // The group may create customers: their codes go on from one
+                    // maximum, read ahead under the lock.
+                    QStringLiteral("SELECT Max(CD_CLI) as UltCod FROM RC_CLI WHERE CD_EMP = 1"),
                     QStringLiteral("Select CD_PRECO_CLAS_CLIENTE From EST_PROD_PRECO_DESC_CLAS_CLIENTE Where DS_PRECO_CLAS_CLIENTE = 'OU"
                        "RO'"),
                     QStringLiteral("Select CD_CLI From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '9999999999999999999'"),
                     QStringLiteral("Select CD_CLI From RC_CLI Where NR_CARTAO_ANTIGO = '9999999999999999999'"),
                     QStringLiteral(" Select CD_CLI, RZ_CLI From RC_CLI Where CGC_CPF = '11144477735'"),
                     QStringLiteral("Select CD_CID From GLB_CID Where DS_CID = 'FLORIANÓPOLIS' AND UF = 'SC'"),
-                    QStringLiteral("SELECT Max(CD_CLI) as UltCod FROM RC_CLI WHERE CD_EMP = 1"),
                     QStringLiteral("Insert Into RC_CLI(CD_EMP,CD_FILIAL,CD_CLI,RZ_CLI,NM_FANT,CGC_CPF,PESSOA,INSC_MUNI,CD_FUN,CD_CID,CEP"
                        ",DDD_TEL,DDD_FAX,CARGO,DT_CAD,DDD_TEL_COB,DDD_FAX_COB,BAIRRO_COB,CD_CID_COB,CEP_COB,STS_CRED,STS_MSG"
                        ",CD_TP_CLI,STS_CLI,CD_REGI,CD_USU,VLR_CRED,COMODATO,MICRO_EMP,DIA_PGTO,CD_COND_PGTO,OBD_DIA_PGTO,CTR"
@@ -1357,6 +1370,86 @@ private slots:
         QCOMPARE(c.mid(desfeito + 1).filter(QStringLiteral("NR_CARTAO = '9999999999999999999'")).size(), 1);
         QCOMPARE(c.last(), QStringLiteral("COMMIT TRANSACTION"));
         QCOMPARE(c.count(QStringLiteral("COMMIT TRANSACTION")), 1);
+    }
+
+    // Blank lines take no place in a group: a group's lines are read ahead
+    // once, and the group ends with the last line read ahead for it (not a
+    // few lines into the next batch, which would read those lines again
+    // for a group of their own).
+    void linhasEmBrancoNaoOcupamGrupo()
+    {
+        QVERIFY(preparar(QStringLiteral("SQLITE")));
+        OperadorTeste op;
+        QStringList linhas;
+        for (int i = 1; i <= 6; ++i) {
+            const QString n = QString::number(i).rightJustified(4, u'0');
+            linhas << QStringLiteral("123456") + n + QStringLiteral("000000000#NOME ") + n + QStringLiteral("##ouro");
+            if (i % 2)
+                linhas << QStringLiteral("   ");
+        }
+        GravarEntrada(pastaEntrada(), QStringLiteral("clientes.txt"), linhas);
+        SqlServerSimulado sim;
+        sim.responderValor(QStringLiteral("^Select CD_CID From GLB_CID"), 8327);
+        sim.responderValor(QStringLiteral("^SELECT GETDATE\\(\\)"), QDateTime(QDate(2024, 5, 20), QTime(10, 30)));
+        sim.responderValor(QStringLiteral("Max\\(CD_CLI\\)"), 41);
+        OpcoesImportacao opcoes;
+        opcoes.pasta = pastaEntrada();
+        opcoes.arquivos = QStringList{QStringLiteral("clientes.txt")};
+        PainelTeste painel;
+        EstadoExecucao estado;
+        Global().Conexao.definirLinhasPorTransacao(3);
+        CriarTrabalho(TipoImportacao::FidelidadeParcial)->executar(opcoes, estado, painel);
+        Global().Conexao.definirLinhasPorTransacao(LinhasPorTransacaoPadrao);
+        QVERIFY(op.dialogos.isEmpty());
+        QCOMPARE(painel.infos.last(), QStringLiteral("Processo concluído."));
+        const QStringList& c = sim.comandos;
+        QCOMPARE(c.count(QStringLiteral("COMMIT TRANSACTION")), 2);
+        QCOMPARE(c.filter(QStringLiteral("FROM RC_CLI_FIDELI_CARTAO T WHERE T.NR_CARTAO IN")).size(), 2);
+        QCOMPARE(c.filter(QRegularExpression(QStringLiteral("^Insert Into RC_CLI\\("))).size(), 6);
+        QVERIFY(!c.contains(QStringLiteral("ROLLBACK TRANSACTION")));
+    }
+
+    // The customer maximum a group reads ahead fails: it is no maximum of
+    // nothing (customer 1) but only not known, and the new customer's
+    // line asks for it itself, within the same group.
+    void maximoAdianteRecusado()
+    {
+        QVERIFY(preparar(QStringLiteral("SQLITE")));
+        OperadorTeste op;
+        GravarEntrada(pastaEntrada(), QStringLiteral("clientes.txt"),
+                      {CartaoAna + QStringLiteral("#ANA#%1#").arg(CpfAna), QStringLiteral("9999999999999999999#NOVO##ouro")});
+        SqlServerSimulado sim;
+        sim.recusar(QStringLiteral("Max\\(CD_CLI\\)"), QStringLiteral("Lock request time out period exceeded."), 1);
+        sim.responderValor(QStringLiteral("^Select CD_CID From GLB_CID"), 8327);
+        sim.responderValor(QStringLiteral("^SELECT GETDATE\\(\\)"), QDateTime(QDate(2024, 5, 20), QTime(10, 30)));
+        sim.responderValor(QStringLiteral("Max\\(CD_CLI\\)"), 41);
+        sim.responderValor(QStringLiteral("From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '1111111111111111111'"), 100);
+        OpcoesImportacao opcoes;
+        opcoes.pasta = pastaEntrada();
+        opcoes.arquivos = QStringList{QStringLiteral("clientes.txt")};
+        PainelTeste painel;
+        EstadoExecucao estado;
+        CriarTrabalho(TipoImportacao::FidelidadeParcial)->executar(opcoes, estado, painel);
+        QVERIFY(op.dialogos.isEmpty());
+        QCOMPARE(painel.infos.last(), QStringLiteral("Processo concluído."));
+        const QStringList& c = sim.comandos;
+        const QRegularExpression maximo(QStringLiteral("Max\\(CD_CLI\\)"));
+        QCOMPARE(c.filter(maximo).size(), 2);
+        // Read ahead before the lines' own look-ups, then by the new
+        // customer's line.
+        const auto primeiro = [&c](const QString& inicio) {
+            for (qsizetype i = 0; i < c.size(); ++i)
+                if (c[i].startsWith(inicio))
+                    return i;
+            return qsizetype(-1);
+        };
+        QVERIFY(primeiro(QStringLiteral("SELECT Max(CD_CLI)")) >= 0);
+        QVERIFY(primeiro(QStringLiteral("SELECT Max(CD_CLI)")) < primeiro(QStringLiteral("Select CD_CLI From RC_CLI_FIDELI_CARTAO")));
+        const QStringList insercoes = c.filter(QRegularExpression(QStringLiteral("^Insert Into RC_CLI\\(")));
+        QCOMPARE(insercoes.size(), 1);
+        QVERIFY2(insercoes[0].contains(QStringLiteral("Values (1,1,42,")), qPrintable(insercoes[0]));
+        QCOMPARE(c.count(QStringLiteral("COMMIT TRANSACTION")), 1);
+        QVERIFY(!c.contains(QStringLiteral("ROLLBACK TRANSACTION")));
     }
 
     void comandosSqlServer()

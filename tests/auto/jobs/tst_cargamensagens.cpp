@@ -282,6 +282,46 @@ private slots:
         QVERIFY(op.dialogos.isEmpty());
     }
 
+    // Several members whose stored registrations all pad to the line's: the
+    // least code gets the messages, as MIN(CD_CLI) gives it, whichever form
+    // it holds; a group that reads its registrations ahead (on a server)
+    // answers the same, also beside a registration with a letter, which is
+    // read under the case rule, and a member whose notes another of its
+    // lines already took.
+    void menorCodigoDasFormas_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<QString>("formaMenor");
+        for (const QString& p : ProdutosTeste()) {
+            QTest::addRow("%s menor sem zeros", qPrintable(p)) << p << QStringLiteral("'123'");
+            QTest::addRow("%s menor com parte dos zeros", qPrintable(p)) << p << QStringLiteral("'000123'");
+            QTest::addRow("%s menor com os oito", qPrintable(p)) << p << QStringLiteral("'00000123'");
+        }
+    }
+
+    void menorCodigoDasFormas()
+    {
+        QFETCH(QString, produto);
+        QFETCH(QString, formaMenor);
+        QVERIFY(preparar(produto));
+        // 900 holds 00000123; 905 and 899 another form each, 899 the least.
+        QVERIFY(cliente(899) && cliente(905) && cliente(910));
+        QVERIFY(membro(7, 905, QStringLiteral("'0123'")) && membro(7, 899, formaMenor));
+        QVERIFY(membro(7, 910, QStringLiteral("'A77'")));
+        OperadorTeste op;
+        PainelTeste painel;
+        EstadoExecucao estado;
+        rodar({QStringLiteral("555#00000a77#Um"), QStringLiteral("555#123#Dois"), QStringLiteral("555#0123#Tres"),
+               QStringLiteral("555#00000A77#Quatro")},
+              estado, painel);
+        QCOMPARE(obs(899).toString(), QStringLiteral("Dois\r\nTres"));
+        QCOMPARE(obs(900).toString(), QStringLiteral("de antes"));
+        QVERIFY(obs(905).isNull());
+        QCOMPARE(obs(910).toString(), QStringLiteral("Um\r\nQuatro"));
+        QVERIFY(!QFile::exists(log()));
+        QVERIFY(op.dialogos.isEmpty());
+    }
+
     // The listed forms answer exactly as the stored value padded in the
     // statement would, on each product, and as SQL Server's own rules would.
     void formasIguaisAoPreenchimento_data()
@@ -675,14 +715,39 @@ private slots:
     // line of a CNPJ without one; the first message of a member replaces
     // the notes, a later one is joined to them, also in the run's next file,
     // which takes over the members messaged under the first file's entry.
+    // "mensagens": the group's look-ups read ahead get answers the job
+    // cannot read, so each line looks up itself; "mensagens-adiante": they
+    // answer, and the lines take what was read for the group (the
+    // registration with a letter in a branch of its own, the others in one
+    // list joined to the members).
+    void sqlServer_data()
+    {
+        QTest::addColumn<bool>("adiante");
+        QTest::newRow("mensagens") << false;
+        QTest::newRow("mensagens-adiante") << true;
+    }
+
     void sqlServer()
     {
+        QFETCH(bool, adiante);
         QVERIFY(m_db.criar(QStringLiteral("SQLITE")));
         Global().CodigoUsuario = 7;
         OperadorTeste op;
         QStringList comandos;
         {
             SqlServerSimulado sim;
+            if (adiante) {
+                sim.responder(QStringLiteral("^SELECT 0 AS KIVO_N, RC_CLI_CONV.CD_CONV FROM .*CGC_CPF = '555'"),
+                              {QStringLiteral("KIVO_N"), QStringLiteral("CD_CONV")}, {{0, 7}});
+                sim.responder(QStringLiteral("^SELECT K.KIVO_N, M.CD_CLI FROM \\(VALUES \\(0,7,'00000123'\\),"),
+                              {QStringLiteral("KIVO_N"), QStringLiteral("CD_CLI")}, {{5, 900}});
+                sim.responder(QStringLiteral("^SELECT 0 AS KIVO_N, MIN\\(CD_CLI\\) FROM RC_CLI_CONV_RC_CLI .*'0000A1''2'"),
+                              {QStringLiteral("KIVO_N"), QStringLiteral("MIN")}, {{0, 901}});
+                sim.responder(QStringLiteral("^SELECT K.KIVO_N, M.CD_CLI FROM \\(VALUES \\(0,12,1,900\\),\\(1,12,1,901\\)\\)"),
+                              {QStringLiteral("KIVO_N"), QStringLiteral("CD_CLI")}, {{1, 901}});
+                sim.responder(QStringLiteral("^SELECT K.KIVO_N, M.CD_CLI FROM \\(VALUES \\(0,13,1,900\\)\\)"),
+                              {QStringLiteral("KIVO_N"), QStringLiteral("CD_CLI")}, {{0, 900}});
+            }
             sim.responder(QStringLiteral("From RC_CLI_CONV INNER JOIN RC_CLI .* Where RC_CLI.CGC_CPF = '555'$"),
                           {QStringLiteral("CD_CONV")}, {{7}});
             sim.responderValorUmaVez(QStringLiteral("Max\\(ID\\) as UltCod FROM KIVO_IMPORTACAO$"), 11);
@@ -712,7 +777,7 @@ private slots:
         static const QRegularExpression caminho(QStringLiteral("'[^']*/([ab]\\.txt)'"));
         comandos.replaceInStrings(momento, QStringLiteral("'2026-12-15 10:30:00'"));
         comandos.replaceInStrings(caminho, QStringLiteral("'/entrada/\\1'"));
-        QVERIFY(CompararOuro(QStringLiteral("mensagens"), comandos));
+        QVERIFY(CompararOuro(QString::fromLatin1(QTest::currentDataTag()), comandos));
         QVERIFY(op.dialogos.isEmpty());
     }
 

@@ -12,6 +12,7 @@
 #include "support/bancoteste.h"
 #include "support/operadorteste.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -347,6 +348,34 @@ private slots:
         QCOMPARE(creditos().size(), 2);
         QCOMPARE(LinhasLog(log()), QStringList{QStringLiteral("12\t33000167000101\t666\t10/01/2008\t10,00\t9\t"
                                                               "Venda já vinculada a outro cliente\tCliente Venda: \t000321\t Cliente Arquivo: \t000322")});
+        QVERIFY(op.dialogos.isEmpty());
+    }
+
+    // On a server a group's lines are read ahead; an empty line runs
+    // nothing, so the groups of two end one line before the readings: the
+    // sale's second line was read before the first credited it, and that
+    // credit was committed before the second line runs. It must still be
+    // seen as credited (without the key on the credits, which the server
+    // would otherwise fall back on, a second credit would stay).
+    void mesmaVendaDepoisDaConfirmacao_data() { AdicionarProdutos(); }
+    void mesmaVendaDepoisDaConfirmacao()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        QVERIFY(exemplo());
+        QVERIFY(venda(13, 6001, QStringLiteral("2008-11-05"), 48, 1));
+        QVERIFY(item(13, 6001, 1, 20, QStringLiteral("10.00")));
+        if (m_db.ehPostgres())
+            QVERIFY(m_db.executar(QStringLiteral("ALTER TABLE PDV_VD_IT_FIDELI_CARTAO DROP CONSTRAINT PK_PDV_VD_IT_FIDELI_CARTAO")));
+        Global().Conexao.definirLinhasPorTransacao(2);
+        const auto padrao = qScopeGuard([] { Global().Conexao.definirLinhasPorTransacao(LinhasPorTransacaoPadrao); });
+        PainelTeste painel;
+        EstadoExecucao estado;
+        rodar({QStringLiteral("13#0#777#05/11/2008#0#48"), QString(), LinhaExemplo, LinhaExemplo, LinhaExemplo}, estado, painel);
+        QCOMPARE(creditos(), (QList<Credito>{{12, 5001, 1, 247, 0, 50000}, {13, 6001, 1, 200, 0, 50000}}));
+        QCOMPARE(clienteDaVenda(12, 5001), 900);
+        QVERIFY(!estado.GerouLog);
         QVERIFY(op.dialogos.isEmpty());
     }
 

@@ -26,6 +26,7 @@
 #include "jobs/importacao.h"
 #include "jobs/layoutconveniado.h"
 #include "jobs/logocorrencia.h"
+#include "jobs/matricula.h"
 
 #include <QFileInfo>
 #include <QMap>
@@ -268,15 +269,7 @@ private:
         QList<qint64> clientes;
         QList<QList<QVariantList>> r;
         QList<ComandoSql> condicoes;
-        for (const QString& m : std::as_const(matriculas))
-            condicoes << CondicaoTitulares(m_convenio.codigo, m);
-        if (!condicoes.isEmpty() && ConsultarVarias(TabelasTitulares(), CamposTitulares(), condicoes, r))
-            for (qsizetype i = 0; i < matriculas.size(); ++i) {
-                m_titularesLidos.insert(chaveTitulares(m_convenio.codigo, matriculas[i]), r[i]);
-                for (const QVariantList& t : std::as_const(r[i]))
-                    clientes << qint64(ValorNumerico(t.value(0)));
-            }
-        condicoes.clear();
+        lerTitularesAdiante(matriculas, clientes);
         for (const QString& c : std::as_const(cpfs))
             condicoes << ComandoSql(QStringLiteral("CGC_CPF = ?"), {ValorSql::texto(c)});
         if (!condicoes.isEmpty() && ConsultarVarias(QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI"), condicoes, r, true))
@@ -312,6 +305,60 @@ private:
                 m_vinculosNoConvenio.insert({m_convenio.codigo, unicos[i]},
                                             !r[i].isEmpty() && qint64(ValorNumerico(r[i].first().value(0))) == unicos[i]);
         Err() = pendente;
+    }
+
+    // The holders of the group's registration numbers. Those compared by
+    // plain equality (digits) go in one statement that joins the list of
+    // their stored forms to the agreement's members, which the server plans
+    // once: as a UNION ALL of each line's look-up it planned fifty joins per
+    // group, most of its time for the file. Those that need the padded
+    // comparison or the case rule keep their own look-up as a branch.
+    void lerTitularesAdiante(const QStringList& matriculas, QList<qint64>& clientes)
+    {
+        QList<QList<ValorSql>> formas;
+        QList<qsizetype> donoDaForma;
+        QList<qsizetype> donoDoRamo;
+        QList<ComandoSql> condicoes;
+        QList<QList<QVariantList>> titulares(matriculas.size());
+        for (qsizetype i = 0; i < matriculas.size(); ++i) {
+            // The column holds 20 characters: a longer value, which the cast
+            // would cut, keeps its own look-up.
+            const std::optional<QStringList> iguais = FormasMatriculaIguais(matriculas[i]);
+            if (iguais && matriculas[i].size() <= 20) {
+                for (const QString& f : *iguais) {
+                    formas << QList<ValorSql>{ValorSql::texto(f)};
+                    donoDaForma << i;
+                }
+            } else {
+                condicoes << CondicaoTitulares(m_convenio.codigo, matriculas[i]);
+                donoDoRamo << i;
+            }
+        }
+        QList<QList<QVariantList>> r;
+        if (!formas.isEmpty()) {
+            // A stored value equals at most one form, and the forms of two
+            // numbers never meet: each member comes once, under its number.
+            if (!ConsultarPorChaves(CamposTitulares(), {QStringLiteral("FORMA")}, formas,
+                                    QStringLiteral("RC_CLI_CONV_RC_CLI A ON A.CD_EMP = 1 AND A.CD_CONV = ")
+                                        + NumeroSql(m_convenio.codigo)
+                                        + QStringLiteral(" AND A.MATRICULA = CAST(K.FORMA AS VARCHAR(20))"
+                                                         " INNER JOIN RC_CLI B ON B.CD_EMP = A.CD_EMP AND B.CD_CLI = A.CD_CLI"),
+                                    r))
+                return;
+            for (qsizetype j = 0; j < formas.size(); ++j)
+                titulares[donoDaForma[j]] += r[j];
+        }
+        if (!condicoes.isEmpty()) {
+            if (!ConsultarVarias(TabelasTitulares(), CamposTitulares(), condicoes, r))
+                return;
+            for (qsizetype j = 0; j < condicoes.size(); ++j)
+                titulares[donoDoRamo[j]] = r[j];
+        }
+        for (qsizetype i = 0; i < matriculas.size(); ++i) {
+            m_titularesLidos.insert(chaveTitulares(m_convenio.codigo, matriculas[i]), titulares[i]);
+            for (const QVariantList& t : std::as_const(titulares[i]))
+                clientes << qint64(ValorNumerico(t.value(0)));
+        }
     }
 
     // New members of the group whose rows wait for its commit: a line that
@@ -587,11 +634,11 @@ private:
         // finds: the later lines of the group read them again.
         esquecerCliente(l.cliente, registro);
 
+        // Counted once its credit limit, when the file dismisses, is written.
+        const bool semAlteracao = l.cliente > 0 && !m_opcoes->corrigirVinculo;
         if (m_opcoes->corrigirVinculo && l.cliente > 0) {
             if (!CorrigirConveniado(l))
                 return false;
-        } else if (l.cliente > 0) {
-            RegistrarDesfecho(Desfecho::ConveniadoSemAlteracao);
         }
         // A member created by this line, and not undone with it.
         qint64 criado = 0;
@@ -633,19 +680,30 @@ private:
                 // Nothing later in the line reads the link back: on a
                 // server the change waits for the group's commit (a later
                 // line naming this member has it written first).
-                if (m_execucao->adiaGravacoes())
-                    m_execucao->alterarNoGrupo(QStringLiteral("RC_CLI_CONV_RC_CLI"), credito,
-                                               RegistroSql()
-                                                   .inteiro(QStringLiteral("CD_EMP"), 1)
-                                                   .inteiro(QStringLiteral("CD_CLI"), l.cliente)
-                                                   .inteiro(QStringLiteral("CD_CONV"), m_convenio.codigo));
-                else
-                    Alterar(QStringLiteral("RC_CLI_CONV_RC_CLI"), credito,
-                            ComandoSql(QStringLiteral("CD_EMP = 1 AND CD_CLI = ? AND CD_CONV = ?"),
-                                       {ValorSql::inteiro(l.cliente), ValorSql::inteiro(m_convenio.codigo)}));
+                const bool alterado = m_execucao->adiaGravacoes()
+                    ? m_execucao->alterarNoGrupo(QStringLiteral("RC_CLI_CONV_RC_CLI"), credito,
+                                                 RegistroSql()
+                                                     .inteiro(QStringLiteral("CD_EMP"), 1)
+                                                     .inteiro(QStringLiteral("CD_CLI"), l.cliente)
+                                                     .inteiro(QStringLiteral("CD_CONV"), m_convenio.codigo))
+                    : Alterar(QStringLiteral("RC_CLI_CONV_RC_CLI"), credito,
+                              ComandoSql(QStringLiteral("CD_EMP = 1 AND CD_CLI = ? AND CD_CONV = ?"),
+                                         {ValorSql::inteiro(l.cliente), ValorSql::inteiro(m_convenio.codigo)}));
+                // A refused limit is a refused write of the link: the line
+                // says so in the log and does not count as written (held on
+                // a server, the refusal at the commit has the group run
+                // again writing at once, and the line meets it here).
+                if (!alterado) {
+                    l.gravou = false;
+                    if (l.ocorrencia.isEmpty())
+                        l.definirOcorrencia(OcorrenciaGravacao::ErroVinculoCorrecao, FormaCnpj::DaLinha);
+                }
             }
-            m_membroGravado = true;
+            if (l.gravou)
+                m_membroGravado = true;
         }
+        if (semAlteracao && l.gravou)
+            RegistrarDesfecho(Desfecho::ConveniadoSemAlteracao);
         // Listed, whatever happened to the line: the member it found or
         // made, and the other holders of its number.
         if (!registrarPresenca(linha, presentes(registro, titulares, achado > 0 ? achado : criado), l.gravou))

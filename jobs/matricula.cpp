@@ -145,3 +145,15 @@ QStringList FormasMatricula(const QString& matricula)
     return formas;
 }
 
+std::optional<QStringList> FormasMatriculaIguais(const QString& matricula8)
+{
+    if (MatriculaNaoAchaNinguem(matricula8))
+        return QStringList();
+    QList<ValorSql> formas;
+    if (!FormasComparadasComoSao(matricula8, formas))
+        return std::nullopt;
+    QStringList r;
+    for (const ValorSql& f : std::as_const(formas))
+        r << f.valor().toString();
+    return r;
+}

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // The last 8 characters of "00000000" followed by the trimmed value: 123
 // gives 00000123, 1234567890 gives 34567890.
@@ -20,6 +21,11 @@ QString PreencherMatricula(const QString& matricula);
 // with letters still reads the agreement's members on the products whose
 // case rule folds the column (SQLite, PostgreSQL).
 ComandoSql CondicaoMatricula(const QString& coluna, const QString& matricula8);
+// The stored values CondicaoMatricula compares `matricula8` with by plain
+// equality ("coluna IN (...)"), an empty list when it finds nobody;
+// nullopt when it needs the padded comparison or the case rule instead.
+// For look-ups of many registrations joined to a list of these values.
+std::optional<QStringList> FormasMatriculaIguais(const QString& matricula8);
 
 // True when CondicaoMatricula finds nobody whatever is stored ("1 = 0"):
 // an empty registration, or one shorter than any padded value (without a

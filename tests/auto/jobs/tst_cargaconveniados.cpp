@@ -1156,12 +1156,20 @@ private slots:
         QTest::addColumn<bool>("recusa"); // the database refuses member 500's new limit
         QTest::addColumn<double>("credito500");
         QTest::addColumn<int>("dialogos");
+        QTest::addColumn<QList<int>>("recusadas"); // the lines whose limit the log reports refused
         const QString ana = CnpjA + QStringLiteral("#ANA#123#0#%1#52998224725#1");
         const QString bia = CnpjA + QStringLiteral("#BIA#124#0#450,00#11144477735#1");
         for (const QString& p : ProdutosTeste()) {
             QTest::addRow("%s mesmo conveniado duas vezes", qPrintable(p))
-                << p << QStringList{ana.arg(QStringLiteral("400,00")), ana.arg(QStringLiteral("350,00")), bia} << false << 400.0 << 0;
-            QTest::addRow("%s limite recusado", qPrintable(p)) << p << QStringList{ana.arg(QStringLiteral("400,00")), bia} << true << 300.0 << 1;
+                << p << QStringList{ana.arg(QStringLiteral("400,00")), ana.arg(QStringLiteral("350,00")), bia} << false << 400.0 << 0
+                << QList<int>{};
+            QTest::addRow("%s limite recusado", qPrintable(p))
+                << p << QStringList{ana.arg(QStringLiteral("400,00")), bia} << true << 300.0 << 1 << QList<int>{1};
+            // The second line finds the first one's change held for the
+            // commit, and has it written first.
+            QTest::addRow("%s limite recusado duas vezes no grupo", qPrintable(p))
+                << p << QStringList{ana.arg(QStringLiteral("400,00")), ana.arg(QStringLiteral("350,00")), bia} << true << 300.0 << 2
+                << QList<int>{1, 2};
         }
     }
     void creditoNoGrupo()
@@ -1171,6 +1179,7 @@ private slots:
         QFETCH(bool, recusa);
         QFETCH(double, credito500);
         QFETCH(int, dialogos);
+        QFETCH(QList<int>, recusadas);
         QVERIFY(preparar(produto));
         OperadorTeste op;
         QVERIFY(cliente_(500, QStringLiteral("ANA"), QStringLiteral("52998224725")));
@@ -1184,7 +1193,13 @@ private slots:
         o.desativar = true;
         rodar(linhas, o);
         QCOMPARE(int(op.dialogos.size()), dialogos);
-        QVERIFY2(!QFile::exists(log()), qPrintable(LinhasLog(log()).join(u'\n')));
+        // A refused limit is reported as every refused write of the link
+        // is, and its line is not counted among those written.
+        QStringList esperado;
+        for (const int n : std::as_const(recusadas))
+            esperado << CnpjA + u'\t' + QString::number(n) + u'\t' + OcorrenciaGravacao::ErroVinculoCorrecao + QStringLiteral("\tconv1.txt");
+        QCOMPARE(LinhasLog(log()), esperado);
+        QCOMPARE(DesfechosConfirmados().desfechos.value(Desfecho::ConveniadoSemAlteracao), qint64(linhas.size() - recusadas.size()));
         QCOMPARE(numero(QStringLiteral("SELECT VLR_CRED FROM RC_CLI_CONV_RC_CLI WHERE CD_CLI = 500")), credito500);
         QCOMPARE(numero(QStringLiteral("SELECT VLR_CRED FROM RC_CLI_CONV_RC_CLI WHERE CD_CLI = 600")), 450.0);
         QCOMPARE(m_db.contar(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("STS_CRED = 1")), 0);
@@ -1466,8 +1481,9 @@ private slots:
                           {QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI"), QStringLiteral("MATRICULA")},
                           {{150, QStringLiteral("OUTRA PESSOA"), QStringLiteral("00000077")}});
             // The same, read ahead for the group's lines with the CPFs
-            // (nobody holds the second line's number or CPF).
-            sim.responder(QStringLiteral("^SELECT 0 AS KIVO_N, A.CD_CLI, B.RZ_CLI, .* IN \\('00000077'"),
+            // (nobody holds the second line's number or CPF): the stored
+            // forms of both numbers in one list, 0 the first line's own.
+            sim.responder(QStringLiteral("^SELECT K.KIVO_N, A.CD_CLI, B.RZ_CLI, .* FROM \\(VALUES \\(0,'00000077'\\)"),
                           {QStringLiteral("KIVO_N"), QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI"), QStringLiteral("MATRICULA")},
                           {{0, 150, QStringLiteral("OUTRA PESSOA"), QStringLiteral("00000077")}});
             sim.responder(QStringLiteral("^SELECT 0 AS KIVO_N, CD_CLI FROM RC_CLI WHERE CGC_CPF"),

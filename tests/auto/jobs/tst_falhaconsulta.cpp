@@ -556,8 +556,17 @@ private slots:
     // On a server the member import reads a group's look-ups ahead: when
     // those statements fail, each line looks up for itself, and the member
     // that exists is found (read as "nobody", it would be created again).
+    void adianteRecusadoConveniados_data()
+    {
+        QTest::addColumn<QString>("recusado");
+        QTest::newRow("todas as leituras adiante") << QStringLiteral("^SELECT (0 AS |K\\.)KIVO_N");
+        // The holders of the group's numbers, read in one statement joined
+        // to their stored forms.
+        QTest::newRow("titulares") << QStringLiteral("^SELECT K\\.KIVO_N, A\\.CD_CLI");
+    }
     void adianteRecusadoConveniados()
     {
+        QFETCH(QString, recusado);
         QVERIFY(m_db.criar(QStringLiteral("SQLITE")));
         Global().CodigoUsuario = 7;
         OperadorTeste op;
@@ -565,7 +574,12 @@ private slots:
         QStringList comandos;
         {
             SqlServerSimulado sim;
-            sim.recusar(QStringLiteral("^SELECT 0 AS KIVO_N"), QStringLiteral("Lock request time out period exceeded."));
+            sim.recusar(recusado, QStringLiteral("Lock request time out period exceeded."));
+            // Answered, the holders read ahead would be nobody: the member
+            // found only by the line's own look-up shows the refusal was
+            // not taken for that answer.
+            sim.responder(QStringLiteral("^SELECT K\\.KIVO_N, A\\.CD_CLI"),
+                          {QStringLiteral("KIVO_N"), QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI"), QStringLiteral("MATRICULA")}, {});
             roteiroConveniados(true)(sim);
             GravarEntrada(pastaEntrada(), Arquivo, {QStringLiteral("83451276000113#MARIA#123#0#500,00#52998224725#1")});
             OpcoesImportacao opcoes;
@@ -577,7 +591,7 @@ private slots:
         }
         QVERIFY(op.dialogos.isEmpty());
         QVERIFY(painel.infos.contains(TextoProcessoConcluido()));
-        QVERIFY2(!comandos.filter(QRegularExpression(QStringLiteral("^SELECT 0 AS KIVO_N"))).isEmpty(), qPrintable(comandos.join(u'\n')));
+        QVERIFY2(!comandos.filter(QRegularExpression(recusado)).isEmpty(), qPrintable(comandos.join(u'\n')));
         QVERIFY2(!comandos.filter(QRegularExpression(QStringLiteral("^Select A.CD_CLI, B.RZ_CLI"))).isEmpty(), qPrintable(comandos.join(u'\n')));
         QVERIFY2(comandos.filter(QRegularExpression(QStringLiteral("^Insert Into RC_CLI"))).isEmpty(), qPrintable(comandos.join(u'\n')));
     }

@@ -256,6 +256,16 @@ bool ConexaoBanco::abrir(const QString& stringConexao, Produto produto)
         // line cost half as much again at 50,000 members as at 5,000.
         q.exec(QStringLiteral("PRAGMA cache_size=-16384"));
         q.finish();
+        // Each line's savepoint, and each INSERT into a table with unique
+        // indexes, keeps the pages it changes in a statement journal. Past
+        // 64 KiB in a transaction (a customer row touches a page in each of
+        // the table's five indexes) SQLite moves that journal to a file in
+        // /var/tmp, made and deleted once a group, and writes every page it
+        // journals there: two writes a page, about a fifth of a loyalty
+        // load's time. The journal lives only as long as the group's
+        // transaction, so memory holds it.
+        q.exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
+        q.finish();
         // A registration with a letter is compared without regard to case
         // (NOCASE), which the index on MATRICULA as stored cannot serve:
         // each such look-up read every member of the agreement. Databases

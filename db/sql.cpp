@@ -628,7 +628,10 @@ QString ProximoCodigo(const QString& tabela, const QString& coluna, const QStrin
     Global().UltimoSql = sql;
     QVariant valor;
     Err().limpar();
-    if (!Global().Conexao.consultarValor(sql, valor)) {
+    // Asked once for each new row a job writes, always in the same few
+    // shapes: kept prepared, it is not compiled again every time (on
+    // SQLite the compilation cost more than the read, the key's last page).
+    if (!Global().Conexao.consultarValor(ComandoSql(sql), valor)) {
         if (ok)
             *ok = false;
         return {};

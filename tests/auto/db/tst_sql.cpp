@@ -111,6 +111,8 @@ private slots:
     void selecionaValor();
     void proximoCodigo_data();
     void proximoCodigo();
+    void proximoCodigoDeNovo_data();
+    void proximoCodigoDeNovo();
     void ultimoSqlEConsultaRegistrada_data();
     void ultimoSqlEConsultaRegistrada();
 
@@ -538,6 +540,52 @@ void TstSql::proximoCodigo()
     // Not handled here: the failure is left for the caller's own handling.
     QVERIFY(op.dialogos.isEmpty());
     QCOMPARE(Err().numero, ok ? 0 : CodigoErro::ComandoRejeitado);
+}
+
+// Asked again, the maximum is read again: a row written since, or a
+// table that was missing at the first ask, changes the answer.
+void TstSql::proximoCodigoDeNovo_data()
+{
+    QTest::addColumn<QString>("produto");
+    for (const QString& p : ProdutosTeste())
+        QTest::newRow(qPrintable(p)) << p;
+}
+
+void TstSql::proximoCodigoDeNovo()
+{
+    QFETCH(QString, produto);
+    OperadorTeste op;
+    BancoTeste banco;
+    CRIAR_BANCO(banco, produto);
+    QVERIFY(banco.executar(QStringLiteral("CREATE TABLE T_COD (CD INT, GRUPO INT)")));
+    QVERIFY(banco.executar(QStringLiteral("INSERT INTO T_COD VALUES (41, 1)")));
+    const QString cod = QStringLiteral("T_COD");
+    const QString grupo = QStringLiteral("GRUPO = 1");
+    bool ok = false;
+    QCOMPARE(ProximoCodigo(cod, QStringLiteral("CD"), grupo, &ok), QStringLiteral("42"));
+    QVERIFY(ok);
+    QVERIFY(banco.executar(QStringLiteral("INSERT INTO T_COD VALUES (42, 1)")));
+    QCOMPARE(ProximoCodigo(cod, QStringLiteral("CD"), grupo, &ok), QStringLiteral("43"));
+    QVERIFY(ok);
+    // Within a transaction, a row the transaction wrote counts too.
+    QVERIFY(Global().Conexao.iniciarTransacao());
+    QVERIFY(Inserir(cod, {"CD", "GRUPO"}, {"50", "1"}));
+    QCOMPARE(ProximoCodigo(cod, QStringLiteral("CD"), grupo, &ok), QStringLiteral("51"));
+    QVERIFY(ok);
+    QVERIFY(Global().Conexao.desfazerTransacao());
+    QCOMPARE(ProximoCodigo(cod, QStringLiteral("CD"), grupo, &ok), QStringLiteral("43"));
+    QVERIFY(ok);
+
+    const QString nova = QStringLiteral("T_NOVA");
+    QCOMPARE(ProximoCodigo(nova, QStringLiteral("CD"), QString(), &ok), QString());
+    QVERIFY(!ok);
+    Err().limpar();
+    QVERIFY(banco.executar(QStringLiteral("CREATE TABLE T_NOVA (CD INT)")));
+    QVERIFY(banco.executar(QStringLiteral("INSERT INTO T_NOVA VALUES (7)")));
+    QCOMPARE(ProximoCodigo(nova, QStringLiteral("CD"), QString(), &ok), QStringLiteral("8"));
+    QVERIFY(ok);
+    QCOMPARE(Err().numero, 0);
+    QVERIFY(op.dialogos.isEmpty());
 }
 
 // Every helper records its statement; only four of them write it to the

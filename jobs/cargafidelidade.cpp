@@ -479,8 +479,28 @@ private:
         Err() = pendente;
     }
 
+    // On SQLite nothing is read ahead, but the group's transaction holds
+    // the database's write lock from its first statement: no other
+    // importer can change a class or a city until the group commits. The
+    // answers of the group's first line that asks are kept for its later
+    // lines, as a server's read-ahead keeps them for the group (each line
+    // asked for its class, city and today again: a third of the statements
+    // of a line whose customer exists). A commit, or a line run again,
+    // forgets them.
+    void lembrarNoGrupo()
+    {
+        if (Global().Conexao.dialeto().servidorRemoto())
+            return;
+        const bool naTransacao = Global().Conexao.emTransacao();
+        if (m_lembrar && (!naTransacao || m_confirmacoesLembradas != m_execucao->confirmacoes()))
+            esquecerAdiante();
+        m_lembrar = naTransacao;
+        m_confirmacoesLembradas = m_execucao->confirmacoes();
+    }
+
     void esquecerAdiante()
     {
+        m_lembrar = false;
         m_confirmacoesAdiante = -1;
         m_proximoCliente = 0;
         m_cartoes.esquecer();
@@ -517,6 +537,7 @@ private:
             || (m_confirmacoesAdiante >= 0 && m_confirmacoesAdiante != m_execucao->confirmacoes()))
             esquecerAdiante();
         m_ultimaLinhaVista = linha.numero;
+        lembrarNoGrupo();
         const QStringList& campos = linha.campos;
         if (!LeComoNumero(campos[Cartao])) {
             RegistrarDesfecho(Desfecho::LinhaIgnorada);
@@ -543,6 +564,8 @@ private:
         if (buscaClasse.falhou())
             return FalhaNaConsulta(buscaClasse);
         const qint64 classe = buscaClasse.inteiro();
+        if (m_lembrar)
+            m_classes.insert(d.classe, classe);
         if (!ValidaCgcCpf(d.cpfFormatado, true)) {
             d.cpf = QStringLiteral("00000000000");
             d.cpfFormatado = FormatarCpf(d.cpf);
@@ -633,12 +656,20 @@ private:
         if (buscaCidade.falhou())
             return FalhaNaConsulta(buscaCidade);
         const qint64 cidade = buscaCidade.inteiro();
+        if (m_lembrar)
+            m_cidades.insert(chaveCidade, cidade);
         if (cidade == 0)
             return ocorrencia(linha, d.cartao, QStringLiteral("Cidade não encontrada no cadastro"));
 
         ValorSql dataHoje = m_hoje;
-        if (!m_temHoje && !hoje(dataHoje))
-            return false;
+        if (!m_temHoje) {
+            if (!hoje(dataHoje))
+                return false;
+            if (m_lembrar) {
+                m_hoje = dataHoje;
+                m_temHoje = true;
+            }
+        }
 
         bool resultado = false;
         std::unique_ptr<Transacao> transacao;
@@ -771,6 +802,8 @@ private:
     QHash<qint64, QString> m_nomes; // a card's customer -> its name (RZ_CLI), trimmed, as read ahead
     ValorSql m_hoje;
     bool m_temHoje = false;
+    bool m_lembrar = false;              // SQLite: classes, cities and today are kept for the group's later lines
+    qint64 m_confirmacoesLembradas = -1; // the commits made when they began to be kept
     qint64 m_ultimaLinhaVista = 0;
     ExecucaoImportacao* m_execucao = nullptr;
     bool m_validarCartao = false;

@@ -4,7 +4,10 @@
 
 #include "apoiotrabalhos.h"
 
+#include "db/configuracao.h"
 #include "db/estado.h"
+#include "db/ini.h"
+#include "db/logsistema.h"
 #include "jobs/cartaofidelidade.h"
 #include "jobs/importacao.h"
 #include "support/bancoteste.h"
@@ -1085,6 +1088,55 @@ private slots:
         QCOMPARE(LinhasLog(this->log()), log);
         QVERIFY(op.dialogos.isEmpty());
         QCOMPARE(painel.infos.last(), QStringLiteral("Processo concluído."));
+    }
+
+    // A group's class and city are asked once, whatever its lines spell
+    // alike (on a server by the read-ahead; on SQLite by the first line
+    // that needs them, under the group's write lock), and asked again by
+    // the next group: every line still gets its own answer.
+    void classeECidadeUmaVezPorGrupo_data() { AdicionarProdutos(); }
+    void classeECidadeUmaVezPorGrupo()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        QVERIFY(cliente(100, QStringLiteral("ANA"), CpfAna, CartaoAna));
+        OperadorTeste op;
+        // Lines 1-3 and 4-6 are the groups; line 2 names an existing
+        // customer, line 5 a city in another state and another class.
+        const auto linha = [](const char* cartao, const char* classe, const char* uf) {
+            return LinhaCompleta({{Cartao, QString::fromLatin1(cartao)}, {Classe, QString::fromLatin1(classe)}, {Uf, QString::fromLatin1(uf)}});
+        };
+        const QStringList linhas{linha("1234560001000000000", " Prata ", "SC"), linha("1111111111111111111", "prata", "SC"),
+                                 linha("1234560003000000000", "PRATA", "SC"), linha("1234560004000000000", "prata", "SC"),
+                                 linha("1234560005000000000", "ouro", "RS"),  linha("1234560006000000000", "prata", "SC")};
+        QVERIFY(GravarIni(Ini::SecaoOutros, Ini::GerarLogConsulta, QStringLiteral("1"), Global().ArquivoIni));
+        PainelTeste painel;
+        EstadoExecucao estado;
+        Global().Conexao.definirLinhasPorTransacao(3);
+        rodar(TipoImportacao::Fidelidade, linhas, estado, painel);
+        Global().Conexao.definirLinhasPorTransacao(LinhasPorTransacaoPadrao);
+        QVERIFY(GravarIni(Ini::SecaoOutros, Ini::GerarLogConsulta, QStringLiteral("0"), Global().ArquivoIni));
+        QVERIFY(op.dialogos.isEmpty());
+        QVERIFY(!QFile::exists(log()));
+        QStringList obtidos;
+        for (const QVariantList& l : m_db.linhas(QStringLiteral(
+                 "SELECT CD_CLI, CD_PRECO_CLAS_CLIENTE, CD_CID, COALESCE(DT_ULT_ALT, DT_CAD) FROM RC_CLI ORDER BY CD_CLI")))
+            obtidos << QStringLiteral("%1 %2 %3 %4").arg(l[0].toString(), l[1].toString(), l[2].toString(), l[3].toString().left(10));
+        QStringList esperados;
+        for (const char* c : {"100 7 8105", "101 7 8105", "102 7 8105", "103 7 8105", "104 5 8233", "105 7 8105"})
+            esperados << QString::fromLatin1(c) + u' ' + Hoje();
+        QCOMPARE(obtidos, esperados);
+        // The query log holds each look-up a line sends (a server's
+        // read-ahead, which answers them all, is not written there): on
+        // SQLite the first group asks once for each, the second once for
+        // each class and city of its own.
+        QByteArray consultas;
+        const QDir pasta(PastaAplicacao() + QStringLiteral("/Logs"));
+        for (const QString& nome : pasta.entryList({QStringLiteral("*.log")}, QDir::Files))
+            consultas += LerBytes(pasta.filePath(nome));
+        const int porLinha = m_db.ehPostgres() ? 0 : 3;
+        QCOMPARE(consultas.count("From EST_PROD_PRECO_DESC_CLAS_CLIENTE"), porLinha);
+        QCOMPARE(consultas.count("From GLB_CID"), porLinha);
     }
 
     // The partial file carries no address, contact, sex or birth date: the

@@ -5,6 +5,7 @@
 #include "apoiotrabalhos.h"
 
 #include "db/configuracao.h"
+#include "db/cp1252.h"
 #include "db/estado.h"
 #include "db/ini.h"
 #include "db/registros.h"
@@ -121,18 +122,18 @@ private:
     QString pastaEntrada() const { return QDir::cleanPath(m_db.pastaAplicacao() + QStringLiteral("/../entrada")); }
     QString log() const { return m_db.pastaAplicacao() + u'/' + ArquivosLog::Convenio; }
 
-    void rodarArquivos(const QList<QStringList>& arquivos, OpcoesImportacao opcoes, EstadoExecucao& estado, PainelGrade& painel)
+    // The files conv1.txt, conv2.txt... of one run of the member import.
+    EntradaTrabalho entrada(const QList<QStringList>& arquivos, const OpcoesImportacao& opcoes = {})
     {
-        opcoes.pasta = pastaEntrada();
-        opcoes.arquivos.clear();
-        for (int i = 0; i < arquivos.size(); ++i) {
-            const QString nome = QStringLiteral("conv%1.txt").arg(i + 1);
-            GravarEntrada(pastaEntrada(), nome, arquivos[i]);
-            opcoes.arquivos << nome;
-        }
-        std::unique_ptr<TrabalhoImportacao> trabalho = CriarTrabalho(TipoImportacao::Conveniados);
-        QVERIFY(trabalho);
-        trabalho->executar(opcoes, estado, painel);
+        EntradaTrabalho e{TipoImportacao::Conveniados, pastaEntrada(), {}, opcoes};
+        for (int i = 0; i < arquivos.size(); ++i)
+            e.arquivos.append({QStringLiteral("conv%1.txt").arg(i + 1), arquivos[i]});
+        return e;
+    }
+
+    void rodarArquivos(const QList<QStringList>& arquivos, const OpcoesImportacao& opcoes, EstadoExecucao& estado, PainelGrade& painel)
+    {
+        RodarTrabalho(entrada(arquivos, opcoes), painel, estado);
     }
 
     void rodar(const QStringList& linhas, const OpcoesImportacao& opcoes = {})

@@ -104,17 +104,18 @@ private:
                                  .arg(controle));
     }
 
+    // The lines as the file of one run of the load `tipo`.
+    EntradaTrabalho entrada(TipoImportacao tipo, const QStringList& linhas, const OpcoesImportacao& opcoes = {})
+    {
+        return {tipo, pastaEntrada(), {{QStringLiteral("clientes.txt"), linhas}}, opcoes};
+    }
+
     void rodar(TipoImportacao tipo, const QStringList& linhas, EstadoExecucao& estado, PainelTeste& painel,
                bool validarCartao = false)
     {
-        GravarEntrada(pastaEntrada(), QStringLiteral("clientes.txt"), linhas);
         OpcoesImportacao opcoes;
-        opcoes.pasta = pastaEntrada();
-        opcoes.arquivos = QStringList{QStringLiteral("clientes.txt")};
         opcoes.validarCartaoExiste = validarCartao;
-        std::unique_ptr<TrabalhoImportacao> trabalho = CriarTrabalho(tipo);
-        QVERIFY(trabalho);
-        trabalho->executar(opcoes, estado, painel);
+        RodarTrabalho(entrada(tipo, linhas, opcoes), painel, estado);
     }
 
     void rodar(const QStringList& linhas, bool validarCartao = false)

@@ -5,6 +5,7 @@
 #include "apoiotrabalhos.h"
 
 #include "db/configuracao.h"
+#include "db/cp1252.h"
 #include "db/estado.h"
 #include "db/ini.h"
 #include "db/logsistema.h"
@@ -122,13 +123,7 @@ private:
 
     void rodar(const QStringList& linhas, EstadoExecucao& estado, PainelTeste& painel)
     {
-        GravarEntrada(pastaEntrada(), QStringLiteral("pontos.txt"), linhas);
-        OpcoesImportacao opcoes;
-        opcoes.pasta = pastaEntrada();
-        opcoes.arquivos = QStringList{QStringLiteral("pontos.txt")};
-        std::unique_ptr<TrabalhoImportacao> trabalho = CriarTrabalho(TipoImportacao::Pontos);
-        QVERIFY(trabalho);
-        trabalho->executar(opcoes, estado, painel);
+        RodarTrabalho({TipoImportacao::Pontos, pastaEntrada(), {{QStringLiteral("pontos.txt"), linhas}}}, painel, estado);
     }
 
     // The worked example's data: card 777 of customer 900 (current card

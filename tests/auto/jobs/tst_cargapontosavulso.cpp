@@ -59,13 +59,7 @@ private:
 
     void rodar(const QStringList& linhas, EstadoExecucao& estado, PainelTeste& painel)
     {
-        GravarEntrada(pastaEntrada(), QStringLiteral("avulso.txt"), linhas);
-        OpcoesImportacao opcoes;
-        opcoes.pasta = pastaEntrada();
-        opcoes.arquivos = QStringList{QStringLiteral("avulso.txt")};
-        std::unique_ptr<TrabalhoImportacao> trabalho = CriarTrabalho(TipoImportacao::PontosAvulso);
-        QVERIFY(trabalho);
-        trabalho->executar(opcoes, estado, painel);
+        RodarTrabalho({TipoImportacao::PontosAvulso, pastaEntrada(), {{QStringLiteral("avulso.txt"), linhas}}}, painel, estado);
     }
 
     QList<Credito> creditos()

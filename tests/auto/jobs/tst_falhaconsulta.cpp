@@ -282,17 +282,17 @@ private:
         return r;
     }
 
+    // The case's lines in the input file, as one run of its job.
+    EntradaTrabalho entrada(const CasoTrabalho& caso, OpcoesImportacao opcoes = {})
+    {
+        opcoes.corrigirVinculo = caso.corrigirVinculo;
+        return {caso.tipo, pastaEntrada(), {{Arquivo, caso.linhas}}, opcoes};
+    }
+
     void executar(const CasoTrabalho& caso, PainelFalha& painel)
     {
-        GravarEntrada(pastaEntrada(), Arquivo, caso.linhas);
-        OpcoesImportacao opcoes;
-        opcoes.pasta = pastaEntrada();
-        opcoes.arquivos = QStringList{Arquivo};
-        opcoes.corrigirVinculo = caso.corrigirVinculo;
         EstadoExecucao estado;
-        std::unique_ptr<TrabalhoImportacao> trabalho = CriarTrabalho(caso.tipo);
-        QVERIFY(trabalho);
-        trabalho->executar(opcoes, estado, painel);
+        RodarTrabalho(entrada(caso), painel, estado);
     }
 
     // PostgreSQL: another connection holds the table in ACCESS EXCLUSIVE

@@ -1,0 +1,65 @@
+#include "trabalhoteste.h"
+
+#include "db/cp1252.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+QString GravarEntrada(const QString& pasta, const QString& nome, const QStringList& linhas)
+{
+    QDir().mkpath(pasta);
+    const QString caminho = pasta + u'/' + nome;
+    QFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    for (const QString& l : linhas)
+        f.write(CodificarCp1252(l) + "\r\n");
+    return caminho;
+}
+
+QString GravarBytes(const QString& pasta, const QString& nome, const QByteArray& bytes)
+{
+    QDir().mkpath(pasta);
+    const QString caminho = pasta + u'/' + nome;
+    QFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    f.write(bytes);
+    return caminho;
+}
+
+QByteArray LerBytes(const QString& caminho)
+{
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+QStringList LinhasLog(const QString& caminho)
+{
+    const QByteArray b = LerBytes(caminho);
+    if (b.isEmpty())
+        return {};
+    QStringList l = DecodificarCp1252(b).split(QStringLiteral("\r\n"));
+    if (l.size() && l.last().isEmpty())
+        l.removeLast();
+    if (l.size())
+        l.removeFirst();
+    return l;
+}
+
+void RodarTrabalho(const EntradaTrabalho& entrada, PainelImportacao& painel, EstadoExecucao& estado)
+{
+    OpcoesImportacao opcoes = entrada.opcoes;
+    opcoes.pasta = entrada.pasta;
+    opcoes.arquivos.clear();
+    for (const ArquivoEntrada& a : entrada.arquivos) {
+        GravarEntrada(entrada.pasta, a.nome, a.linhas);
+        opcoes.arquivos << a.nome;
+    }
+    std::unique_ptr<TrabalhoImportacao> trabalho = CriarTrabalho(entrada.tipo);
+    QVERIFY(trabalho);
+    trabalho->executar(opcoes, estado, painel);
+}

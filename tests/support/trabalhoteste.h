@@ -1,0 +1,40 @@
+#pragma once
+// What the job tests share: input files written as a partner would send
+// them, a run of a job over them, and what the run left in a log.
+
+#include "jobs/importacao.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Writes `linhas` into pasta/nome as Windows-1252, each followed by CR LF.
+// Returns the file's path (empty when it could not be written).
+QString GravarEntrada(const QString& pasta, const QString& nome, const QStringList& linhas);
+QString GravarBytes(const QString& pasta, const QString& nome, const QByteArray& bytes);
+QByteArray LerBytes(const QString& caminho);
+
+// The data lines of a log (header left out), decoded.
+QStringList LinhasLog(const QString& caminho);
+
+// One input file of a run: its name in the input folder and its lines.
+struct ArquivoEntrada {
+    QString nome;
+    QStringList linhas;
+};
+
+// A run of one job: its kind, the files written into `pasta` for it (taken
+// in this order) and the rest of its options (their folder and file list
+// are set from `pasta` and `arquivos`).
+struct EntradaTrabalho {
+    TipoImportacao tipo;
+    QString pasta;
+    QList<ArquivoEntrada> arquivos;
+    OpcoesImportacao opcoes = {};
+};
+
+// Writes the input files and runs the job over them; what the job reports
+// goes to `painel` and `estado`. Fails the running test when the kind has
+// no job.
+void RodarTrabalho(const EntradaTrabalho& entrada, PainelImportacao& painel, EstadoExecucao& estado);

@@ -23,7 +23,7 @@
 #include "support/operadorteste.h"
 #include "jobs/gravacaoconveniado.h"
 #include "support/ourosql.h"
-#include "support/sqlserversimulado.h"
+#include "support/trabalhosqlserver.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -1465,42 +1465,42 @@ private slots:
         QVERIFY(preparar(QStringLiteral("SQLITE")));
         OperadorTeste op;
         Global().CodigoUsuario = 1;
-        QStringList comandos;
-        {
-            SqlServerSimulado sim;
-            sim.responderValor(QStringLiteral("^SELECT GETDATE\\(\\)$"), QDateTime(QDate(2026, 12, 15), QTime(10, 30)));
-            sim.responder(QStringLiteral("From RC_CLI_CONV INNER JOIN"),
-                          {QStringLiteral("CD_CONV"), QStringLiteral("CD_CID"), QStringLiteral("CD_PRECO_CLAS_CLIENTE"),
-                           QStringLiteral("CD_REGI"), QStringLiteral("FLAG_PRODUZIR_CARTAO")},
-                          {{10, 5, QVariant(), 4, 1}});
-            sim.responderValor(QStringLiteral("Max\\(ID\\) as UltCod FROM KIVO_IMPORTACAO$"), 11);
-            sim.responderValor(QStringLiteral("MAX\\(CD_CLI\\)"), 200);
-            sim.responderValor(QStringLiteral("MAX\\(NR_CONTROLE_CARTAO\\)"), 6);
-            sim.responderValor(QStringLiteral("MAX\\(CD_CONV_DEMITE\\)"), 31);
-            // The first line's registration is held by someone else.
-            sim.responder(QStringLiteral("^Select A.CD_CLI, B.RZ_CLI, .* IN \\('00000077'"),
-                          {QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI"), QStringLiteral("MATRICULA")},
-                          {{150, QStringLiteral("OUTRA PESSOA"), QStringLiteral("00000077")}});
-            // The same, read ahead for the group's lines with the CPFs
-            // (nobody holds the second line's number or CPF): the stored
-            // forms of both numbers in one list, 0 the first line's own.
-            sim.responder(QStringLiteral("^SELECT K.KIVO_N, A.CD_CLI, B.RZ_CLI, .* FROM \\(VALUES \\(0,'00000077'\\)"),
-                          {QStringLiteral("KIVO_N"), QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI"), QStringLiteral("MATRICULA")},
-                          {{0, 150, QStringLiteral("OUTRA PESSOA"), QStringLiteral("00000077")}});
-            sim.responder(QStringLiteral("^SELECT 0 AS KIVO_N, CD_CLI FROM RC_CLI WHERE CGC_CPF"),
-                          {QStringLiteral("KIVO_N"), QStringLiteral("CD_CLI")}, {});
-            sim.responder(QStringLiteral("^SELECT 0 AS KIVO_N, C.CD_CONV"),
-                          {QStringLiteral("KIVO_N"), QStringLiteral("CD_CONV"), QStringLiteral("VLR_DEB"), QStringLiteral("VLR_CRED"),
-                           QStringLiteral("STS_CRED")},
-                          {});
-            OpcoesImportacao o;
-            o.desativar = true;
-            o.diario = true;
-            rodar({QStringLiteral("83451276000113#ANA#77#0#10,00#1#1"),
-                   QStringLiteral("83.451.276/0001-13#Zé D'Ávila#123#0#500,50#529.982.247-25#3")},
-                  o);
-            comandos = sim.comandos;
-        }
+        OpcoesImportacao o;
+        o.desativar = true;
+        o.diario = true;
+        PainelGrade painel;
+        const QStringList comandos = RodarNoSqlServer(
+            entrada({{QStringLiteral("83451276000113#ANA#77#0#10,00#1#1"),
+                      QStringLiteral("83.451.276/0001-13#Zé D'Ávila#123#0#500,50#529.982.247-25#3")}},
+                    o),
+            [](SqlServerSimulado& sim) {
+                sim.responderValor(QStringLiteral("^SELECT GETDATE\\(\\)$"), QDateTime(QDate(2026, 12, 15), QTime(10, 30)));
+                sim.responder(QStringLiteral("From RC_CLI_CONV INNER JOIN"),
+                              {QStringLiteral("CD_CONV"), QStringLiteral("CD_CID"), QStringLiteral("CD_PRECO_CLAS_CLIENTE"),
+                               QStringLiteral("CD_REGI"), QStringLiteral("FLAG_PRODUZIR_CARTAO")},
+                              {{10, 5, QVariant(), 4, 1}});
+                sim.responderValor(QStringLiteral("Max\\(ID\\) as UltCod FROM KIVO_IMPORTACAO$"), 11);
+                sim.responderValor(QStringLiteral("MAX\\(CD_CLI\\)"), 200);
+                sim.responderValor(QStringLiteral("MAX\\(NR_CONTROLE_CARTAO\\)"), 6);
+                sim.responderValor(QStringLiteral("MAX\\(CD_CONV_DEMITE\\)"), 31);
+                // The first line's registration is held by someone else.
+                sim.responder(QStringLiteral("^Select A.CD_CLI, B.RZ_CLI, .* IN \\('00000077'"),
+                              {QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI"), QStringLiteral("MATRICULA")},
+                              {{150, QStringLiteral("OUTRA PESSOA"), QStringLiteral("00000077")}});
+                // The same, read ahead for the group's lines with the CPFs
+                // (nobody holds the second line's number or CPF): the stored
+                // forms of both numbers in one list, 0 the first line's own.
+                sim.responder(QStringLiteral("^SELECT K.KIVO_N, A.CD_CLI, B.RZ_CLI, .* FROM \\(VALUES \\(0,'00000077'\\)"),
+                              {QStringLiteral("KIVO_N"), QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI"), QStringLiteral("MATRICULA")},
+                              {{0, 150, QStringLiteral("OUTRA PESSOA"), QStringLiteral("00000077")}});
+                sim.responder(QStringLiteral("^SELECT 0 AS KIVO_N, CD_CLI FROM RC_CLI WHERE CGC_CPF"),
+                              {QStringLiteral("KIVO_N"), QStringLiteral("CD_CLI")}, {});
+                sim.responder(QStringLiteral("^SELECT 0 AS KIVO_N, C.CD_CONV"),
+                              {QStringLiteral("KIVO_N"), QStringLiteral("CD_CONV"), QStringLiteral("VLR_DEB"), QStringLiteral("VLR_CRED"),
+                               QStringLiteral("STS_CRED")},
+                              {});
+            },
+            painel);
         {
             const QStringList falhas = VerificarTsql(ComandosSemTransacao(comandos));
             QVERIFY2(falhas.isEmpty(), qPrintable(falhas.join(u'\n')));
@@ -1521,26 +1521,26 @@ private slots:
         QVERIFY(preparar(QStringLiteral("SQLITE")));
         OperadorTeste op;
         Global().CodigoUsuario = 1;
-        QStringList comandos;
-        {
-            SqlServerSimulado sim;
-            sim.responderValor(QStringLiteral("^SELECT GETDATE\\(\\)$"), QDateTime(QDate(2026, 12, 15), QTime(10, 30)));
-            sim.responder(QStringLiteral("From RC_CLI_CONV INNER JOIN"),
-                          {QStringLiteral("CD_CONV"), QStringLiteral("CD_CID"), QStringLiteral("CD_PRECO_CLAS_CLIENTE"),
-                           QStringLiteral("CD_REGI"), QStringLiteral("FLAG_PRODUZIR_CARTAO")},
-                          {{10, 5, QVariant(), 4, 0}});
-            sim.responderValor(QStringLiteral("MAX\\(CD_CLI\\)"), 200);
-            sim.responderValor(QStringLiteral("MAX\\(NR_CONTROLE_CARTAO\\)"), 6);
-            sim.responderValor(QStringLiteral("MAX\\(CD_CONV_DEMITE\\)"), 31);
-            sim.recusar(QStringLiteral("^Insert Into RC_CLI_CONV_RC_CLI\\("),
-                        QStringLiteral("Transaction (Process ID 52) was deadlocked on lock resources with another process and "
-                                       "has been chosen as the deadlock victim. Rerun the transaction."),
-                        1);
-            OpcoesImportacao o;
-            o.desativar = true;
-            rodar({QStringLiteral("83.451.276/0001-13#ANA#123#0#500,50#529.982.247-25#3")}, o);
-            comandos = sim.comandos;
-        }
+        OpcoesImportacao o;
+        o.desativar = true;
+        PainelGrade painel;
+        const QStringList comandos = RodarNoSqlServer(
+            entrada({{QStringLiteral("83.451.276/0001-13#ANA#123#0#500,50#529.982.247-25#3")}}, o),
+            [](SqlServerSimulado& sim) {
+                sim.responderValor(QStringLiteral("^SELECT GETDATE\\(\\)$"), QDateTime(QDate(2026, 12, 15), QTime(10, 30)));
+                sim.responder(QStringLiteral("From RC_CLI_CONV INNER JOIN"),
+                              {QStringLiteral("CD_CONV"), QStringLiteral("CD_CID"), QStringLiteral("CD_PRECO_CLAS_CLIENTE"),
+                               QStringLiteral("CD_REGI"), QStringLiteral("FLAG_PRODUZIR_CARTAO")},
+                              {{10, 5, QVariant(), 4, 0}});
+                sim.responderValor(QStringLiteral("MAX\\(CD_CLI\\)"), 200);
+                sim.responderValor(QStringLiteral("MAX\\(NR_CONTROLE_CARTAO\\)"), 6);
+                sim.responderValor(QStringLiteral("MAX\\(CD_CONV_DEMITE\\)"), 31);
+                sim.recusar(QStringLiteral("^Insert Into RC_CLI_CONV_RC_CLI\\("),
+                            QStringLiteral("Transaction (Process ID 52) was deadlocked on lock resources with another process and "
+                                           "has been chosen as the deadlock victim. Rerun the transaction."),
+                            1);
+            },
+            painel);
         QVERIFY(op.dialogos.isEmpty());
         QVERIFY2(!QFile::exists(log()), qPrintable(LinhasLog(log()).join(u'\n')));
         QCOMPARE(comandos.filter(QRegularExpression(QStringLiteral("^Insert Into RC_CLI\\("))).size(), 2);

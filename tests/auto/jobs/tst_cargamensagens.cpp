@@ -14,7 +14,7 @@
 #include "support/bancoteste.h"
 #include "support/operadorteste.h"
 #include "support/ourosql.h"
-#include "support/sqlserversimulado.h"
+#include "support/trabalhosqlserver.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -733,42 +733,42 @@ private slots:
         QVERIFY(m_db.criar(QStringLiteral("SQLITE")));
         Global().CodigoUsuario = 7;
         OperadorTeste op;
-        QStringList comandos;
+        OpcoesImportacao opcoes;
+        opcoes.diario = true;
+        PainelTeste painel;
+        QStringList comandos = RodarNoSqlServer(
+            {TipoImportacao::Mensagens,
+             pastaEntrada(),
+             {{QStringLiteral("a.txt"),
+               {QStringLiteral("555#123#Bom dia"), QStringLiteral("55.5#0000a1'2#Ligar já"), QStringLiteral("777#1#x"),
+                QStringLiteral("777#1#x")}},
+              {QStringLiteral("b.txt"), {QStringLiteral("555#123#Boa tarde")}}},
+             opcoes},
+            [adiante](SqlServerSimulado& sim) {
+                if (adiante) {
+                    sim.responder(QStringLiteral("^SELECT 0 AS KIVO_N, RC_CLI_CONV.CD_CONV FROM .*CGC_CPF = '555'"),
+                                  {QStringLiteral("KIVO_N"), QStringLiteral("CD_CONV")}, {{0, 7}});
+                    sim.responder(QStringLiteral("^SELECT K.KIVO_N, M.CD_CLI FROM \\(VALUES \\(0,7,'00000123'\\),"),
+                                  {QStringLiteral("KIVO_N"), QStringLiteral("CD_CLI")}, {{5, 900}});
+                    sim.responder(QStringLiteral("^SELECT 0 AS KIVO_N, MIN\\(CD_CLI\\) FROM RC_CLI_CONV_RC_CLI .*'0000A1''2'"),
+                                  {QStringLiteral("KIVO_N"), QStringLiteral("MIN")}, {{0, 901}});
+                    sim.responder(QStringLiteral("^SELECT K.KIVO_N, M.CD_CLI FROM \\(VALUES \\(0,12,1,900\\),\\(1,12,1,901\\)\\)"),
+                                  {QStringLiteral("KIVO_N"), QStringLiteral("CD_CLI")}, {{1, 901}});
+                    sim.responder(QStringLiteral("^SELECT K.KIVO_N, M.CD_CLI FROM \\(VALUES \\(0,13,1,900\\)\\)"),
+                                  {QStringLiteral("KIVO_N"), QStringLiteral("CD_CLI")}, {{0, 900}});
+                }
+                sim.responder(QStringLiteral("From RC_CLI_CONV INNER JOIN RC_CLI .* Where RC_CLI.CGC_CPF = '555'$"),
+                              {QStringLiteral("CD_CONV")}, {{7}});
+                sim.responderValorUmaVez(QStringLiteral("Max\\(ID\\) as UltCod FROM KIVO_IMPORTACAO$"), 11);
+                sim.responderValor(QStringLiteral("Max\\(ID\\) as UltCod FROM KIVO_IMPORTACAO$"), 12);
+                sim.responderValor(QStringLiteral("From RC_CLI_CONV_RC_CLI .*IN \\('00000123'"), 900);
+                sim.responderValor(QStringLiteral("From RC_CLI_CONV_RC_CLI .*IN \\('0000A1''2'"), 901);
+                sim.responderValor(QStringLiteral("From KIVO_IMPORTACAO_MENSAGEM Where ID = 12 AND CD_EMP = 1 AND CD_CLI = 901$"), 901);
+                sim.responderValor(QStringLiteral("From KIVO_IMPORTACAO_MENSAGEM Where ID = 13 AND CD_EMP = 1 AND CD_CLI = 900$"), 900);
+            },
+            painel);
+        QCOMPARE(painel.infos.last(), QStringLiteral("Processo concluído."));
         {
-            SqlServerSimulado sim;
-            if (adiante) {
-                sim.responder(QStringLiteral("^SELECT 0 AS KIVO_N, RC_CLI_CONV.CD_CONV FROM .*CGC_CPF = '555'"),
-                              {QStringLiteral("KIVO_N"), QStringLiteral("CD_CONV")}, {{0, 7}});
-                sim.responder(QStringLiteral("^SELECT K.KIVO_N, M.CD_CLI FROM \\(VALUES \\(0,7,'00000123'\\),"),
-                              {QStringLiteral("KIVO_N"), QStringLiteral("CD_CLI")}, {{5, 900}});
-                sim.responder(QStringLiteral("^SELECT 0 AS KIVO_N, MIN\\(CD_CLI\\) FROM RC_CLI_CONV_RC_CLI .*'0000A1''2'"),
-                              {QStringLiteral("KIVO_N"), QStringLiteral("MIN")}, {{0, 901}});
-                sim.responder(QStringLiteral("^SELECT K.KIVO_N, M.CD_CLI FROM \\(VALUES \\(0,12,1,900\\),\\(1,12,1,901\\)\\)"),
-                              {QStringLiteral("KIVO_N"), QStringLiteral("CD_CLI")}, {{1, 901}});
-                sim.responder(QStringLiteral("^SELECT K.KIVO_N, M.CD_CLI FROM \\(VALUES \\(0,13,1,900\\)\\)"),
-                              {QStringLiteral("KIVO_N"), QStringLiteral("CD_CLI")}, {{0, 900}});
-            }
-            sim.responder(QStringLiteral("From RC_CLI_CONV INNER JOIN RC_CLI .* Where RC_CLI.CGC_CPF = '555'$"),
-                          {QStringLiteral("CD_CONV")}, {{7}});
-            sim.responderValorUmaVez(QStringLiteral("Max\\(ID\\) as UltCod FROM KIVO_IMPORTACAO$"), 11);
-            sim.responderValor(QStringLiteral("Max\\(ID\\) as UltCod FROM KIVO_IMPORTACAO$"), 12);
-            sim.responderValor(QStringLiteral("From RC_CLI_CONV_RC_CLI .*IN \\('00000123'"), 900);
-            sim.responderValor(QStringLiteral("From RC_CLI_CONV_RC_CLI .*IN \\('0000A1''2'"), 901);
-            sim.responderValor(QStringLiteral("From KIVO_IMPORTACAO_MENSAGEM Where ID = 12 AND CD_EMP = 1 AND CD_CLI = 901$"), 901);
-            sim.responderValor(QStringLiteral("From KIVO_IMPORTACAO_MENSAGEM Where ID = 13 AND CD_EMP = 1 AND CD_CLI = 900$"), 900);
-            GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"),
-                          {QStringLiteral("555#123#Bom dia"), QStringLiteral("55.5#0000a1'2#Ligar já"), QStringLiteral("777#1#x"),
-                           QStringLiteral("777#1#x")});
-            GravarEntrada(pastaEntrada(), QStringLiteral("b.txt"), {QStringLiteral("555#123#Boa tarde")});
-            OpcoesImportacao opcoes;
-            opcoes.pasta = pastaEntrada();
-            opcoes.arquivos = {QStringLiteral("a.txt"), QStringLiteral("b.txt")};
-            opcoes.diario = true;
-            PainelTeste painel;
-            EstadoExecucao estado;
-            CriarTrabalho(TipoImportacao::Mensagens)->executar(opcoes, estado, painel);
-            comandos = sim.comandos;
-            QCOMPARE(painel.infos.last(), QStringLiteral("Processo concluído."));
             const QStringList falhas = VerificarTsql(ComandosSemTransacao(comandos));
             QVERIFY2(falhas.isEmpty(), qPrintable(falhas.join(u'\n')));
         }

@@ -17,7 +17,7 @@
 #include "jobs/importacao.h"
 #include "support/bancoteste.h"
 #include "support/operadorteste.h"
-#include "support/sqlserversimulado.h"
+#include "support/trabalhosqlserver.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -444,14 +444,13 @@ private slots:
         OperadorTeste op;
         op.respostas << resposta;
         PainelFalha painel;
-        QStringList comandos;
-        {
-            SqlServerSimulado sim;
-            sim.recusar(recusado, QStringLiteral("Lock request time out period exceeded."), resposta == u"REPETIR" ? 1 : -1);
-            c.roteiro(sim);
-            executar(c, painel);
-            comandos = sim.comandos;
-        }
+        const QStringList comandos = RodarNoSqlServer(
+            entrada(c),
+            [&](SqlServerSimulado& sim) {
+                sim.recusar(recusado, QStringLiteral("Lock request time out period exceeded."), resposta == u"REPETIR" ? 1 : -1);
+                c.roteiro(sim);
+            },
+            painel);
         QCOMPARE(op.dialogos.size(), 1);
         QVERIFY(op.dialogos[0].repetirPermitido);
         QVERIFY2(op.dialogos[0].detalhe.endsWith(QStringLiteral("Lock request time out period exceeded.")),
@@ -496,20 +495,15 @@ private slots:
         Global().CodigoUsuario = 7;
         OperadorTeste op;
         PainelFalha painel;
-        QStringList comandos;
-        {
-            SqlServerSimulado sim;
-            sim.recusar(QStringLiteral("FROM KIVO_IMPORTACAO WHERE TIPO"), QStringLiteral("Lock request time out period exceeded."));
-            GravarEntrada(pastaEntrada(), Arquivo, {QStringLiteral("555#1#2#2024-05-20#20#")});
-            OpcoesImportacao opcoes;
-            opcoes.pasta = pastaEntrada();
-            opcoes.arquivos = QStringList{Arquivo};
-            opcoes.diario = true;
-            opcoes.decidirRepeticao = [](const QString&, const SituacaoDiario&) { return DecisaoRepeticao::Repetir; };
-            EstadoExecucao estado;
-            CriarTrabalho(TipoImportacao::PontosAvulso)->executar(opcoes, estado, painel);
-            comandos = sim.comandos;
-        }
+        OpcoesImportacao opcoes;
+        opcoes.diario = true;
+        opcoes.decidirRepeticao = [](const QString&, const SituacaoDiario&) { return DecisaoRepeticao::Repetir; };
+        const QStringList comandos = RodarNoSqlServer(
+            {TipoImportacao::PontosAvulso, pastaEntrada(), {{Arquivo, {QStringLiteral("555#1#2#2024-05-20#20#")}}}, opcoes},
+            [](SqlServerSimulado& sim) {
+                sim.recusar(QStringLiteral("FROM KIVO_IMPORTACAO WHERE TIPO"), QStringLiteral("Lock request time out period exceeded."));
+            },
+            painel);
         QCOMPARE(op.dialogos.size(), 1);
         QVERIFY2(op.dialogos[0].detalhe.endsWith(QStringLiteral("Lock request time out period exceeded.")),
                  qPrintable(op.dialogos[0].detalhe));
@@ -530,23 +524,21 @@ private slots:
         OperadorTeste op;
         op.respostas << QStringLiteral("REPETIR");
         PainelFalha painel;
-        QStringList comandos;
-        {
-            SqlServerSimulado sim;
-            sim.recusar(QStringLiteral("^Select A.CD_CLI, B.RZ_CLI, .* From.*'00000124'"), QStringLiteral("Lock request time out period exceeded."), 1);
-            roteiroConveniados(false)(sim);
-            sim.responderValor(QStringLiteral("MAX\\(CD_CONV_DEMITE\\)"), 31);
-            GravarEntrada(pastaEntrada(), Arquivo,
-                          {QStringLiteral("83451276000113#MARIA#123#0#500,00#52998224725#1"),
-                           QStringLiteral("83451276000113#JOANA#124#0#300,00#11144477735#1")});
-            OpcoesImportacao opcoes;
-            opcoes.pasta = pastaEntrada();
-            opcoes.arquivos = QStringList{Arquivo};
-            opcoes.desativar = true;
-            EstadoExecucao estado;
-            CriarTrabalho(TipoImportacao::Conveniados)->executar(opcoes, estado, painel);
-            comandos = sim.comandos;
-        }
+        OpcoesImportacao opcoes;
+        opcoes.desativar = true;
+        const QStringList comandos = RodarNoSqlServer(
+            {TipoImportacao::Conveniados, pastaEntrada(),
+             {{Arquivo,
+               {QStringLiteral("83451276000113#MARIA#123#0#500,00#52998224725#1"),
+                QStringLiteral("83451276000113#JOANA#124#0#300,00#11144477735#1")}}},
+             opcoes},
+            [](SqlServerSimulado& sim) {
+                sim.recusar(QStringLiteral("^Select A.CD_CLI, B.RZ_CLI, .* From.*'00000124'"),
+                            QStringLiteral("Lock request time out period exceeded."), 1);
+                roteiroConveniados(false)(sim);
+                sim.responderValor(QStringLiteral("MAX\\(CD_CONV_DEMITE\\)"), 31);
+            },
+            painel);
         PermissaoDesativarAusentes() = PermissaoPadraoDesativacao;
         QCOMPARE(op.dialogos.size(), 1);
         QVERIFY(painel.infos.contains(TextoProcessoConcluido()));
@@ -571,24 +563,18 @@ private slots:
         Global().CodigoUsuario = 7;
         OperadorTeste op;
         PainelFalha painel;
-        QStringList comandos;
-        {
-            SqlServerSimulado sim;
-            sim.recusar(recusado, QStringLiteral("Lock request time out period exceeded."));
-            // Answered, the holders read ahead would be nobody: the member
-            // found only by the line's own look-up shows the refusal was
-            // not taken for that answer.
-            sim.responder(QStringLiteral("^SELECT K\\.KIVO_N, A\\.CD_CLI"),
-                          {QStringLiteral("KIVO_N"), QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI"), QStringLiteral("MATRICULA")}, {});
-            roteiroConveniados(true)(sim);
-            GravarEntrada(pastaEntrada(), Arquivo, {QStringLiteral("83451276000113#MARIA#123#0#500,00#52998224725#1")});
-            OpcoesImportacao opcoes;
-            opcoes.pasta = pastaEntrada();
-            opcoes.arquivos = QStringList{Arquivo};
-            EstadoExecucao estado;
-            CriarTrabalho(TipoImportacao::Conveniados)->executar(opcoes, estado, painel);
-            comandos = sim.comandos;
-        }
+        const QStringList comandos = RodarNoSqlServer(
+            {TipoImportacao::Conveniados, pastaEntrada(), {{Arquivo, {QStringLiteral("83451276000113#MARIA#123#0#500,00#52998224725#1")}}}},
+            [&recusado](SqlServerSimulado& sim) {
+                sim.recusar(recusado, QStringLiteral("Lock request time out period exceeded."));
+                // Answered, the holders read ahead would be nobody: the
+                // member found only by the line's own look-up shows the
+                // refusal was not taken for that answer.
+                sim.responder(QStringLiteral("^SELECT K\\.KIVO_N, A\\.CD_CLI"),
+                              {QStringLiteral("KIVO_N"), QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI"), QStringLiteral("MATRICULA")}, {});
+                roteiroConveniados(true)(sim);
+            },
+            painel);
         QVERIFY(op.dialogos.isEmpty());
         QVERIFY(painel.infos.contains(TextoProcessoConcluido()));
         QVERIFY2(!comandos.filter(QRegularExpression(recusado)).isEmpty(), qPrintable(comandos.join(u'\n')));
@@ -605,26 +591,21 @@ private slots:
         Global().CodigoUsuario = 7;
         OperadorTeste op;
         PainelFalha painel;
-        QStringList comandos;
-        {
-            SqlServerSimulado sim;
-            sim.responder(QStringLiteral("FROM KIVO_IMPORTACAO WHERE TIPO = .* AND HASH_ARQUIVO"),
-                          {QStringLiteral("ID"), QStringLiteral("SITUACAO"), QStringLiteral("ULTIMA_LINHA"), QStringLiteral("INICIO"),
-                           QStringLiteral("FIM"), QStringLiteral("CD_USU"), QStringLiteral("TAMANHO_LOG")},
-                          {{5, QStringLiteral("INTERROMPIDO"), 1, QString(), QString(), 7, 0}});
-            sim.recusar(QStringLiteral("SELECT MAX\\(ID\\) FROM KIVO_IMPORTACAO WHERE TIPO"),
-                        QStringLiteral("Lock request time out period exceeded."));
-            GravarEntrada(pastaEntrada(), Arquivo,
-                          {QStringLiteral("555#1#2#2024-05-20#20#"), QStringLiteral("555#1#3#2024-05-20#20#")});
-            OpcoesImportacao opcoes;
-            opcoes.pasta = pastaEntrada();
-            opcoes.arquivos = QStringList{Arquivo};
-            opcoes.diario = true;
-            opcoes.decidirRepeticao = [](const QString&, const SituacaoDiario&) { return DecisaoRepeticao::Retomar; };
-            EstadoExecucao estado;
-            CriarTrabalho(TipoImportacao::PontosAvulso)->executar(opcoes, estado, painel);
-            comandos = sim.comandos;
-        }
+        OpcoesImportacao opcoes;
+        opcoes.diario = true;
+        opcoes.decidirRepeticao = [](const QString&, const SituacaoDiario&) { return DecisaoRepeticao::Retomar; };
+        const QStringList comandos = RodarNoSqlServer(
+            {TipoImportacao::PontosAvulso, pastaEntrada(),
+             {{Arquivo, {QStringLiteral("555#1#2#2024-05-20#20#"), QStringLiteral("555#1#3#2024-05-20#20#")}}}, opcoes},
+            [](SqlServerSimulado& sim) {
+                sim.responder(QStringLiteral("FROM KIVO_IMPORTACAO WHERE TIPO = .* AND HASH_ARQUIVO"),
+                              {QStringLiteral("ID"), QStringLiteral("SITUACAO"), QStringLiteral("ULTIMA_LINHA"), QStringLiteral("INICIO"),
+                               QStringLiteral("FIM"), QStringLiteral("CD_USU"), QStringLiteral("TAMANHO_LOG")},
+                              {{5, QStringLiteral("INTERROMPIDO"), 1, QString(), QString(), 7, 0}});
+                sim.recusar(QStringLiteral("SELECT MAX\\(ID\\) FROM KIVO_IMPORTACAO WHERE TIPO"),
+                            QStringLiteral("Lock request time out period exceeded."));
+            },
+            painel);
         QCOMPARE(op.dialogos.size(), 1);
         QVERIFY2(op.dialogos[0].detalhe.endsWith(QStringLiteral("Lock request time out period exceeded.")),
                  qPrintable(op.dialogos[0].detalhe));
@@ -645,20 +626,16 @@ private slots:
         PermissaoDesativarAusentes() = [] { return true; };
         OperadorTeste op;
         PainelFalha painel;
-        QStringList comandos;
-        {
-            SqlServerSimulado sim;
-            sim.recusar(QStringLiteral("MAX\\(CD_CONV_DEMITE\\)"), QStringLiteral("Lock request time out period exceeded."));
-            roteiroConveniados(false)(sim);
-            GravarEntrada(pastaEntrada(), Arquivo, {QStringLiteral("83451276000113#MARIA#123#0#500,00#52998224725#1")});
-            OpcoesImportacao opcoes;
-            opcoes.pasta = pastaEntrada();
-            opcoes.arquivos = QStringList{Arquivo};
-            opcoes.desativar = true;
-            EstadoExecucao estado;
-            CriarTrabalho(TipoImportacao::Conveniados)->executar(opcoes, estado, painel);
-            comandos = sim.comandos;
-        }
+        OpcoesImportacao opcoes;
+        opcoes.desativar = true;
+        const QStringList comandos = RodarNoSqlServer(
+            {TipoImportacao::Conveniados, pastaEntrada(), {{Arquivo, {QStringLiteral("83451276000113#MARIA#123#0#500,00#52998224725#1")}}},
+             opcoes},
+            [](SqlServerSimulado& sim) {
+                sim.recusar(QStringLiteral("MAX\\(CD_CONV_DEMITE\\)"), QStringLiteral("Lock request time out period exceeded."));
+                roteiroConveniados(false)(sim);
+            },
+            painel);
         PermissaoDesativarAusentes() = PermissaoPadraoDesativacao;
         QCOMPARE(op.dialogos.size(), 1);
         QVERIFY2(op.dialogos[0].detalhe.endsWith(QStringLiteral("Lock request time out period exceeded.")),

@@ -1,10 +1,33 @@
 #include "trabalhoteste.h"
 
+#include "bancoteste.h"
+
 #include "db/cp1252.h"
+#include "db/estado.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
+
+bool PrepararBancoTrabalho(BancoTeste& db, const QString& produto)
+{
+    if (!db.criar(produto)) {
+        qWarning("%s", qPrintable(db.erro()));
+        return false;
+    }
+    Global().CodigoUsuario = 7;
+    return true;
+}
+
+QString PastaEntrada(const BancoTeste& db)
+{
+    return QDir::cleanPath(db.pastaAplicacao() + QStringLiteral("/../entrada"));
+}
+
+QString CaminhoLog(const BancoTeste& db, const QString& nome)
+{
+    return db.pastaAplicacao() + u'/' + nome;
+}
 
 QString GravarEntrada(const QString& pasta, const QString& nome, const QStringList& linhas)
 {

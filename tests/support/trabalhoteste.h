@@ -1,6 +1,7 @@
 #pragma once
-// What the job tests share: input files written as a partner would send
-// them, a run of a job over them, and what the run left in a log.
+// What the job tests share: a database made ready for a run, input files
+// written as a partner would send them, a run of a job over them, and what
+// the run left in a log.
 
 #include "jobs/importacao.h"
 
@@ -8,6 +9,20 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+class BancoTeste;
+
+// A fresh database of `produto` for a job to run on, as user 7 (the code
+// the jobs' rows are written with). False, with the reason printed, when
+// the database could not be made.
+bool PrepararBancoTrabalho(BancoTeste& db, const QString& produto);
+
+// The folder the test writes a run's input files into, beside the
+// database's application folder (its logs).
+QString PastaEntrada(const BancoTeste& db);
+// A file of the application folder: the occurrence log `nome` (a name of
+// ArquivosLog) of the runs on `db`.
+QString CaminhoLog(const BancoTeste& db, const QString& nome);
 
 // Writes `linhas` into pasta/nome as Windows-1252, each followed by CR LF.
 // Returns the file's path (empty when it could not be written).

@@ -84,11 +84,8 @@ private:
 
     bool preparar(const QString& produto, bool produzCartao = true)
     {
-        if (!m_db.criar(produto)) {
-            qWarning("%s", qPrintable(m_db.erro()));
+        if (!PrepararBancoTrabalho(m_db, produto))
             return false;
-        }
-        Global().CodigoUsuario = 7;
         PermissaoDesativarAusentes() = [] { return true; };
         // The dismissal rules are checked with the guard on mass dismissal
         // off: their small agreements lose most of their members on
@@ -119,13 +116,12 @@ private:
                                  .arg(convenio).arg(codigo).arg(debito).arg(credito).arg(matricula).arg(situacao));
     }
 
-    QString pastaEntrada() const { return QDir::cleanPath(m_db.pastaAplicacao() + QStringLiteral("/../entrada")); }
-    QString log() const { return m_db.pastaAplicacao() + u'/' + ArquivosLog::Convenio; }
+    QString log() const { return CaminhoLog(m_db, ArquivosLog::Convenio); }
 
     // The files conv1.txt, conv2.txt... of one run of the member import.
     EntradaTrabalho entrada(const QList<QStringList>& arquivos, const OpcoesImportacao& opcoes = {})
     {
-        EntradaTrabalho e{TipoImportacao::Conveniados, pastaEntrada(), {}, opcoes};
+        EntradaTrabalho e{TipoImportacao::Conveniados, PastaEntrada(m_db), {}, opcoes};
         for (int i = 0; i < arquivos.size(); ++i)
             e.arquivos.append({QStringLiteral("conv%1.txt").arg(i + 1), arquivos[i]});
         return e;

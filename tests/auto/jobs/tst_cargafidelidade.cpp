@@ -59,11 +59,8 @@ private:
 
     bool preparar(const QString& produto, bool comFlorianopolis = true)
     {
-        if (!m_db.criar(produto)) {
-            qWarning("%s", qPrintable(m_db.erro()));
+        if (!PrepararBancoTrabalho(m_db, produto))
             return false;
-        }
-        Global().CodigoUsuario = 7;
         return m_db.executar(QStringLiteral("INSERT INTO GLB_CID (CD_CID, DS_CID, UF) VALUES (8105, 'SAO JOSE', 'SC')"))
             && m_db.executar(QStringLiteral("INSERT INTO GLB_CID (CD_CID, DS_CID, UF) VALUES (8233, 'SAO JOSE', 'RS')"))
             && (!comFlorianopolis
@@ -81,8 +78,7 @@ private:
             && cliente(400, QStringLiteral("DUDA"), CpfDuplo) && cliente(401, QStringLiteral("EDU"), CpfDuplo);
     }
 
-    QString pastaEntrada() const { return QDir::cleanPath(m_db.pastaAplicacao() + QStringLiteral("/../entrada")); }
-    QString log() const { return m_db.pastaAplicacao() + u'/' + ArquivosLog::Fidelidade; }
+    QString log() const { return CaminhoLog(m_db, ArquivosLog::Fidelidade); }
 
     bool cliente(qint64 codigo, const QString& nome, const QString& cpf, const QString& cartaoAntigo = QString())
     {
@@ -107,7 +103,7 @@ private:
     // The lines as the file of one run of the load `tipo`.
     EntradaTrabalho entrada(TipoImportacao tipo, const QStringList& linhas, const OpcoesImportacao& opcoes = {})
     {
-        return {tipo, pastaEntrada(), {{QStringLiteral("clientes.txt"), linhas}}, opcoes};
+        return {tipo, PastaEntrada(m_db), {{QStringLiteral("clientes.txt"), linhas}}, opcoes};
     }
 
     void rodar(TipoImportacao tipo, const QStringList& linhas, EstadoExecucao& estado, PainelTeste& painel,
@@ -351,9 +347,9 @@ private slots:
         QByteArray linha = campos[0].toLatin1() + '#' + nome;
         for (qsizetype i = 2; i < campos.size(); ++i)
             linha += '#' + campos[i].toLatin1();
-        GravarBytes(pastaEntrada(), QStringLiteral("clientes.txt"), linha + "\r\n");
+        GravarBytes(PastaEntrada(m_db), QStringLiteral("clientes.txt"), linha + "\r\n");
         OpcoesImportacao opcoes;
-        opcoes.pasta = pastaEntrada();
+        opcoes.pasta = PastaEntrada(m_db);
         opcoes.arquivos = QStringList{QStringLiteral("clientes.txt")};
         PainelTeste painel;
         EstadoExecucao estado;

@@ -50,18 +50,7 @@ class TestCargaPontos : public QObject {
 private:
     BancoTeste m_db;
 
-    bool preparar(const QString& produto)
-    {
-        if (!m_db.criar(produto)) {
-            qWarning("%s", qPrintable(m_db.erro()));
-            return false;
-        }
-        Global().CodigoUsuario = 7;
-        return true;
-    }
-
-    QString pastaEntrada() const { return QDir::cleanPath(m_db.pastaAplicacao() + QStringLiteral("/../entrada")); }
-    QString log() const { return m_db.pastaAplicacao() + u'/' + ArquivosLog::Pontos; }
+    QString log() const { return CaminhoLog(m_db, ArquivosLog::Pontos); }
 
     static QString sqlOuNulo(const QVariant& v) { return v.isValid() ? v.toString() : QStringLiteral("NULL"); }
 
@@ -123,7 +112,7 @@ private:
 
     void rodar(const QStringList& linhas, EstadoExecucao& estado, PainelTeste& painel)
     {
-        RodarTrabalho({TipoImportacao::Pontos, pastaEntrada(), {{QStringLiteral("pontos.txt"), linhas}}}, painel, estado);
+        RodarTrabalho({TipoImportacao::Pontos, PastaEntrada(m_db), {{QStringLiteral("pontos.txt"), linhas}}}, painel, estado);
     }
 
     // The worked example's data: card 777 of customer 900 (current card
@@ -160,7 +149,7 @@ private slots:
     void exemploResolvido()
     {
         QFETCH(QString, produto);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(exemplo());
         PainelTeste painel;
@@ -197,7 +186,7 @@ private slots:
         QFETCH(QString, produto);
         QFETCH(QString, data);
         QFETCH(QList<Credito>, esperado);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(cliente(321));
         QVERIFY(cartao(321, QStringLiteral("555")));
@@ -253,7 +242,7 @@ private slots:
         QFETCH(QString, valorPorPonto);
         QFETCH(qint64, centesimos);
         QFETCH(QString, literal);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(cliente(321));
         QVERIFY(cartao(321, QStringLiteral("555")));
@@ -300,7 +289,7 @@ private slots:
         QFETCH(QString, produto);
         QFETCH(int, clienteVenda);
         QFETCH(QString, ocorrencia);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(cliente(321));
         QVERIFY(cartao(321, QStringLiteral("555")));
@@ -328,7 +317,7 @@ private slots:
     void mesmaVendaNoGrupo()
     {
         QFETCH(QString, produto);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(cliente(321) && cartao(321, QStringLiteral("555")));
         QVERIFY(cliente(322) && cartao(322, QStringLiteral("666")));
@@ -356,7 +345,7 @@ private slots:
     void mesmaVendaDepoisDaConfirmacao()
     {
         QFETCH(QString, produto);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(exemplo());
         QVERIFY(venda(13, 6001, QStringLiteral("2008-11-05"), 48, 1));
@@ -380,7 +369,7 @@ private slots:
     void reexecucao()
     {
         QFETCH(QString, produto);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(exemplo());
         QVERIFY(item(12, 5001, 3, 12, QStringLiteral("5.00")));
@@ -424,7 +413,7 @@ private slots:
         QFETCH(QString, campo);
         QFETCH(QString, noLog);
         QFETCH(QString, ocorrencia);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         PainelTeste painel;
         EstadoExecucao estado;
@@ -454,7 +443,7 @@ private slots:
         QFETCH(QString, produto);
         QFETCH(QString, cartao);
         QFETCH(int, cliente);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(this->cliente(100, QStringLiteral("111")));
         QVERIFY(this->cliente(200));
@@ -499,7 +488,7 @@ private slots:
         QFETCH(QString, produto);
         QFETCH(QString, linha);
         QFETCH(QString, ocorrencia);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(cliente(321));
         QVERIFY(cartao(321, QStringLiteral("555")));
@@ -529,7 +518,7 @@ private slots:
     void linhaCurta()
     {
         QFETCH(QString, produto);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(exemplo());
         PainelTeste painel;
@@ -563,7 +552,7 @@ private slots:
         QFETCH(QVariant, cliente);
         QFETCH(QVariant, situacao);
         QFETCH(bool, falha);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(exemplo());
         QVERIFY(venda(12, 6000, QStringLiteral("2008-11-06"), 48, cliente, situacao));
@@ -599,7 +588,7 @@ private slots:
     void falhaNaConsultaDosItens()
     {
         QFETCH(QString, produto);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(exemplo());
         QVERIFY(m_db.executar(QStringLiteral("DROP TABLE PDV_VD_IT_FIDELI_CARTAO")));
@@ -627,7 +616,7 @@ private slots:
     void consultaDosItensForaDoLogDeConsultas()
     {
         QFETCH(QString, produto);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(exemplo());
         QVERIFY(GravarIni(Ini::SecaoOutros, Ini::GerarLogConsulta, QStringLiteral("1"), m_db.arquivoIni()));
@@ -650,7 +639,7 @@ private slots:
     void insercaoRecusada()
     {
         QFETCH(QString, produto);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(exemplo());
         QVERIFY(item(12, 5001, 3, 12, QStringLiteral("5.00")));
@@ -684,7 +673,7 @@ private slots:
     void vendasDoGrupo()
     {
         QFETCH(QString, produto);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(exemplo());
         QVERIFY(venda(13, 6001, QStringLiteral("2010-05-11"), 48, 1));
@@ -706,7 +695,7 @@ private slots:
     void alteracaoRecusada()
     {
         QFETCH(QString, produto);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(exemplo());
         QVERIFY(triggerRecusando(QStringLiteral("PDV_VD"), QStringLiteral("UPDATE"), QStringLiteral("NEW.CD_CLI <> OLD.CD_CLI")));
@@ -731,7 +720,7 @@ private slots:
     void alteracaoRecusadaNoGrupo()
     {
         QFETCH(QString, produto);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(exemplo());
         QVERIFY(venda(13, 6001, QStringLiteral("2008-11-05"), 48, 2611));

@@ -28,18 +28,7 @@ class TestCargaPontosAvulso : public QObject {
 private:
     BancoTeste m_db;
 
-    bool preparar(const QString& produto)
-    {
-        if (!m_db.criar(produto)) {
-            qWarning("%s", qPrintable(m_db.erro()));
-            return false;
-        }
-        Global().CodigoUsuario = 7;
-        return true;
-    }
-
-    QString pastaEntrada() const { return QDir::cleanPath(m_db.pastaAplicacao() + QStringLiteral("/../entrada")); }
-    QString log() const { return m_db.pastaAplicacao() + u'/' + ArquivosLog::PontosAvulso; }
+    QString log() const { return CaminhoLog(m_db, ArquivosLog::PontosAvulso); }
 
     bool cliente(qint64 codigo, const QString& cartaoAntigo = QString())
     {
@@ -59,7 +48,7 @@ private:
 
     void rodar(const QStringList& linhas, EstadoExecucao& estado, PainelTeste& painel)
     {
-        RodarTrabalho({TipoImportacao::PontosAvulso, pastaEntrada(), {{QStringLiteral("avulso.txt"), linhas}}}, painel, estado);
+        RodarTrabalho({TipoImportacao::PontosAvulso, PastaEntrada(m_db), {{QStringLiteral("avulso.txt"), linhas}}}, painel, estado);
     }
 
     QList<Credito> creditos()
@@ -78,7 +67,7 @@ private slots:
     void exemploDoLayout()
     {
         QFETCH(QString, produto);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(cliente(321));
         QVERIFY(cartao(321, QStringLiteral("6392730000000001001"), 1));
@@ -134,7 +123,7 @@ private slots:
         QFETCH(QString, cartao);
         QFETCH(QString, controle);
         QFETCH(int, cliente);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(this->cliente(100, QStringLiteral("111")));
         QVERIFY(this->cliente(200));
@@ -170,7 +159,7 @@ private slots:
     void buscasDoGrupo()
     {
         QFETCH(QString, produto);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(cliente(100, QStringLiteral("5")));
         QVERIFY(cliente(200));
@@ -214,7 +203,7 @@ private slots:
         QFETCH(QString, campo);
         QFETCH(double, pontos);
         QFETCH(QString, literal);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(cliente(321));
         QVERIFY(cartao(321, QStringLiteral("555"), 1));
@@ -248,7 +237,7 @@ private slots:
         QFETCH(QString, pontos);
         QFETCH(QString, motivo);
         QFETCH(QString, excesso);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(cliente(321));
         QVERIFY(cartao(321, QStringLiteral("555"), 1));
@@ -290,7 +279,7 @@ private slots:
         QFETCH(QString, produto);
         QFETCH(QString, campo);
         QFETCH(QString, gravada);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(cliente(321));
         QVERIFY(cartao(321, QStringLiteral("555"), 1));
@@ -313,7 +302,7 @@ private slots:
     void logComLinhasCurtasEDataReescrita()
     {
         QFETCH(QString, produto);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(cliente(321));
         QVERIFY(cartao(321, QStringLiteral("555"), 1));
@@ -344,7 +333,7 @@ private slots:
     void mesmaLinhaDuasVezes()
     {
         QFETCH(QString, produto);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(cliente(321));
         QVERIFY(cartao(321, QStringLiteral("555"), 1));
@@ -360,7 +349,7 @@ private slots:
     void insercaoRecusada()
     {
         QFETCH(QString, produto);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(cliente(321));
         QVERIFY(cartao(321, QStringLiteral("555"), 1));
@@ -387,7 +376,7 @@ private slots:
     void creditoRecusadoNoGrupo()
     {
         QFETCH(QString, produto);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(cliente(321));
         QVERIFY(cartao(321, QStringLiteral("555"), 1));

@@ -268,7 +268,6 @@ private:
     BancoTeste m_db;
     QString m_tabelaAusente;
 
-    QString pastaEntrada() const { return QDir::cleanPath(m_db.pastaAplicacao() + QStringLiteral("/../entrada")); }
 
     QStringList resumir(const QString& sql)
     {
@@ -286,7 +285,7 @@ private:
     EntradaTrabalho entrada(const CasoTrabalho& caso, OpcoesImportacao opcoes = {})
     {
         opcoes.corrigirVinculo = caso.corrigirVinculo;
-        return {caso.tipo, pastaEntrada(), {{Arquivo, caso.linhas}}, opcoes};
+        return {caso.tipo, PastaEntrada(m_db), {{Arquivo, caso.linhas}}, opcoes};
     }
 
     void executar(const CasoTrabalho& caso, PainelFalha& painel)
@@ -371,9 +370,7 @@ private slots:
         QFETCH(QString, falha);
         QFETCH(QString, resposta);
         const CasoTrabalho c = Casos()[caso];
-        if (!m_db.criar(produto))
-            QFAIL(qPrintable(m_db.erro()));
-        Global().CodigoUsuario = 7;
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         for (const QString& sql : c.preparo)
             QVERIFY(m_db.executar(sql));
         const QStringList antes = resumir(c.resumo);
@@ -395,7 +392,7 @@ private slots:
         QVERIFY(op.dialogos[0].cancelarPermitido);
         QVERIFY(!Global().Conexao.emTransacao());
         // Never "not found": line 2 logged nothing.
-        const QString log = m_db.pastaAplicacao() + u'/' + c.log;
+        const QString log = CaminhoLog(m_db, c.log);
         QCOMPARE(LinhasLog(log), QStringList{c.ocorrenciaLinha1});
         // Line 1 ran again with line 2 (their group was undone while the
         // operator decided): its occurrence is counted once, as logged.
@@ -439,8 +436,7 @@ private slots:
         QFETCH(QString, recusado);
         QFETCH(QString, resposta);
         const CasoTrabalho c = Casos()[caso];
-        QVERIFY(m_db.criar(QStringLiteral("SQLITE")));
-        Global().CodigoUsuario = 7;
+        QVERIFY(PrepararBancoTrabalho(m_db, QStringLiteral("SQLITE")));
         OperadorTeste op;
         op.respostas << resposta;
         PainelFalha painel;
@@ -455,7 +451,7 @@ private slots:
         QVERIFY(op.dialogos[0].repetirPermitido);
         QVERIFY2(op.dialogos[0].detalhe.endsWith(QStringLiteral("Lock request time out period exceeded.")),
                  qPrintable(op.dialogos[0].detalhe));
-        QCOMPARE(LinhasLog(m_db.pastaAplicacao() + u'/' + c.log), QStringList{c.ocorrenciaLinha1});
+        QCOMPARE(LinhasLog(CaminhoLog(m_db, c.log)), QStringList{c.ocorrenciaLinha1});
 
         const QRegularExpression padrao(recusado, QRegularExpression::CaseInsensitiveOption);
         const QRegularExpression escrita(QStringLiteral("^\\s*(insert|update)\\b"), QRegularExpression::CaseInsensitiveOption);
@@ -491,15 +487,14 @@ private slots:
     // stops before its first line.
     void diarioNaoLido()
     {
-        QVERIFY(m_db.criar(QStringLiteral("SQLITE")));
-        Global().CodigoUsuario = 7;
+        QVERIFY(PrepararBancoTrabalho(m_db, QStringLiteral("SQLITE")));
         OperadorTeste op;
         PainelFalha painel;
         OpcoesImportacao opcoes;
         opcoes.diario = true;
         opcoes.decidirRepeticao = [](const QString&, const SituacaoDiario&) { return DecisaoRepeticao::Repetir; };
         const QStringList comandos = RodarNoSqlServer(
-            {TipoImportacao::PontosAvulso, pastaEntrada(), {{Arquivo, {QStringLiteral("555#1#2#2024-05-20#20#")}}}, opcoes},
+            {TipoImportacao::PontosAvulso, PastaEntrada(m_db), {{Arquivo, {QStringLiteral("555#1#2#2024-05-20#20#")}}}, opcoes},
             [](SqlServerSimulado& sim) {
                 sim.recusar(QStringLiteral("FROM KIVO_IMPORTACAO WHERE TIPO"), QStringLiteral("Lock request time out period exceeded."));
             },
@@ -518,8 +513,7 @@ private slots:
     // dismissed at its end.
     void desativacaoDepoisDeRepetir()
     {
-        QVERIFY(m_db.criar(QStringLiteral("SQLITE")));
-        Global().CodigoUsuario = 7;
+        QVERIFY(PrepararBancoTrabalho(m_db, QStringLiteral("SQLITE")));
         PermissaoDesativarAusentes() = [] { return true; };
         OperadorTeste op;
         op.respostas << QStringLiteral("REPETIR");
@@ -527,7 +521,7 @@ private slots:
         OpcoesImportacao opcoes;
         opcoes.desativar = true;
         const QStringList comandos = RodarNoSqlServer(
-            {TipoImportacao::Conveniados, pastaEntrada(),
+            {TipoImportacao::Conveniados, PastaEntrada(m_db),
              {{Arquivo,
                {QStringLiteral("83451276000113#MARIA#123#0#500,00#52998224725#1"),
                 QStringLiteral("83451276000113#JOANA#124#0#300,00#11144477735#1")}}},
@@ -559,12 +553,11 @@ private slots:
     void adianteRecusadoConveniados()
     {
         QFETCH(QString, recusado);
-        QVERIFY(m_db.criar(QStringLiteral("SQLITE")));
-        Global().CodigoUsuario = 7;
+        QVERIFY(PrepararBancoTrabalho(m_db, QStringLiteral("SQLITE")));
         OperadorTeste op;
         PainelFalha painel;
         const QStringList comandos = RodarNoSqlServer(
-            {TipoImportacao::Conveniados, pastaEntrada(), {{Arquivo, {QStringLiteral("83451276000113#MARIA#123#0#500,00#52998224725#1")}}}},
+            {TipoImportacao::Conveniados, PastaEntrada(m_db), {{Arquivo, {QStringLiteral("83451276000113#MARIA#123#0#500,00#52998224725#1")}}}},
             [&recusado](SqlServerSimulado& sim) {
                 sim.recusar(recusado, QStringLiteral("Lock request time out period exceeded."));
                 // Answered, the holders read ahead would be nobody: the
@@ -587,15 +580,14 @@ private slots:
     // get the occurrences of the lines it runs again a second time.
     void ultimaEntradaNaoLida()
     {
-        QVERIFY(m_db.criar(QStringLiteral("SQLITE")));
-        Global().CodigoUsuario = 7;
+        QVERIFY(PrepararBancoTrabalho(m_db, QStringLiteral("SQLITE")));
         OperadorTeste op;
         PainelFalha painel;
         OpcoesImportacao opcoes;
         opcoes.diario = true;
         opcoes.decidirRepeticao = [](const QString&, const SituacaoDiario&) { return DecisaoRepeticao::Retomar; };
         const QStringList comandos = RodarNoSqlServer(
-            {TipoImportacao::PontosAvulso, pastaEntrada(),
+            {TipoImportacao::PontosAvulso, PastaEntrada(m_db),
              {{Arquivo, {QStringLiteral("555#1#2#2024-05-20#20#"), QStringLiteral("555#1#3#2024-05-20#20#")}}}, opcoes},
             [](SqlServerSimulado& sim) {
                 sim.responder(QStringLiteral("FROM KIVO_IMPORTACAO WHERE TIPO = .* AND HASH_ARQUIVO"),
@@ -621,15 +613,14 @@ private slots:
     // nobody read.
     void chaveDoLoteDeDemissao()
     {
-        QVERIFY(m_db.criar(QStringLiteral("SQLITE")));
-        Global().CodigoUsuario = 7;
+        QVERIFY(PrepararBancoTrabalho(m_db, QStringLiteral("SQLITE")));
         PermissaoDesativarAusentes() = [] { return true; };
         OperadorTeste op;
         PainelFalha painel;
         OpcoesImportacao opcoes;
         opcoes.desativar = true;
         const QStringList comandos = RodarNoSqlServer(
-            {TipoImportacao::Conveniados, pastaEntrada(), {{Arquivo, {QStringLiteral("83451276000113#MARIA#123#0#500,00#52998224725#1")}}},
+            {TipoImportacao::Conveniados, PastaEntrada(m_db), {{Arquivo, {QStringLiteral("83451276000113#MARIA#123#0#500,00#52998224725#1")}}},
              opcoes},
             [](SqlServerSimulado& sim) {
                 sim.recusar(QStringLiteral("MAX\\(CD_CONV_DEMITE\\)"), QStringLiteral("Lock request time out period exceeded."));

@@ -22,7 +22,6 @@ class TestOuroPontos : public QObject {
 private:
     BancoTeste m_db;
 
-    QString pastaEntrada() const { return QDir::cleanPath(m_db.pastaAplicacao() + QStringLiteral("/../entrada")); }
 
     // The lines as the file of one run of `tipo` on the scripted server;
     // `comandos` gets what it sent.
@@ -32,7 +31,7 @@ private:
         OpcoesImportacao opcoes;
         opcoes.simular = simular;
         PainelTeste painel;
-        comandos = RodarNoSqlServer({tipo, pastaEntrada(), {{QStringLiteral("entrada.txt"), linhas}}, opcoes}, roteiro, painel);
+        comandos = RodarNoSqlServer({tipo, PastaEntrada(m_db), {{QStringLiteral("entrada.txt"), linhas}}, opcoes}, roteiro, painel);
         QVERIFY(painel.infos.contains(TextoProcessoConcluido()));
     }
 

@@ -29,6 +29,22 @@ QString CaminhoLog(const BancoTeste& db, const QString& nome)
     return db.pastaAplicacao() + u'/' + nome;
 }
 
+bool InserirCliente(BancoTeste& db, qint64 codigo, const QString& cartaoAntigo)
+{
+    return db.executar(QStringLiteral("INSERT INTO RC_CLI (CD_EMP, CD_CLI, RZ_CLI, NR_CARTAO_ANTIGO) VALUES (1, %1, 'CLIENTE %1', %2)")
+                           .arg(codigo)
+                           .arg(cartaoAntigo.isNull() ? QStringLiteral("NULL") : u'\'' + cartaoAntigo + u'\''));
+}
+
+bool InserirCartao(BancoTeste& db, qint64 cliente, const QString& numero, qint64 controle)
+{
+    return db.executar(QStringLiteral("INSERT INTO RC_CLI_FIDELI_CARTAO (CD_EMP, CD_CLI, NR_CARTAO, NR_CONTROLE_CARTAO) "
+                                      "VALUES (1, %1, '%2', %3)")
+                           .arg(cliente)
+                           .arg(numero)
+                           .arg(controle));
+}
+
 QString GravarEntrada(const QString& pasta, const QString& nome, const QStringList& linhas)
 {
     QDir().mkpath(pasta);

@@ -24,6 +24,13 @@ QString PastaEntrada(const BancoTeste& db);
 // ArquivosLog) of the runs on `db`.
 QString CaminhoLog(const BancoTeste& db, const QString& nome);
 
+// Base rows of company 1 that the loyalty jobs' tests share: a customer
+// known by its code alone ("CLIENTE <code>") and, when given, an old
+// partner's card number (an empty one is stored empty, a null one not at
+// all); a current loyalty card of a customer.
+bool InserirCliente(BancoTeste& db, qint64 codigo, const QString& cartaoAntigo = QString());
+bool InserirCartao(BancoTeste& db, qint64 cliente, const QString& numero, qint64 controle);
+
 // Writes `linhas` into pasta/nome as Windows-1252, each followed by CR LF.
 // Returns the file's path (empty when it could not be written).
 QString GravarEntrada(const QString& pasta, const QString& nome, const QStringList& linhas);

@@ -91,14 +91,7 @@ private:
                 .arg(nome, cpf, cartaoAntigo.isNull() ? QStringLiteral("NULL") : u'\'' + cartaoAntigo + u'\''));
     }
 
-    bool cartao(qint64 codigo, const QString& numero, qint64 controle)
-    {
-        return m_db.executar(QStringLiteral("INSERT INTO RC_CLI_FIDELI_CARTAO (CD_EMP, CD_CLI, NR_CARTAO, NR_CONTROLE_CARTAO) "
-                                            "VALUES (1, %1, '%2', %3)")
-                                 .arg(codigo)
-                                 .arg(numero)
-                                 .arg(controle));
-    }
+    bool cartao(qint64 codigo, const QString& numero, qint64 controle) { return InserirCartao(m_db, codigo, numero, controle); }
 
     // The lines as the file of one run of the load `tipo`.
     EntradaTrabalho entrada(TipoImportacao tipo, const QStringList& linhas, const OpcoesImportacao& opcoes = {})

@@ -54,19 +54,9 @@ private:
 
     static QString sqlOuNulo(const QVariant& v) { return v.isValid() ? v.toString() : QStringLiteral("NULL"); }
 
-    bool cliente(qint64 codigo, const QString& cartaoAntigo = QString())
-    {
-        return m_db.executar(QStringLiteral("INSERT INTO RC_CLI (CD_EMP, CD_CLI, RZ_CLI, NR_CARTAO_ANTIGO) VALUES (1, %1, 'CLIENTE %1', %2)")
-                                 .arg(codigo)
-                                 .arg(cartaoAntigo.isNull() ? QStringLiteral("NULL") : u'\'' + cartaoAntigo + u'\''));
-    }
-    bool cartao(qint64 codigo, const QString& numero)
-    {
-        return m_db.executar(QStringLiteral("INSERT INTO RC_CLI_FIDELI_CARTAO (CD_EMP, CD_CLI, NR_CARTAO, NR_CONTROLE_CARTAO) "
-                                            "VALUES (1, %1, '%2', %1)")
-                                 .arg(codigo)
-                                 .arg(numero));
-    }
+    bool cliente(qint64 codigo, const QString& cartaoAntigo = QString()) { return InserirCliente(m_db, codigo, cartaoAntigo); }
+    // The card's control number is its customer's code.
+    bool cartao(qint64 codigo, const QString& numero) { return InserirCartao(m_db, codigo, numero, codigo); }
     bool venda(int filial, int codigo, const QString& data, int ecf, const QVariant& cliente, const QVariant& situacao = 0)
     {
         return m_db.executar(QStringLiteral("INSERT INTO PDV_VD (CD_EMP, CD_FILIAL, CD_VD, DT_VD, NR_ECF, CD_CLI, ST_VD) "

@@ -30,21 +30,9 @@ private:
 
     QString log() const { return CaminhoLog(m_db, ArquivosLog::PontosAvulso); }
 
-    bool cliente(qint64 codigo, const QString& cartaoAntigo = QString())
-    {
-        return m_db.executar(QStringLiteral("INSERT INTO RC_CLI (CD_EMP, CD_CLI, RZ_CLI, NR_CARTAO_ANTIGO) VALUES (1, %1, 'CLIENTE %1', %2)")
-                                 .arg(codigo)
-                                 .arg(cartaoAntigo.isNull() ? QStringLiteral("NULL") : u'\'' + cartaoAntigo + u'\''));
-    }
+    bool cliente(qint64 codigo, const QString& cartaoAntigo = QString()) { return InserirCliente(m_db, codigo, cartaoAntigo); }
 
-    bool cartao(qint64 codigo, const QString& numero, qint64 controle)
-    {
-        return m_db.executar(QStringLiteral("INSERT INTO RC_CLI_FIDELI_CARTAO (CD_EMP, CD_CLI, NR_CARTAO, NR_CONTROLE_CARTAO) "
-                                            "VALUES (1, %1, '%2', %3)")
-                                 .arg(codigo)
-                                 .arg(numero)
-                                 .arg(controle));
-    }
+    bool cartao(qint64 codigo, const QString& numero, qint64 controle) { return InserirCartao(m_db, codigo, numero, controle); }
 
     void rodar(const QStringList& linhas, EstadoExecucao& estado, PainelTeste& painel)
     {

@@ -114,24 +114,6 @@ private:
             && item(12, 5001, 1, 10, QStringLiteral("12.34")) && item(12, 5001, 2, 11, QStringLiteral("0.02"));
     }
 
-    bool triggerRecusando(const QString& tabela, const QString& momento, const QString& condicao)
-    {
-        if (m_db.ehPostgres()) {
-            return m_db.executar(QStringLiteral("CREATE FUNCTION FN_RECUSA() RETURNS trigger AS $$ BEGIN IF %1 THEN "
-                                                "RAISE EXCEPTION 'recusado pelo teste'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql")
-                                     .arg(condicao))
-                && m_db.executar(QStringLiteral("CREATE TRIGGER TG_RECUSA BEFORE %1 ON %2 FOR EACH ROW EXECUTE FUNCTION FN_RECUSA()")
-                                     .arg(momento, tabela));
-        }
-        return m_db.executar(QStringLiteral("CREATE TRIGGER TG_RECUSA BEFORE %1 ON %2 WHEN %3 BEGIN SELECT RAISE(ABORT, 'recusado pelo teste'); END")
-                                 .arg(momento, tabela, condicao));
-    }
-    bool retirarTrigger(const QString& tabela)
-    {
-        return m_db.executar(m_db.ehPostgres() ? QStringLiteral("DROP TRIGGER TG_RECUSA ON ") + tabela
-                                               : QStringLiteral("DROP TRIGGER TG_RECUSA"));
-    }
-
 private slots:
     void cleanup() { m_db.destruir(); }
 
@@ -633,7 +615,8 @@ private slots:
         OperadorTeste op;
         QVERIFY(exemplo());
         QVERIFY(item(12, 5001, 3, 12, QStringLiteral("5.00")));
-        QVERIFY(triggerRecusando(QStringLiteral("PDV_VD_IT_FIDELI_CARTAO"), QStringLiteral("INSERT"), QStringLiteral("NEW.CD_IT = 2")));
+        QVERIFY(RecusarGravacao(m_db, QStringLiteral("TG_RECUSA"), QStringLiteral("PDV_VD_IT_FIDELI_CARTAO"),
+                                QStringLiteral("NEW.CD_IT = 2")));
         // Item 2 of 0.02 earns nothing and is skipped: make it earn.
         QVERIFY(m_db.executar(QStringLiteral("UPDATE PDV_VD_IT SET TOT_IT = 1.00 WHERE CD_IT = 2")));
         {
@@ -644,7 +627,7 @@ private slots:
             QCOMPARE(LinhasLog(log()), QStringList{QStringLiteral("12\t0\t777\t05/11/2008\t0\t47\tErro ao Gravar pontos da venda")});
             QCOMPARE(painel.infos.last(), QStringLiteral("Processo concluído."));
         }
-        QVERIFY(retirarTrigger(QStringLiteral("PDV_VD_IT_FIDELI_CARTAO")));
+        QVERIFY(AceitarGravacao(m_db, QStringLiteral("TG_RECUSA"), QStringLiteral("PDV_VD_IT_FIDELI_CARTAO")));
         PainelTeste painel;
         EstadoExecucao estado;
         rodar({LinhaExemplo}, estado, painel);
@@ -688,7 +671,8 @@ private slots:
         QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(exemplo());
-        QVERIFY(triggerRecusando(QStringLiteral("PDV_VD"), QStringLiteral("UPDATE"), QStringLiteral("NEW.CD_CLI <> OLD.CD_CLI")));
+        QVERIFY(RecusarGravacao(m_db, QStringLiteral("TG_RECUSA"), QStringLiteral("PDV_VD"), QStringLiteral("NEW.CD_CLI <> OLD.CD_CLI"),
+                                QStringLiteral("UPDATE")));
         PainelTeste painel;
         EstadoExecucao estado;
         rodar({LinhaExemplo, QStringLiteral("12#0#777#5/11#0#48")}, estado, painel);
@@ -715,8 +699,8 @@ private slots:
         QVERIFY(exemplo());
         QVERIFY(venda(13, 6001, QStringLiteral("2008-11-05"), 48, 2611));
         QVERIFY(item(13, 6001, 1, 20, QStringLiteral("10.00")));
-        QVERIFY(triggerRecusando(QStringLiteral("PDV_VD"), QStringLiteral("UPDATE"),
-                                 QStringLiteral("NEW.CD_CLI <> OLD.CD_CLI AND NEW.CD_VD = 5001")));
+        QVERIFY(RecusarGravacao(m_db, QStringLiteral("TG_RECUSA"), QStringLiteral("PDV_VD"),
+                                QStringLiteral("NEW.CD_CLI <> OLD.CD_CLI AND NEW.CD_VD = 5001"), QStringLiteral("UPDATE")));
         PainelTeste painel;
         EstadoExecucao estado;
         rodar({LinhaExemplo, QStringLiteral("13#0#777#05/11/2008#0#48")}, estado, painel);

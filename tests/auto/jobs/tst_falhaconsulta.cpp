@@ -245,20 +245,6 @@ public:
     ResumoExecucao resumo;
 };
 
-// Answers the error dialog from its queue once `aoDialogo` has run (the
-// database is given back, as an operator would wait for it before
-// answering "Repetir").
-class OperadorFalha : public OperadorTeste {
-public:
-    std::function<void()> aoDialogo;
-    QString dialogoErro(const DadosErroDialogo& d) override
-    {
-        if (aoDialogo)
-            aoDialogo();
-        return OperadorTeste::dialogoErro(d);
-    }
-};
-
 } // namespace
 
 class TestFalhaConsulta : public QObject {
@@ -380,7 +366,9 @@ private slots:
         else
             QVERIFY(esconderTabela(c.tabela));
 
-        OperadorFalha op;
+        OperadorTeste op;
+        // The database given back, as an operator would wait for it before
+        // answering "Repetir".
         op.aoDialogo = [this] { liberar(); };
         op.respostas << resposta;
         PainelFalha painel;

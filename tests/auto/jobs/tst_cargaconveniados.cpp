@@ -405,8 +405,7 @@ private slots:
         OperadorTeste op;
         QVERIFY(cliente(300, QStringLiteral("OUTRO")));
         // The next control part is 6, whose number a card of control 5 holds.
-        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI_FIDELI_CARTAO (CD_EMP, CD_CLI, NR_CARTAO, NR_CONTROLE_CARTAO) "
-                                             "VALUES (1, 300, '%1', 5)").arg(cartaoRegistro(QStringLiteral("0000000006")))));
+        QVERIFY(InserirCartao(m_db, 300, cartaoRegistro(QStringLiteral("0000000006")), 5));
         OpcoesImportacao o;
         o.desativar = true;
         rodar({QStringLiteral("83451276000113#NOVO MEMBRO#9#0#100,00#52998224725#1")}, o);
@@ -598,8 +597,7 @@ private slots:
         OperadorTeste op;
         QVERIFY(cliente_(500, QStringLiteral("MARIA SILVA"), QStringLiteral("52998224725")));
         QVERIFY(membro(500, convenioAtual, QStringLiteral("00000123"), 300, situacao, 45.5));
-        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI_FIDELI_CARTAO (CD_EMP, CD_CLI, NR_CARTAO, NR_CONTROLE_CARTAO) "
-                                             "VALUES (1, 500, '6392730000000042001', 42)")));
+        QVERIFY(InserirCartao(m_db, 500, QStringLiteral("6392730000000042001"), 42));
         if (diasVenda >= 0)
             QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_VD_CONV (CD_EMP, CD_FILIAL, CD_VD, CD_CONV, CD_CLI, DT_VD) "
                                                  "VALUES (1, 1, 1, %1, 500, '%2')")
@@ -797,8 +795,8 @@ private slots:
             QVERIFY(cliente_(c, QStringLiteral("MEMBRO %1").arg(c), QStringLiteral("0000000%1").arg(c)));
         for (qint64 c : {500, 501, 510})
             QVERIFY(membro(c, 10, QString::number(c)));
-        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI_FIDELI_CARTAO (CD_EMP, CD_CLI, NR_CARTAO, NR_CONTROLE_CARTAO) "
-                                             "VALUES (1, 500, '6392730000000500001', 500), (1, 510, '6392730000000510001', 510)")));
+        QVERIFY(InserirCartao(m_db, 500, QStringLiteral("6392730000000500001"), 500));
+        QVERIFY(InserirCartao(m_db, 510, QStringLiteral("6392730000000510001"), 510));
         if (!recusa.isEmpty()) {
             const QStringList r = recusa.split(u'|');
             QVERIFY(RecusarGravacao(m_db, QStringLiteral("recusa_teste"), r[0], r[1],

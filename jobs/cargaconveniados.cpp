@@ -373,11 +373,35 @@ private:
             m_criados.clear();
             return true;
         }
+        const QString cartao = ExtraiDigitos(registro.cartao);
         if (!m_criados.contains(chaveTitulares(convenio, registro.matricula.toUpper()))
-            && !(registro.cpfInformado() && m_criados.contains(registro.cpf)))
+            && !(registro.cpfInformado() && m_criados.contains(registro.cpf))
+            && !(temValor(cartao) && m_criados.contains(QStringLiteral("cartao:") + cartao)))
             return true;
+        return gravarRetidosDoGrupo();
+    }
+
+    bool gravarRetidosDoGrupo()
+    {
         m_criados.clear();
+        m_corrigidos.clear();
         return m_execucao->gravarRetidos();
+    }
+
+    // Members the group corrected and whose changes wait for its commit
+    // (their CPF, card or registration number may be what a later line's
+    // look-up found them by, or missed them by): a line whose look-ups
+    // met one has what is held written, and looks up again.
+    bool corrigidoRetido(qint64 cliente)
+    {
+        if (m_corrigidos.isEmpty())
+            return false;
+        if (m_geracaoCriados != geracao()) {
+            m_criados.clear();
+            m_corrigidos.clear();
+            return false;
+        }
+        return m_corrigidos.contains(cliente);
     }
 
     // A line is about to write customer `cliente` (or has found it, and
@@ -589,6 +613,10 @@ private:
         } else {
             emConflito = VerificarMatriculaExiste(m_convenio.codigo, registro.matricula, registro.nome, conflitos, &falhou, &titulares);
         }
+        if (!falhou)
+            for (const QVariantList& t : titulares.linhas())
+                if (corrigidoRetido(qint64(ValorNumerico(t.value(0)))))
+                    return gravarRetidosDoGrupo() && processarLinha(linha);
         if (emConflito) {
             mostrarConflito(linha, registro, conflitos);
             RegistrarDesfecho(Desfecho::ConveniadoEmConflito);
@@ -607,6 +635,8 @@ private:
         if (cliente.falhou())
             return FalhaNaConsulta(cliente);
         l.cliente = cliente.inteiro();
+        if (corrigidoRetido(l.cliente))
+            return gravarRetidosDoGrupo() && processarLinha(linha);
         const qint64 achado = l.cliente;
         l.registro.cartao = ExtraiDigitos(registro.cartao);
         if (l.cliente > 0) {
@@ -639,6 +669,19 @@ private:
         if (m_opcoes->corrigirVinculo && l.cliente > 0) {
             if (!CorrigirConveniado(l))
                 return false;
+            if (l.adiado) {
+                if (m_geracaoCriados != geracao()) {
+                    m_criados.clear();
+                    m_corrigidos.clear();
+                    m_geracaoCriados = geracao();
+                }
+                m_corrigidos << l.cliente;
+                m_criados << chaveTitulares(m_convenio.codigo, registro.matricula.toUpper());
+                if (registro.cpfInformado())
+                    m_criados << registro.cpf;
+                if (temValor(l.registro.cartao))
+                    m_criados << QStringLiteral("cartao:") + l.registro.cartao;
+            }
         }
         // A member created by this line, and not undone with it.
         qint64 criado = 0;
@@ -651,6 +694,7 @@ private:
             if (l.adiado) {
                 if (m_geracaoCriados != geracao()) {
                     m_criados.clear();
+                    m_corrigidos.clear();
                     m_geracaoCriados = geracao();
                 }
                 m_criados << chaveTitulares(m_convenio.codigo, registro.matricula.toUpper());
@@ -869,6 +913,7 @@ private:
     // The agreement + registration and the CPF of the group's new members
     // whose rows are held (gravarCriadosNomeados).
     QSet<QString> m_criados;
+    QSet<qint64> m_corrigidos;
     qint64 m_geracaoCriados = -1;
     // The grid rows of the run, and how many there were before each line
     // that added some.

@@ -1205,6 +1205,92 @@ private slots:
         QCOMPARE(m_db.contar(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("STS_CRED = 1")), 0);
     }
 
+    // Corrections in one group: on a server their link and record changes
+    // wait for the group's commit. A later line meets what an earlier one
+    // corrected as if that line had been written alone (the same member
+    // again, or a CPF the correction gave or took away), and a refused
+    // change reports only its own line.
+    void correcaoNoGrupo_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<QStringList>("linhas");
+        QTest::addColumn<QString>("tabelaRecusada");
+        QTest::addColumn<QString>("recusa");
+        QTest::addColumn<QStringList>("ocorrencias"); // line number and occurrence
+        QTest::addColumn<QString>("cpf500");
+        QTest::addColumn<double>("credito500");
+        QTest::addColumn<QString>("cpf600");
+        QTest::addColumn<int>("clientesNovos");
+        const QString ana = CnpjA + QStringLiteral("#ANA#123#0#%1#%2#1");
+        const QString bia = CnpjA + QStringLiteral("#BIA#124#0#450,00#39053344705#1");
+        const QString outro = CnpjA + QStringLiteral("#JOAO#999#0#100,00#%1#1");
+        for (const QString& p : ProdutosTeste()) {
+            QTest::addRow("%s mesmo conveniado duas vezes", qPrintable(p))
+                << p << QStringList{ana.arg(QStringLiteral("400,00"), QStringLiteral("11144477735")),
+                                    ana.arg(QStringLiteral("500,00"), QStringLiteral("86288366757")), bia}
+                << QString() << QString() << QStringList{} << QStringLiteral("86288366757") << 500.0
+                << QStringLiteral("39053344705") << 0;
+            // Alone, the second line finds member 500 by the CPF the first
+            // one gave it, and corrects it instead of creating a customer.
+            QTest::addRow("%s cpf corrigido lido depois", qPrintable(p))
+                << p << QStringList{ana.arg(QStringLiteral("400,00"), QStringLiteral("11144477735")),
+                                    outro.arg(QStringLiteral("11144477735")), bia}
+                << QString() << QString() << QStringList{} << QStringLiteral("11144477735") << 100.0
+                << QStringLiteral("39053344705") << 0;
+            // ... and no longer finds it by the CPF the first one took away.
+            QTest::addRow("%s cpf antigo lido depois", qPrintable(p))
+                << p << QStringList{ana.arg(QStringLiteral("400,00"), QStringLiteral("11144477735")),
+                                    outro.arg(QStringLiteral("52998224725")), bia}
+                << QString() << QString() << QStringList{} << QStringLiteral("11144477735") << 400.0
+                << QStringLiteral("39053344705") << 1;
+            QTest::addRow("%s vinculo recusado", qPrintable(p))
+                << p << QStringList{ana.arg(QStringLiteral("400,00"), QStringLiteral("11144477735")), bia}
+                << QStringLiteral("RC_CLI_CONV_RC_CLI") << QStringLiteral("NEW.CD_CLI = 500")
+                << QStringList{QStringLiteral("1\t") + OcorrenciaGravacao::ErroVinculoCorrecao} << QStringLiteral("52998224725")
+                << 300.0 << QStringLiteral("39053344705") << 0;
+            // The record refused, its link stays as it was.
+            QTest::addRow("%s cliente recusado", qPrintable(p))
+                << p << QStringList{ana.arg(QStringLiteral("400,00"), QStringLiteral("11144477735")), bia}
+                << QStringLiteral("RC_CLI") << QStringLiteral("NEW.CD_CLI = 500 AND NEW.CGC_CPF <> OLD.CGC_CPF")
+                << QStringList{QStringLiteral("1\t") + OcorrenciaGravacao::ErroClienteCorrecao} << QStringLiteral("52998224725")
+                << 300.0 << QStringLiteral("39053344705") << 0;
+        }
+    }
+    void correcaoNoGrupo()
+    {
+        QFETCH(QString, produto);
+        QFETCH(QStringList, linhas);
+        QFETCH(QString, tabelaRecusada);
+        QFETCH(QString, recusa);
+        QFETCH(QStringList, ocorrencias);
+        QFETCH(QString, cpf500);
+        QFETCH(double, credito500);
+        QFETCH(QString, cpf600);
+        QFETCH(int, clientesNovos);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        QVERIFY(cliente_(500, QStringLiteral("ANA"), QStringLiteral("52998224725")));
+        QVERIFY(cliente_(600, QStringLiteral("BIA"), QStringLiteral("99999999999")));
+        QVERIFY(membro(500, 10, QStringLiteral("00000123"), 300));
+        QVERIFY(membro(600, 10, QStringLiteral("00000124"), 300));
+        const int antes = m_db.contar(QStringLiteral("RC_CLI"), QStringLiteral("1 = 1"));
+        if (!recusa.isEmpty())
+            QVERIFY(RecusarGravacao(m_db, QStringLiteral("recusa_correcao"), tabelaRecusada, recusa, QStringLiteral("UPDATE")));
+        OpcoesImportacao o;
+        o.corrigirVinculo = true;
+        rodar(linhas, o);
+        QStringList esperado;
+        for (const QString& oc : std::as_const(ocorrencias))
+            esperado << CnpjA + u'\t' + oc + QStringLiteral("\tconv1.txt");
+        QCOMPARE(LinhasLog(log()), esperado);
+        QCOMPARE(m_db.linhas(QStringLiteral("SELECT CGC_CPF FROM RC_CLI WHERE CD_CLI = 500"))[0][0].toString(), cpf500);
+        QCOMPARE(numero(QStringLiteral("SELECT VLR_CRED FROM RC_CLI_CONV_RC_CLI WHERE CD_CLI = 500")), credito500);
+        // The rest of the group is written, refusal or not.
+        QCOMPARE(m_db.linhas(QStringLiteral("SELECT CGC_CPF FROM RC_CLI WHERE CD_CLI = 600"))[0][0].toString(), cpf600);
+        QCOMPARE(numero(QStringLiteral("SELECT VLR_CRED FROM RC_CLI_CONV_RC_CLI WHERE CD_CLI = 600")), 450.0);
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI"), QStringLiteral("1 = 1")) - antes, clientesNovos);
+    }
+
     // New members with and without a partner's card in one group: on a
     // server their customer rows go in INSERTs grouped by the columns
     // written, and each still gets its own card digits, or none.

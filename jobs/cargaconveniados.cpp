@@ -226,6 +226,7 @@ private:
         m_cartoesLidos.esquecer();
         m_vinculosLidos.clear();
         m_vinculosNoConvenio.clear();
+        m_vendasRecentes.clear();
     }
 
     static QString chaveTitulares(qint64 convenio, const QString& matricula)
@@ -304,6 +305,28 @@ private:
             for (qsizetype i = 0; i < unicos.size(); ++i)
                 m_vinculosNoConvenio.insert({m_convenio.codigo, unicos[i]},
                                             !r[i].isEmpty() && qint64(ValorNumerico(r[i].first().value(0))) == unicos[i]);
+        // With "Corrigir vinculo", the recent sales of those dismissed from
+        // another agreement (the group writes no sale): one statement.
+        QList<QList<ValorSql>> demitidos;
+        QList<qint64> codigosDemitidos;
+        if (m_opcoes->corrigirVinculo)
+            for (const qint64 c : std::as_const(unicos)) {
+                const auto v = m_vinculosLidos.constFind(c);
+                if (v == m_vinculosLidos.cend() || v->isEmpty())
+                    continue;
+                const VinculoCliente vinculo = VinculoDeLinha(*v);
+                if (vinculo.situacao == 1 && vinculo.convenio > 0 && vinculo.convenio != m_convenio.codigo) {
+                    demitidos << QList<ValorSql>{ValorSql::inteiro(c)};
+                    codigosDemitidos << c;
+                }
+            }
+        if (!demitidos.isEmpty()
+            && ConsultarPorChaves(QStringLiteral("V.CD_EMP"), {QStringLiteral("CD_CLI")}, demitidos,
+                                  QStringLiteral("RC_VD_CONV V ON V.CD_CLI = K.CD_CLI AND V.DT_VD > ")
+                                      + Global().Conexao.dialeto().dataMenosDias(40),
+                                  r, true))
+            for (qsizetype i = 0; i < codigosDemitidos.size(); ++i)
+                m_vendasRecentes.insert(codigosDemitidos[i], !r[i].isEmpty());
         Err() = pendente;
     }
 
@@ -659,6 +682,9 @@ private:
                 if (const auto noConvenio = m_vinculosNoConvenio.constFind({m_convenio.codigo, l.cliente});
                     noConvenio != m_vinculosNoConvenio.cend())
                     l.vinculoNoConvenioLido = *noConvenio ? 1 : 0;
+            if (lido)
+                if (const auto venda = m_vendasRecentes.constFind(l.cliente); venda != m_vendasRecentes.cend())
+                    l.vendaRecenteLida = *venda ? 1 : 0;
         }
         // From here the line may write this member and the customer it
         // finds: the later lines of the group read them again.
@@ -914,6 +940,7 @@ private:
     // whose rows are held (gravarCriadosNomeados).
     QSet<QString> m_criados;
     QSet<qint64> m_corrigidos;
+    QHash<qint64, bool> m_vendasRecentes; // read ahead: a sale of the last 40 days
     qint64 m_geracaoCriados = -1;
     // The grid rows of the run, and how many there were before each line
     // that added some.

@@ -171,14 +171,18 @@ bool CorrigirConveniado(LinhaConveniado& l)
     if (situacao == 1 && vinculado > 0 && vinculado != a) {
         // Dismissed elsewhere: free to move once no sale of the last 40 days
         // ties the member to the old agreement.
-        const ComandoSql venda = ComandoSql(QStringLiteral("CD_CLI = ? AND DT_VD > "), {ValorSql::inteiro(l.cliente)})
-            + ComandoSql(Global().Conexao.dialeto().dataMenosDias(40));
-        // Read as "no sale" after a failure, a member who still buys on the
-        // old agreement would be moved.
-        const ResultadoBusca vendaRecente = SelecionaPrimeiroValor(QStringLiteral("RC_VD_CONV"), QStringLiteral("CD_EMP"), venda);
-        if (vendaRecente.falhou())
-            return FalhaNaConsulta(vendaRecente);
-        if (vendaRecente.achou()) {
+        bool comVenda = l.vendaRecenteLida == 1;
+        if (l.vendaRecenteLida < 0) {
+            const ComandoSql venda = ComandoSql(QStringLiteral("CD_CLI = ? AND DT_VD > "), {ValorSql::inteiro(l.cliente)})
+                + ComandoSql(Global().Conexao.dialeto().dataMenosDias(40));
+            // Read as "no sale" after a failure, a member who still buys on
+            // the old agreement would be moved.
+            const ResultadoBusca vendaRecente = SelecionaPrimeiroValor(QStringLiteral("RC_VD_CONV"), QStringLiteral("CD_EMP"), venda);
+            if (vendaRecente.falhou())
+                return FalhaNaConsulta(vendaRecente);
+            comVenda = vendaRecente.achou();
+        }
+        if (comVenda) {
             l.definirOcorrencia(QStringLiteral("Cliente ") + cliente + QStringLiteral(" demitido do convênio ")
                                     + textoCodigo(vinculado) + QStringLiteral(", mas com venda em menos de 40 dias."),
                                 FormaCnpj::DaLinha);

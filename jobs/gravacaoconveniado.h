@@ -67,6 +67,7 @@ struct LinhaConveniado {
     double creditoGravado = 0;        // with it, the credit limit (VLR_CRED) it was written with
     bool adiado = false;              // a new member whose rows wait for the group's commit
     int vinculoNoConvenioLido = -1;   // read ahead: 1 a link to this agreement exists, 0 none; -1 not read
+    int vendaRecenteLida = -1;        // read ahead: 1 a sale of the last 40 days, 0 none; -1 not read
     QString ocorrencia;
     FormaCnpj formaCnpj = FormaCnpj::DaLinha;
     double limite = 0;                // credit limit held for the line

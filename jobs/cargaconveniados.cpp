@@ -322,7 +322,7 @@ private:
             }
         if (!demitidos.isEmpty()
             && ConsultarPorChaves(QStringLiteral("V.CD_EMP"), {QStringLiteral("CD_CLI")}, demitidos,
-                                  QStringLiteral("RC_VD_CONV V ON V.CD_CLI = K.CD_CLI AND V.DT_VD > ")
+                                  QStringLiteral("RC_VD_CONV V ON V.CD_CLI = CAST(K.CD_CLI AS INT) AND V.DT_VD > ")
                                       + Global().Conexao.dialeto().dataMenosDias(40),
                                   r, true))
             for (qsizetype i = 0; i < codigosDemitidos.size(); ++i)

@@ -611,7 +611,11 @@ private slots:
         OpcoesImportacao o;
         o.corrigirVinculo = true;
         // Found by CPF when the member belongs to agreement 20.
+        const qint64 recusados = Global().Conexao.comandosRecusados();
         rodar({QStringLiteral("83451276000113#MARIA SILVA#123#0#800,00#529.982.247-25#6")}, o);
+        // The look-ups read ahead (the recent sale among them) are taken by
+        // the server: a refused one would only be hidden by the line's own.
+        QCOMPARE(Global().Conexao.comandosRecusados(), recusados);
 
         const QList<QVariantList> antes = m_db.linhas(QStringLiteral(
             "SELECT CD_CONV, VLR_DEB, VLR_CRED, STS_CRED, CD_PLANO_VENDA FROM RC_CLI_CONV_RC_CLI WHERE CD_CLI = 500 ORDER BY CD_CONV"));
@@ -1278,7 +1282,12 @@ private slots:
             QVERIFY(RecusarGravacao(m_db, QStringLiteral("recusa_correcao"), tabelaRecusada, recusa, QStringLiteral("UPDATE")));
         OpcoesImportacao o;
         o.corrigirVinculo = true;
+        const qint64 recusados = Global().Conexao.comandosRecusados();
         rodar(linhas, o);
+        // Without a refusal the group's held changes are taken at once,
+        // not undone and run again.
+        if (recusa.isEmpty())
+            QCOMPARE(Global().Conexao.comandosRecusados(), recusados);
         QStringList esperado;
         for (const QString& oc : std::as_const(ocorrencias))
             esperado << CnpjA + u'\t' + oc + QStringLiteral("\tconv1.txt");

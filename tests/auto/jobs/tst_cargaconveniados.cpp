@@ -1148,6 +1148,50 @@ private slots:
         QCOMPARE(m_db.contar(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("STS_CRED = 1")), 0);
     }
 
+    // A group that goes from one agreement to another and back: on a
+    // server the holders of each line's number are read ahead under its own
+    // agreement, and a line refused for its data still lists the holders of
+    // its number, so the file's dismissal spares them.
+    void duasEmpresasNoGrupo_data() { AdicionarProdutos(); }
+    void duasEmpresasNoGrupo()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        QVERIFY(cliente_(500, QStringLiteral("ANA"), QStringLiteral("52998224725")));
+        QVERIFY(cliente_(600, QStringLiteral("BIA"), QStringLiteral("11144477735")));
+        QVERIFY(cliente_(700, QStringLiteral("CAIO"), QStringLiteral("39053344705")));
+        QVERIFY(cliente_(800, QStringLiteral("DINO"), QStringLiteral("86288366757")));
+        // Number 123 is ANA's in agreement 10 and BIA's in agreement 20.
+        QVERIFY(membro(500, 10, QStringLiteral("00000123"), 300));
+        QVERIFY(membro(600, 20, QStringLiteral("00000123"), 300));
+        QVERIFY(membro(700, 20, QStringLiteral("00000124"), 300));
+        QVERIFY(membro(800, 20, QStringLiteral("00000125"), 300));
+        OpcoesImportacao o;
+        o.desativar = true;
+        EstadoExecucao estado;
+        PainelGrade painel;
+        const qint64 recusados = Global().Conexao.comandosRecusados();
+        rodarArquivos({{CnpjA + QStringLiteral("#ANA#123#0#400,00#52998224725#1"),
+                        CnpjB + QStringLiteral("#BIA#123#0#450,00#11144477735#1"),
+                        CnpjB + QStringLiteral("#CAIO#124"),
+                        CnpjA + QStringLiteral("#ANA#123#0#410,00#52998224725#1"),
+                        CnpjB + QStringLiteral("#BIA#123#0#460,00#11144477735#1")}},
+                      o, estado, painel);
+        QCOMPARE(Global().Conexao.comandosRecusados(), recusados);
+        QVERIFY(op.dialogos.isEmpty());
+        QCOMPARE(int(painel.grade.size()), 0);
+        QCOMPARE(LinhasLog(log()), QStringList{CnpjB + QStringLiteral("\t3\t") + OcorrenciaLayout::DadosInsuficientes
+                                               + QStringLiteral("\tconv1.txt")});
+        QCOMPARE(numero(QStringLiteral("SELECT VLR_CRED FROM RC_CLI_CONV_RC_CLI WHERE CD_CLI = 500")), 410.0);
+        QCOMPARE(numero(QStringLiteral("SELECT VLR_CRED FROM RC_CLI_CONV_RC_CLI WHERE CD_CLI = 600")), 460.0);
+        // Agreement 20, the file's last: CAIO is listed by his refused
+        // line, DINO by none.
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("STS_CRED = 1")), 1);
+        QCOMPARE(numero(QStringLiteral("SELECT STS_CRED FROM RC_CLI_CONV_RC_CLI WHERE CD_CLI = 800")), 1.0);
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI > 800")), 0);
+    }
+
     // Existing members' credit limits in one group: on a server they wait
     // for the group's commit. The same member twice keeps the larger limit
     // as line by line (the second line sees the first one's 400 and leaves

@@ -351,12 +351,15 @@ private:
         if (!linhas.isEmpty())
             m_ultimaLinhaVista = linhas.first().numero - 1;
         QStringList cartoes, classes, cidades, cpfs;
+        // The lines with a card, read once for both passes below.
+        QList<DadosFidelidade> comCartao;
         for (const LinhaEntrada& l : linhas) {
             if (!l.recusa.isEmpty() || l.campos.size() < camposMinimos() || !LeComoNumero(l.campos[Cartao]))
                 continue;
             const DadosFidelidade d = ler(l.campos);
             if (d.cartao.size() < DigitosMinimosCartao)
                 continue;
+            comCartao << d;
             cartoes << d.cartao;
             if (!d.classe.isEmpty() && !classes.contains(d.classe))
                 classes << d.classe;
@@ -430,12 +433,7 @@ private:
         // name. Only those lines' customers are read.
         QList<qint64> nomeados;
         bool algumNovo = false;
-        for (const LinhaEntrada& l : linhas) {
-            if (!l.recusa.isEmpty() || l.campos.size() < camposMinimos() || !LeComoNumero(l.campos[Cartao]))
-                continue;
-            const DadosFidelidade d = ler(l.campos);
-            if (d.cartao.size() < DigitosMinimosCartao)
-                continue;
+        for (const DadosFidelidade& d : std::as_const(comCartao)) {
             if (!m_cartoes.conhece(d.cartao, OrdemBuscaCartao::AtualPrimeiro)) {
                 algumNovo = true;
                 continue;

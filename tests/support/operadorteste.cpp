@@ -22,6 +22,8 @@ void OperadorTeste::mostrarMensagem(TipoMensagem tipo, const QString& texto, con
 
 QString OperadorTeste::dialogoErro(const DadosErroDialogo& dados)
 {
+    if (aoDialogo)
+        aoDialogo();
     dialogos.append(dados);
     return respostas.isEmpty() ? QStringLiteral("CANCELAR") : respostas.takeFirst();
 }

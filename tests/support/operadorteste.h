@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <functional>
 #include <stdexcept>
 
 struct EncerramentoSolicitado : std::runtime_error {
@@ -57,6 +58,10 @@ public:
     QList<bool> respostasAutorizacao; // consumed front first
     bool ocupado = false;
     int eventosProcessados = 0;
+    // Runs when an error dialog opens, before its answer is taken: what the
+    // operator waits for before answering (a database given back before
+    // "Repetir"), or a fault a test brings about there.
+    std::function<void()> aoDialogo;
 
     void limpar();
 };

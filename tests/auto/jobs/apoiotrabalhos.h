@@ -1,14 +1,12 @@
 #pragma once
-// What the job tests share: a panel that records every label and progress
-// change, input files written as a partner would send them, and the bytes
-// of a log.
+// What the job tests share besides support/trabalhoteste.h (input files,
+// runs, logs): a panel that records every label and progress change, and
+// writes the database refuses.
 
-#include "db/cp1252.h"
 #include "jobs/importacao.h"
 #include "support/bancoteste.h"
+#include "support/trabalhoteste.h"
 
-#include <QDir>
-#include <QFile>
 #include <QList>
 #include <QStringList>
 
@@ -42,52 +40,6 @@ public:
     qint64 maximo = -1;
     qint64 valor = 0;
 };
-
-// Writes `linhas` into pasta/nome as Windows-1252, each followed by CR LF.
-inline QString GravarEntrada(const QString& pasta, const QString& nome, const QStringList& linhas)
-{
-    QDir().mkpath(pasta);
-    const QString caminho = pasta + u'/' + nome;
-    QFile f(caminho);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return {};
-    for (const QString& l : linhas)
-        f.write(CodificarCp1252(l) + "\r\n");
-    return caminho;
-}
-
-inline QString GravarBytes(const QString& pasta, const QString& nome, const QByteArray& bytes)
-{
-    QDir().mkpath(pasta);
-    const QString caminho = pasta + u'/' + nome;
-    QFile f(caminho);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return {};
-    f.write(bytes);
-    return caminho;
-}
-
-inline QByteArray LerBytes(const QString& caminho)
-{
-    QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
-
-// The data lines of a log (header left out), decoded.
-inline QStringList LinhasLog(const QString& caminho)
-{
-    const QByteArray b = LerBytes(caminho);
-    if (b.isEmpty())
-        return {};
-    QStringList l = DecodificarCp1252(b).split(QStringLiteral("\r\n"));
-    if (l.size() && l.last().isEmpty())
-        l.removeLast();
-    if (l.size())
-        l.removeFirst();
-    return l;
-}
 
 // A trigger that refuses the inserts (or updates) into `tabela` of the rows
 // for which `condicao` holds (written with NEW.COLUNA), on either product:

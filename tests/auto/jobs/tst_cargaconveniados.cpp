@@ -5,6 +5,7 @@
 #include "apoiotrabalhos.h"
 
 #include "db/configuracao.h"
+#include "db/cp1252.h"
 #include "db/estado.h"
 #include "db/ini.h"
 #include "db/registros.h"
@@ -22,7 +23,7 @@
 #include "support/operadorteste.h"
 #include "jobs/gravacaoconveniado.h"
 #include "support/ourosql.h"
-#include "support/sqlserversimulado.h"
+#include "support/trabalhosqlserver.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -83,11 +84,8 @@ private:
 
     bool preparar(const QString& produto, bool produzCartao = true)
     {
-        if (!m_db.criar(produto)) {
-            qWarning("%s", qPrintable(m_db.erro()));
+        if (!PrepararBancoTrabalho(m_db, produto))
             return false;
-        }
-        Global().CodigoUsuario = 7;
         PermissaoDesativarAusentes() = [] { return true; };
         // The dismissal rules are checked with the guard on mass dismissal
         // off: their small agreements lose most of their members on
@@ -118,21 +116,20 @@ private:
                                  .arg(convenio).arg(codigo).arg(debito).arg(credito).arg(matricula).arg(situacao));
     }
 
-    QString pastaEntrada() const { return QDir::cleanPath(m_db.pastaAplicacao() + QStringLiteral("/../entrada")); }
-    QString log() const { return m_db.pastaAplicacao() + u'/' + ArquivosLog::Convenio; }
+    QString log() const { return CaminhoLog(m_db, ArquivosLog::Convenio); }
 
-    void rodarArquivos(const QList<QStringList>& arquivos, OpcoesImportacao opcoes, EstadoExecucao& estado, PainelGrade& painel)
+    // The files conv1.txt, conv2.txt... of one run of the member import.
+    EntradaTrabalho entrada(const QList<QStringList>& arquivos, const OpcoesImportacao& opcoes = {})
     {
-        opcoes.pasta = pastaEntrada();
-        opcoes.arquivos.clear();
-        for (int i = 0; i < arquivos.size(); ++i) {
-            const QString nome = QStringLiteral("conv%1.txt").arg(i + 1);
-            GravarEntrada(pastaEntrada(), nome, arquivos[i]);
-            opcoes.arquivos << nome;
-        }
-        std::unique_ptr<TrabalhoImportacao> trabalho = CriarTrabalho(TipoImportacao::Conveniados);
-        QVERIFY(trabalho);
-        trabalho->executar(opcoes, estado, painel);
+        EntradaTrabalho e{TipoImportacao::Conveniados, PastaEntrada(m_db), {}, opcoes};
+        for (int i = 0; i < arquivos.size(); ++i)
+            e.arquivos.append({QStringLiteral("conv%1.txt").arg(i + 1), arquivos[i]});
+        return e;
+    }
+
+    void rodarArquivos(const QList<QStringList>& arquivos, const OpcoesImportacao& opcoes, EstadoExecucao& estado, PainelGrade& painel)
+    {
+        RodarTrabalho(entrada(arquivos, opcoes), painel, estado);
     }
 
     void rodar(const QStringList& linhas, const OpcoesImportacao& opcoes = {})
@@ -408,8 +405,7 @@ private slots:
         OperadorTeste op;
         QVERIFY(cliente(300, QStringLiteral("OUTRO")));
         // The next control part is 6, whose number a card of control 5 holds.
-        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI_FIDELI_CARTAO (CD_EMP, CD_CLI, NR_CARTAO, NR_CONTROLE_CARTAO) "
-                                             "VALUES (1, 300, '%1', 5)").arg(cartaoRegistro(QStringLiteral("0000000006")))));
+        QVERIFY(InserirCartao(m_db, 300, cartaoRegistro(QStringLiteral("0000000006")), 5));
         OpcoesImportacao o;
         o.desativar = true;
         rodar({QStringLiteral("83451276000113#NOVO MEMBRO#9#0#100,00#52998224725#1")}, o);
@@ -601,8 +597,7 @@ private slots:
         OperadorTeste op;
         QVERIFY(cliente_(500, QStringLiteral("MARIA SILVA"), QStringLiteral("52998224725")));
         QVERIFY(membro(500, convenioAtual, QStringLiteral("00000123"), 300, situacao, 45.5));
-        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI_FIDELI_CARTAO (CD_EMP, CD_CLI, NR_CARTAO, NR_CONTROLE_CARTAO) "
-                                             "VALUES (1, 500, '6392730000000042001', 42)")));
+        QVERIFY(InserirCartao(m_db, 500, QStringLiteral("6392730000000042001"), 42));
         if (diasVenda >= 0)
             QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_VD_CONV (CD_EMP, CD_FILIAL, CD_VD, CD_CONV, CD_CLI, DT_VD) "
                                                  "VALUES (1, 1, 1, %1, 500, '%2')")
@@ -804,8 +799,8 @@ private slots:
             QVERIFY(cliente_(c, QStringLiteral("MEMBRO %1").arg(c), QStringLiteral("0000000%1").arg(c)));
         for (qint64 c : {500, 501, 510})
             QVERIFY(membro(c, 10, QString::number(c)));
-        QVERIFY(m_db.executar(QStringLiteral("INSERT INTO RC_CLI_FIDELI_CARTAO (CD_EMP, CD_CLI, NR_CARTAO, NR_CONTROLE_CARTAO) "
-                                             "VALUES (1, 500, '6392730000000500001', 500), (1, 510, '6392730000000510001', 510)")));
+        QVERIFY(InserirCartao(m_db, 500, QStringLiteral("6392730000000500001"), 500));
+        QVERIFY(InserirCartao(m_db, 510, QStringLiteral("6392730000000510001"), 510));
         if (!recusa.isEmpty()) {
             const QStringList r = recusa.split(u'|');
             QVERIFY(RecusarGravacao(m_db, QStringLiteral("recusa_teste"), r[0], r[1],
@@ -1603,42 +1598,42 @@ private slots:
         QVERIFY(preparar(QStringLiteral("SQLITE")));
         OperadorTeste op;
         Global().CodigoUsuario = 1;
-        QStringList comandos;
-        {
-            SqlServerSimulado sim;
-            sim.responderValor(QStringLiteral("^SELECT GETDATE\\(\\)$"), QDateTime(QDate(2026, 12, 15), QTime(10, 30)));
-            sim.responder(QStringLiteral("From RC_CLI_CONV INNER JOIN"),
-                          {QStringLiteral("CD_CONV"), QStringLiteral("CD_CID"), QStringLiteral("CD_PRECO_CLAS_CLIENTE"),
-                           QStringLiteral("CD_REGI"), QStringLiteral("FLAG_PRODUZIR_CARTAO")},
-                          {{10, 5, QVariant(), 4, 1}});
-            sim.responderValor(QStringLiteral("Max\\(ID\\) as UltCod FROM KIVO_IMPORTACAO$"), 11);
-            sim.responderValor(QStringLiteral("MAX\\(CD_CLI\\)"), 200);
-            sim.responderValor(QStringLiteral("MAX\\(NR_CONTROLE_CARTAO\\)"), 6);
-            sim.responderValor(QStringLiteral("MAX\\(CD_CONV_DEMITE\\)"), 31);
-            // The first line's registration is held by someone else.
-            sim.responder(QStringLiteral("^Select A.CD_CLI, B.RZ_CLI, .* IN \\('00000077'"),
-                          {QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI"), QStringLiteral("MATRICULA")},
-                          {{150, QStringLiteral("OUTRA PESSOA"), QStringLiteral("00000077")}});
-            // The same, read ahead for the group's lines with the CPFs
-            // (nobody holds the second line's number or CPF): the stored
-            // forms of both numbers in one list, 0 the first line's own.
-            sim.responder(QStringLiteral("^SELECT K.KIVO_N, A.CD_CLI, B.RZ_CLI, .* FROM \\(VALUES \\(0,'00000077'\\)"),
-                          {QStringLiteral("KIVO_N"), QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI"), QStringLiteral("MATRICULA")},
-                          {{0, 150, QStringLiteral("OUTRA PESSOA"), QStringLiteral("00000077")}});
-            sim.responder(QStringLiteral("^SELECT 0 AS KIVO_N, CD_CLI FROM RC_CLI WHERE CGC_CPF"),
-                          {QStringLiteral("KIVO_N"), QStringLiteral("CD_CLI")}, {});
-            sim.responder(QStringLiteral("^SELECT 0 AS KIVO_N, C.CD_CONV"),
-                          {QStringLiteral("KIVO_N"), QStringLiteral("CD_CONV"), QStringLiteral("VLR_DEB"), QStringLiteral("VLR_CRED"),
-                           QStringLiteral("STS_CRED")},
-                          {});
-            OpcoesImportacao o;
-            o.desativar = true;
-            o.diario = true;
-            rodar({QStringLiteral("83451276000113#ANA#77#0#10,00#1#1"),
-                   QStringLiteral("83.451.276/0001-13#Zé D'Ávila#123#0#500,50#529.982.247-25#3")},
-                  o);
-            comandos = sim.comandos;
-        }
+        OpcoesImportacao o;
+        o.desativar = true;
+        o.diario = true;
+        PainelGrade painel;
+        const QStringList comandos = RodarNoSqlServer(
+            entrada({{QStringLiteral("83451276000113#ANA#77#0#10,00#1#1"),
+                      QStringLiteral("83.451.276/0001-13#Zé D'Ávila#123#0#500,50#529.982.247-25#3")}},
+                    o),
+            [](SqlServerSimulado& sim) {
+                sim.responderValor(QStringLiteral("^SELECT GETDATE\\(\\)$"), QDateTime(QDate(2026, 12, 15), QTime(10, 30)));
+                sim.responder(QStringLiteral("From RC_CLI_CONV INNER JOIN"),
+                              {QStringLiteral("CD_CONV"), QStringLiteral("CD_CID"), QStringLiteral("CD_PRECO_CLAS_CLIENTE"),
+                               QStringLiteral("CD_REGI"), QStringLiteral("FLAG_PRODUZIR_CARTAO")},
+                              {{10, 5, QVariant(), 4, 1}});
+                sim.responderValor(QStringLiteral("Max\\(ID\\) as UltCod FROM KIVO_IMPORTACAO$"), 11);
+                sim.responderValor(QStringLiteral("MAX\\(CD_CLI\\)"), 200);
+                sim.responderValor(QStringLiteral("MAX\\(NR_CONTROLE_CARTAO\\)"), 6);
+                sim.responderValor(QStringLiteral("MAX\\(CD_CONV_DEMITE\\)"), 31);
+                // The first line's registration is held by someone else.
+                sim.responder(QStringLiteral("^Select A.CD_CLI, B.RZ_CLI, .* IN \\('00000077'"),
+                              {QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI"), QStringLiteral("MATRICULA")},
+                              {{150, QStringLiteral("OUTRA PESSOA"), QStringLiteral("00000077")}});
+                // The same, read ahead for the group's lines with the CPFs
+                // (nobody holds the second line's number or CPF): the stored
+                // forms of both numbers in one list, 0 the first line's own.
+                sim.responder(QStringLiteral("^SELECT K.KIVO_N, A.CD_CLI, B.RZ_CLI, .* FROM \\(VALUES \\(0,'00000077'\\)"),
+                              {QStringLiteral("KIVO_N"), QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI"), QStringLiteral("MATRICULA")},
+                              {{0, 150, QStringLiteral("OUTRA PESSOA"), QStringLiteral("00000077")}});
+                sim.responder(QStringLiteral("^SELECT 0 AS KIVO_N, CD_CLI FROM RC_CLI WHERE CGC_CPF"),
+                              {QStringLiteral("KIVO_N"), QStringLiteral("CD_CLI")}, {});
+                sim.responder(QStringLiteral("^SELECT 0 AS KIVO_N, C.CD_CONV"),
+                              {QStringLiteral("KIVO_N"), QStringLiteral("CD_CONV"), QStringLiteral("VLR_DEB"), QStringLiteral("VLR_CRED"),
+                               QStringLiteral("STS_CRED")},
+                              {});
+            },
+            painel);
         {
             const QStringList falhas = VerificarTsql(ComandosSemTransacao(comandos));
             QVERIFY2(falhas.isEmpty(), qPrintable(falhas.join(u'\n')));
@@ -1712,26 +1707,26 @@ private slots:
         QVERIFY(preparar(QStringLiteral("SQLITE")));
         OperadorTeste op;
         Global().CodigoUsuario = 1;
-        QStringList comandos;
-        {
-            SqlServerSimulado sim;
-            sim.responderValor(QStringLiteral("^SELECT GETDATE\\(\\)$"), QDateTime(QDate(2026, 12, 15), QTime(10, 30)));
-            sim.responder(QStringLiteral("From RC_CLI_CONV INNER JOIN"),
-                          {QStringLiteral("CD_CONV"), QStringLiteral("CD_CID"), QStringLiteral("CD_PRECO_CLAS_CLIENTE"),
-                           QStringLiteral("CD_REGI"), QStringLiteral("FLAG_PRODUZIR_CARTAO")},
-                          {{10, 5, QVariant(), 4, 0}});
-            sim.responderValor(QStringLiteral("MAX\\(CD_CLI\\)"), 200);
-            sim.responderValor(QStringLiteral("MAX\\(NR_CONTROLE_CARTAO\\)"), 6);
-            sim.responderValor(QStringLiteral("MAX\\(CD_CONV_DEMITE\\)"), 31);
-            sim.recusar(QStringLiteral("^Insert Into RC_CLI_CONV_RC_CLI\\("),
-                        QStringLiteral("Transaction (Process ID 52) was deadlocked on lock resources with another process and "
-                                       "has been chosen as the deadlock victim. Rerun the transaction."),
-                        1);
-            OpcoesImportacao o;
-            o.desativar = true;
-            rodar({QStringLiteral("83.451.276/0001-13#ANA#123#0#500,50#529.982.247-25#3")}, o);
-            comandos = sim.comandos;
-        }
+        OpcoesImportacao o;
+        o.desativar = true;
+        PainelGrade painel;
+        const QStringList comandos = RodarNoSqlServer(
+            entrada({{QStringLiteral("83.451.276/0001-13#ANA#123#0#500,50#529.982.247-25#3")}}, o),
+            [](SqlServerSimulado& sim) {
+                sim.responderValor(QStringLiteral("^SELECT GETDATE\\(\\)$"), QDateTime(QDate(2026, 12, 15), QTime(10, 30)));
+                sim.responder(QStringLiteral("From RC_CLI_CONV INNER JOIN"),
+                              {QStringLiteral("CD_CONV"), QStringLiteral("CD_CID"), QStringLiteral("CD_PRECO_CLAS_CLIENTE"),
+                               QStringLiteral("CD_REGI"), QStringLiteral("FLAG_PRODUZIR_CARTAO")},
+                              {{10, 5, QVariant(), 4, 0}});
+                sim.responderValor(QStringLiteral("MAX\\(CD_CLI\\)"), 200);
+                sim.responderValor(QStringLiteral("MAX\\(NR_CONTROLE_CARTAO\\)"), 6);
+                sim.responderValor(QStringLiteral("MAX\\(CD_CONV_DEMITE\\)"), 31);
+                sim.recusar(QStringLiteral("^Insert Into RC_CLI_CONV_RC_CLI\\("),
+                            QStringLiteral("Transaction (Process ID 52) was deadlocked on lock resources with another process and "
+                                           "has been chosen as the deadlock victim. Rerun the transaction."),
+                            1);
+            },
+            painel);
         QVERIFY(op.dialogos.isEmpty());
         QVERIFY2(!QFile::exists(log()), qPrintable(LinhasLog(log()).join(u'\n')));
         QCOMPARE(comandos.filter(QRegularExpression(QStringLiteral("^Insert Into RC_CLI\\("))).size(), 2);

@@ -10,7 +10,7 @@
 #include "support/bancoteste.h"
 #include "support/operadorteste.h"
 #include "support/ourosql.h"
-#include "support/sqlserversimulado.h"
+#include "support/trabalhosqlserver.h"
 
 #include <QDate>
 #include <QMap>
@@ -59,11 +59,8 @@ private:
 
     bool preparar(const QString& produto, bool comFlorianopolis = true)
     {
-        if (!m_db.criar(produto)) {
-            qWarning("%s", qPrintable(m_db.erro()));
+        if (!PrepararBancoTrabalho(m_db, produto))
             return false;
-        }
-        Global().CodigoUsuario = 7;
         return m_db.executar(QStringLiteral("INSERT INTO GLB_CID (CD_CID, DS_CID, UF) VALUES (8105, 'SAO JOSE', 'SC')"))
             && m_db.executar(QStringLiteral("INSERT INTO GLB_CID (CD_CID, DS_CID, UF) VALUES (8233, 'SAO JOSE', 'RS')"))
             && (!comFlorianopolis
@@ -81,8 +78,7 @@ private:
             && cliente(400, QStringLiteral("DUDA"), CpfDuplo) && cliente(401, QStringLiteral("EDU"), CpfDuplo);
     }
 
-    QString pastaEntrada() const { return QDir::cleanPath(m_db.pastaAplicacao() + QStringLiteral("/../entrada")); }
-    QString log() const { return m_db.pastaAplicacao() + u'/' + ArquivosLog::Fidelidade; }
+    QString log() const { return CaminhoLog(m_db, ArquivosLog::Fidelidade); }
 
     bool cliente(qint64 codigo, const QString& nome, const QString& cpf, const QString& cartaoAntigo = QString())
     {
@@ -95,26 +91,20 @@ private:
                 .arg(nome, cpf, cartaoAntigo.isNull() ? QStringLiteral("NULL") : u'\'' + cartaoAntigo + u'\''));
     }
 
-    bool cartao(qint64 codigo, const QString& numero, qint64 controle)
+    bool cartao(qint64 codigo, const QString& numero, qint64 controle) { return InserirCartao(m_db, codigo, numero, controle); }
+
+    // The lines as the file of one run of the load `tipo`.
+    EntradaTrabalho entrada(TipoImportacao tipo, const QStringList& linhas, const OpcoesImportacao& opcoes = {})
     {
-        return m_db.executar(QStringLiteral("INSERT INTO RC_CLI_FIDELI_CARTAO (CD_EMP, CD_CLI, NR_CARTAO, NR_CONTROLE_CARTAO) "
-                                            "VALUES (1, %1, '%2', %3)")
-                                 .arg(codigo)
-                                 .arg(numero)
-                                 .arg(controle));
+        return {tipo, PastaEntrada(m_db), {{QStringLiteral("clientes.txt"), linhas}}, opcoes};
     }
 
     void rodar(TipoImportacao tipo, const QStringList& linhas, EstadoExecucao& estado, PainelTeste& painel,
                bool validarCartao = false)
     {
-        GravarEntrada(pastaEntrada(), QStringLiteral("clientes.txt"), linhas);
         OpcoesImportacao opcoes;
-        opcoes.pasta = pastaEntrada();
-        opcoes.arquivos = QStringList{QStringLiteral("clientes.txt")};
         opcoes.validarCartaoExiste = validarCartao;
-        std::unique_ptr<TrabalhoImportacao> trabalho = CriarTrabalho(tipo);
-        QVERIFY(trabalho);
-        trabalho->executar(opcoes, estado, painel);
+        RodarTrabalho(entrada(tipo, linhas, opcoes), painel, estado);
     }
 
     void rodar(const QStringList& linhas, bool validarCartao = false)
@@ -350,9 +340,9 @@ private slots:
         QByteArray linha = campos[0].toLatin1() + '#' + nome;
         for (qsizetype i = 2; i < campos.size(); ++i)
             linha += '#' + campos[i].toLatin1();
-        GravarBytes(pastaEntrada(), QStringLiteral("clientes.txt"), linha + "\r\n");
+        GravarBytes(PastaEntrada(m_db), QStringLiteral("clientes.txt"), linha + "\r\n");
         OpcoesImportacao opcoes;
-        opcoes.pasta = pastaEntrada();
+        opcoes.pasta = PastaEntrada(m_db);
         opcoes.arquivos = QStringList{QStringLiteral("clientes.txt")};
         PainelTeste painel;
         EstadoExecucao estado;
@@ -1340,27 +1330,24 @@ private slots:
     {
         QVERIFY(preparar(QStringLiteral("SQLITE")));
         OperadorTeste op;
-        GravarEntrada(pastaEntrada(), QStringLiteral("clientes.txt"),
-                      {QStringLiteral("9999999999999999999#NOVO#111.444.777-35#ouro"), CartaoAna + QStringLiteral("#ANA#%1#").arg(CpfAna)});
-        SqlServerSimulado sim;
-        sim.responderValor(QStringLiteral("^Select CD_CID From GLB_CID"), 8105);
-        sim.responderValor(QStringLiteral("^SELECT GETDATE\\(\\)"), QDateTime(QDate(2024, 5, 20), QTime(10, 30)));
-        sim.responderValor(QStringLiteral("Max\\(CD_CLI\\)"), 41);
-        sim.responderValor(QStringLiteral("From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '1111111111111111111'"), 100);
-        sim.recusar(QStringLiteral("^Insert Into RC_CLI\\("),
-                    QStringLiteral("Transaction (Process ID 52) was deadlocked on lock resources with another process and has "
-                                   "been chosen as the deadlock victim. Rerun the transaction."),
-                    1);
-        OpcoesImportacao opcoes;
-        opcoes.pasta = pastaEntrada();
-        opcoes.arquivos = QStringList{QStringLiteral("clientes.txt")};
         PainelTeste painel;
-        EstadoExecucao estado;
-        CriarTrabalho(TipoImportacao::FidelidadeParcial)->executar(opcoes, estado, painel);
+        const QStringList c = RodarNoSqlServer(
+            entrada(TipoImportacao::FidelidadeParcial,
+                    {QStringLiteral("9999999999999999999#NOVO#111.444.777-35#ouro"), CartaoAna + QStringLiteral("#ANA#%1#").arg(CpfAna)}),
+            [](SqlServerSimulado& sim) {
+                sim.responderValor(QStringLiteral("^Select CD_CID From GLB_CID"), 8105);
+                sim.responderValor(QStringLiteral("^SELECT GETDATE\\(\\)"), QDateTime(QDate(2024, 5, 20), QTime(10, 30)));
+                sim.responderValor(QStringLiteral("Max\\(CD_CLI\\)"), 41);
+                sim.responderValor(QStringLiteral("From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '1111111111111111111'"), 100);
+                sim.recusar(QStringLiteral("^Insert Into RC_CLI\\("),
+                            QStringLiteral("Transaction (Process ID 52) was deadlocked on lock resources with another process and has "
+                                           "been chosen as the deadlock victim. Rerun the transaction."),
+                            1);
+            },
+            painel);
         QVERIFY(op.dialogos.isEmpty());
-        QVERIFY2(!QFile::exists(log()), qPrintable(LinhasLog(log()).join(u'\n') + u'\n' + sim.comandos.join(u'\n')));
+        QVERIFY2(!QFile::exists(log()), qPrintable(LinhasLog(log()).join(u'\n') + u'\n' + c.join(u'\n')));
         QCOMPARE(painel.infos.last(), QStringLiteral("Processo concluído."));
-        const QStringList& c = sim.comandos;
         QCOMPARE(c.filter(QRegularExpression(QStringLiteral("^Insert Into RC_CLI\\("))).size(), 2);
         const qsizetype primeiro = c.indexOf(QRegularExpression(QStringLiteral("Insert Into RC_CLI\\(.*")));
         const qsizetype desfeito = c.indexOf(QStringLiteral("ROLLBACK TRANSACTION"), primeiro);
@@ -1387,22 +1374,19 @@ private slots:
             if (i % 2)
                 linhas << QStringLiteral("   ");
         }
-        GravarEntrada(pastaEntrada(), QStringLiteral("clientes.txt"), linhas);
-        SqlServerSimulado sim;
-        sim.responderValor(QStringLiteral("^Select CD_CID From GLB_CID"), 8327);
-        sim.responderValor(QStringLiteral("^SELECT GETDATE\\(\\)"), QDateTime(QDate(2024, 5, 20), QTime(10, 30)));
-        sim.responderValor(QStringLiteral("Max\\(CD_CLI\\)"), 41);
-        OpcoesImportacao opcoes;
-        opcoes.pasta = pastaEntrada();
-        opcoes.arquivos = QStringList{QStringLiteral("clientes.txt")};
         PainelTeste painel;
-        EstadoExecucao estado;
         Global().Conexao.definirLinhasPorTransacao(3);
-        CriarTrabalho(TipoImportacao::FidelidadeParcial)->executar(opcoes, estado, painel);
+        const QStringList c = RodarNoSqlServer(entrada(TipoImportacao::FidelidadeParcial, linhas),
+                                               [](SqlServerSimulado& sim) {
+                                                   sim.responderValor(QStringLiteral("^Select CD_CID From GLB_CID"), 8327);
+                                                   sim.responderValor(QStringLiteral("^SELECT GETDATE\\(\\)"),
+                                                                      QDateTime(QDate(2024, 5, 20), QTime(10, 30)));
+                                                   sim.responderValor(QStringLiteral("Max\\(CD_CLI\\)"), 41);
+                                               },
+                                               painel);
         Global().Conexao.definirLinhasPorTransacao(LinhasPorTransacaoPadrao);
         QVERIFY(op.dialogos.isEmpty());
         QCOMPARE(painel.infos.last(), QStringLiteral("Processo concluído."));
-        const QStringList& c = sim.comandos;
         QCOMPARE(c.count(QStringLiteral("COMMIT TRANSACTION")), 2);
         QCOMPARE(c.filter(QStringLiteral("FROM RC_CLI_FIDELI_CARTAO T WHERE T.NR_CARTAO IN")).size(), 2);
         QCOMPARE(c.filter(QRegularExpression(QStringLiteral("^Insert Into RC_CLI\\("))).size(), 6);
@@ -1416,23 +1400,20 @@ private slots:
     {
         QVERIFY(preparar(QStringLiteral("SQLITE")));
         OperadorTeste op;
-        GravarEntrada(pastaEntrada(), QStringLiteral("clientes.txt"),
-                      {CartaoAna + QStringLiteral("#ANA#%1#").arg(CpfAna), QStringLiteral("9999999999999999999#NOVO##ouro")});
-        SqlServerSimulado sim;
-        sim.recusar(QStringLiteral("Max\\(CD_CLI\\)"), QStringLiteral("Lock request time out period exceeded."), 1);
-        sim.responderValor(QStringLiteral("^Select CD_CID From GLB_CID"), 8327);
-        sim.responderValor(QStringLiteral("^SELECT GETDATE\\(\\)"), QDateTime(QDate(2024, 5, 20), QTime(10, 30)));
-        sim.responderValor(QStringLiteral("Max\\(CD_CLI\\)"), 41);
-        sim.responderValor(QStringLiteral("From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '1111111111111111111'"), 100);
-        OpcoesImportacao opcoes;
-        opcoes.pasta = pastaEntrada();
-        opcoes.arquivos = QStringList{QStringLiteral("clientes.txt")};
         PainelTeste painel;
-        EstadoExecucao estado;
-        CriarTrabalho(TipoImportacao::FidelidadeParcial)->executar(opcoes, estado, painel);
+        const QStringList c = RodarNoSqlServer(
+            entrada(TipoImportacao::FidelidadeParcial,
+                    {CartaoAna + QStringLiteral("#ANA#%1#").arg(CpfAna), QStringLiteral("9999999999999999999#NOVO##ouro")}),
+            [](SqlServerSimulado& sim) {
+                sim.recusar(QStringLiteral("Max\\(CD_CLI\\)"), QStringLiteral("Lock request time out period exceeded."), 1);
+                sim.responderValor(QStringLiteral("^Select CD_CID From GLB_CID"), 8327);
+                sim.responderValor(QStringLiteral("^SELECT GETDATE\\(\\)"), QDateTime(QDate(2024, 5, 20), QTime(10, 30)));
+                sim.responderValor(QStringLiteral("Max\\(CD_CLI\\)"), 41);
+                sim.responderValor(QStringLiteral("From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '1111111111111111111'"), 100);
+            },
+            painel);
         QVERIFY(op.dialogos.isEmpty());
         QCOMPARE(painel.infos.last(), QStringLiteral("Processo concluído."));
-        const QStringList& c = sim.comandos;
         const QRegularExpression maximo(QStringLiteral("Max\\(CD_CLI\\)"));
         QCOMPARE(c.filter(maximo).size(), 2);
         // Read ahead before the lines' own look-ups, then by the new
@@ -1459,22 +1440,20 @@ private slots:
         QFETCH(QStringList, esperados);
         QVERIFY(preparar(QStringLiteral("SQLITE")));
         OperadorTeste op;
-        GravarEntrada(pastaEntrada(), QStringLiteral("clientes.txt"), linhas);
-        SqlServerSimulado sim;
-        sim.responderValor(QStringLiteral("^Select CD_PRECO_CLAS_CLIENTE From EST_PROD_PRECO_DESC_CLAS_CLIENTE"), 5);
-        sim.responderValor(QStringLiteral("^Select CD_CID From GLB_CID"), 8105);
-        sim.responderValor(QStringLiteral("^SELECT GETDATE\\(\\)"), QDateTime(QDate(2024, 5, 20), QTime(10, 30)));
-        sim.responderValor(QStringLiteral("Max\\(CD_CLI\\)"), 41);
-        sim.responderValor(QStringLiteral("From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '1111111111111111111'"), 100);
-        OpcoesImportacao opcoes;
-        opcoes.pasta = pastaEntrada();
-        opcoes.arquivos = QStringList{QStringLiteral("clientes.txt")};
         PainelTeste painel;
-        EstadoExecucao estado;
-        CriarTrabalho(TipoImportacao(tipo))->executar(opcoes, estado, painel);
-        QCOMPARE(sim.comandos, esperados);
+        const QStringList comandos = RodarNoSqlServer(
+            entrada(TipoImportacao(tipo), linhas),
+            [](SqlServerSimulado& sim) {
+                sim.responderValor(QStringLiteral("^Select CD_PRECO_CLAS_CLIENTE From EST_PROD_PRECO_DESC_CLAS_CLIENTE"), 5);
+                sim.responderValor(QStringLiteral("^Select CD_CID From GLB_CID"), 8105);
+                sim.responderValor(QStringLiteral("^SELECT GETDATE\\(\\)"), QDateTime(QDate(2024, 5, 20), QTime(10, 30)));
+                sim.responderValor(QStringLiteral("Max\\(CD_CLI\\)"), 41);
+                sim.responderValor(QStringLiteral("From RC_CLI_FIDELI_CARTAO Where NR_CARTAO = '1111111111111111111'"), 100);
+            },
+            painel);
+        QCOMPARE(comandos, esperados);
         QVERIFY(op.dialogos.isEmpty());
-        const QStringList falhas = VerificarTsql(ComandosSemTransacao(sim.comandos));
+        const QStringList falhas = VerificarTsql(ComandosSemTransacao(comandos));
         QVERIFY2(falhas.isEmpty(), qPrintable(falhas.join(u'\n')));
     }
 };

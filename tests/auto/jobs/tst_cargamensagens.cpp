@@ -14,7 +14,7 @@
 #include "support/bancoteste.h"
 #include "support/operadorteste.h"
 #include "support/ourosql.h"
-#include "support/sqlserversimulado.h"
+#include "support/trabalhosqlserver.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -77,11 +77,8 @@ private:
     // from before the run.
     bool preparar(const QString& produto)
     {
-        if (!m_db.criar(produto)) {
-            qWarning("%s", qPrintable(m_db.erro()));
+        if (!PrepararBancoTrabalho(m_db, produto))
             return false;
-        }
-        Global().CodigoUsuario = 7;
         return cliente(50, QStringLiteral("'555'")) && convenio(7, 50) && cliente(900) && membro(7, 900, QStringLiteral("'00000123'"))
             && m_db.executar(QStringLiteral("UPDATE RC_CLI SET OBS = 'de antes' WHERE CD_CLI = 900"));
     }
@@ -107,15 +104,14 @@ private:
                                  .arg(matricula));
     }
 
-    QString pastaEntrada() const { return QDir::cleanPath(m_db.pastaAplicacao() + QStringLiteral("/../entrada")); }
-    QString log() const { return m_db.pastaAplicacao() + u'/' + ArquivosLog::Mensagem; }
+    QString log() const { return CaminhoLog(m_db, ArquivosLog::Mensagem); }
 
     QVariant obs(qint64 cliente) { return m_db.valor(QStringLiteral("SELECT OBS FROM RC_CLI WHERE CD_CLI = %1").arg(cliente)); }
 
     void rodarArquivos(const QStringList& arquivos, EstadoExecucao& estado, PainelTeste& painel)
     {
         OpcoesImportacao opcoes;
-        opcoes.pasta = pastaEntrada();
+        opcoes.pasta = PastaEntrada(m_db);
         opcoes.arquivos = arquivos;
         std::unique_ptr<TrabalhoImportacao> trabalho = CriarTrabalho(TipoImportacao::Mensagens);
         QVERIFY(trabalho);
@@ -124,7 +120,7 @@ private:
 
     void rodar(const QStringList& linhas, EstadoExecucao& estado, PainelTeste& painel)
     {
-        GravarEntrada(pastaEntrada(), Arquivo, linhas);
+        GravarEntrada(PastaEntrada(m_db), Arquivo, linhas);
         rodarArquivos({Arquivo}, estado, painel);
     }
 
@@ -519,8 +515,8 @@ private slots:
         QFETCH(QString, produto);
         QVERIFY(preparar(produto));
         OperadorTeste op;
-        GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"), {QStringLiteral("555#123#Um"), QStringLiteral("#1")});
-        GravarEntrada(pastaEntrada(), QStringLiteral("b.txt"), {QStringLiteral("555#123#Dois"), QStringLiteral("#1")});
+        GravarEntrada(PastaEntrada(m_db), QStringLiteral("a.txt"), {QStringLiteral("555#123#Um"), QStringLiteral("#1")});
+        GravarEntrada(PastaEntrada(m_db), QStringLiteral("b.txt"), {QStringLiteral("555#123#Dois"), QStringLiteral("#1")});
         PainelTeste painel;
         EstadoExecucao estado;
         rodarArquivos({QStringLiteral("a.txt"), QStringLiteral("b.txt")}, estado, painel);
@@ -543,7 +539,7 @@ private slots:
         QFETCH(QString, produto);
         QVERIFY(preparar(produto));
         OperadorTeste op;
-        GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"), {QStringLiteral("555#123#Um")});
+        GravarEntrada(PastaEntrada(m_db), QStringLiteral("a.txt"), {QStringLiteral("555#123#Um")});
         PainelTeste painel;
         EstadoExecucao estado;
         rodarArquivos({QStringLiteral("a.txt"), QStringLiteral("nao-existe.txt")}, estado, painel);
@@ -605,15 +601,15 @@ private slots:
         const QStringList b{QStringLiteral("555#124#A"), QStringLiteral("555#123#Tres"), QStringLiteral("#x"), QStringLiteral("555#124#B")};
         QStringList arquivos;
         if (doisArquivos) {
-            GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"), a);
-            GravarEntrada(pastaEntrada(), QStringLiteral("b.txt"), b);
+            GravarEntrada(PastaEntrada(m_db), QStringLiteral("a.txt"), a);
+            GravarEntrada(PastaEntrada(m_db), QStringLiteral("b.txt"), b);
             arquivos = {QStringLiteral("a.txt"), QStringLiteral("b.txt")};
         } else {
-            GravarEntrada(pastaEntrada(), QStringLiteral("b.txt"), a + b);
+            GravarEntrada(PastaEntrada(m_db), QStringLiteral("b.txt"), a + b);
             arquivos = {QStringLiteral("b.txt")};
         }
         OpcoesImportacao opcoes;
-        opcoes.pasta = pastaEntrada();
+        opcoes.pasta = PastaEntrada(m_db);
         opcoes.arquivos = arquivos;
         opcoes.diario = true;
         opcoes.decidirRepeticao = [](const QString&, const SituacaoDiario&) { return DecisaoRepeticao::Retomar; };
@@ -730,45 +726,44 @@ private slots:
     void sqlServer()
     {
         QFETCH(bool, adiante);
-        QVERIFY(m_db.criar(QStringLiteral("SQLITE")));
-        Global().CodigoUsuario = 7;
+        QVERIFY(PrepararBancoTrabalho(m_db, QStringLiteral("SQLITE")));
         OperadorTeste op;
-        QStringList comandos;
+        OpcoesImportacao opcoes;
+        opcoes.diario = true;
+        PainelTeste painel;
+        QStringList comandos = RodarNoSqlServer(
+            {TipoImportacao::Mensagens,
+             PastaEntrada(m_db),
+             {{QStringLiteral("a.txt"),
+               {QStringLiteral("555#123#Bom dia"), QStringLiteral("55.5#0000a1'2#Ligar já"), QStringLiteral("777#1#x"),
+                QStringLiteral("777#1#x")}},
+              {QStringLiteral("b.txt"), {QStringLiteral("555#123#Boa tarde")}}},
+             opcoes},
+            [adiante](SqlServerSimulado& sim) {
+                if (adiante) {
+                    sim.responder(QStringLiteral("^SELECT 0 AS KIVO_N, RC_CLI_CONV.CD_CONV FROM .*CGC_CPF = '555'"),
+                                  {QStringLiteral("KIVO_N"), QStringLiteral("CD_CONV")}, {{0, 7}});
+                    sim.responder(QStringLiteral("^SELECT K.KIVO_N, M.CD_CLI FROM \\(VALUES \\(0,7,'00000123'\\),"),
+                                  {QStringLiteral("KIVO_N"), QStringLiteral("CD_CLI")}, {{5, 900}});
+                    sim.responder(QStringLiteral("^SELECT 0 AS KIVO_N, MIN\\(CD_CLI\\) FROM RC_CLI_CONV_RC_CLI .*'0000A1''2'"),
+                                  {QStringLiteral("KIVO_N"), QStringLiteral("MIN")}, {{0, 901}});
+                    sim.responder(QStringLiteral("^SELECT K.KIVO_N, M.CD_CLI FROM \\(VALUES \\(0,12,1,900\\),\\(1,12,1,901\\)\\)"),
+                                  {QStringLiteral("KIVO_N"), QStringLiteral("CD_CLI")}, {{1, 901}});
+                    sim.responder(QStringLiteral("^SELECT K.KIVO_N, M.CD_CLI FROM \\(VALUES \\(0,13,1,900\\)\\)"),
+                                  {QStringLiteral("KIVO_N"), QStringLiteral("CD_CLI")}, {{0, 900}});
+                }
+                sim.responder(QStringLiteral("From RC_CLI_CONV INNER JOIN RC_CLI .* Where RC_CLI.CGC_CPF = '555'$"),
+                              {QStringLiteral("CD_CONV")}, {{7}});
+                sim.responderValorUmaVez(QStringLiteral("Max\\(ID\\) as UltCod FROM KIVO_IMPORTACAO$"), 11);
+                sim.responderValor(QStringLiteral("Max\\(ID\\) as UltCod FROM KIVO_IMPORTACAO$"), 12);
+                sim.responderValor(QStringLiteral("From RC_CLI_CONV_RC_CLI .*IN \\('00000123'"), 900);
+                sim.responderValor(QStringLiteral("From RC_CLI_CONV_RC_CLI .*IN \\('0000A1''2'"), 901);
+                sim.responderValor(QStringLiteral("From KIVO_IMPORTACAO_MENSAGEM Where ID = 12 AND CD_EMP = 1 AND CD_CLI = 901$"), 901);
+                sim.responderValor(QStringLiteral("From KIVO_IMPORTACAO_MENSAGEM Where ID = 13 AND CD_EMP = 1 AND CD_CLI = 900$"), 900);
+            },
+            painel);
+        QCOMPARE(painel.infos.last(), QStringLiteral("Processo concluído."));
         {
-            SqlServerSimulado sim;
-            if (adiante) {
-                sim.responder(QStringLiteral("^SELECT 0 AS KIVO_N, RC_CLI_CONV.CD_CONV FROM .*CGC_CPF = '555'"),
-                              {QStringLiteral("KIVO_N"), QStringLiteral("CD_CONV")}, {{0, 7}});
-                sim.responder(QStringLiteral("^SELECT K.KIVO_N, M.CD_CLI FROM \\(VALUES \\(0,7,'00000123'\\),"),
-                              {QStringLiteral("KIVO_N"), QStringLiteral("CD_CLI")}, {{5, 900}});
-                sim.responder(QStringLiteral("^SELECT 0 AS KIVO_N, MIN\\(CD_CLI\\) FROM RC_CLI_CONV_RC_CLI .*'0000A1''2'"),
-                              {QStringLiteral("KIVO_N"), QStringLiteral("MIN")}, {{0, 901}});
-                sim.responder(QStringLiteral("^SELECT K.KIVO_N, M.CD_CLI FROM \\(VALUES \\(0,12,1,900\\),\\(1,12,1,901\\)\\)"),
-                              {QStringLiteral("KIVO_N"), QStringLiteral("CD_CLI")}, {{1, 901}});
-                sim.responder(QStringLiteral("^SELECT K.KIVO_N, M.CD_CLI FROM \\(VALUES \\(0,13,1,900\\)\\)"),
-                              {QStringLiteral("KIVO_N"), QStringLiteral("CD_CLI")}, {{0, 900}});
-            }
-            sim.responder(QStringLiteral("From RC_CLI_CONV INNER JOIN RC_CLI .* Where RC_CLI.CGC_CPF = '555'$"),
-                          {QStringLiteral("CD_CONV")}, {{7}});
-            sim.responderValorUmaVez(QStringLiteral("Max\\(ID\\) as UltCod FROM KIVO_IMPORTACAO$"), 11);
-            sim.responderValor(QStringLiteral("Max\\(ID\\) as UltCod FROM KIVO_IMPORTACAO$"), 12);
-            sim.responderValor(QStringLiteral("From RC_CLI_CONV_RC_CLI .*IN \\('00000123'"), 900);
-            sim.responderValor(QStringLiteral("From RC_CLI_CONV_RC_CLI .*IN \\('0000A1''2'"), 901);
-            sim.responderValor(QStringLiteral("From KIVO_IMPORTACAO_MENSAGEM Where ID = 12 AND CD_EMP = 1 AND CD_CLI = 901$"), 901);
-            sim.responderValor(QStringLiteral("From KIVO_IMPORTACAO_MENSAGEM Where ID = 13 AND CD_EMP = 1 AND CD_CLI = 900$"), 900);
-            GravarEntrada(pastaEntrada(), QStringLiteral("a.txt"),
-                          {QStringLiteral("555#123#Bom dia"), QStringLiteral("55.5#0000a1'2#Ligar já"), QStringLiteral("777#1#x"),
-                           QStringLiteral("777#1#x")});
-            GravarEntrada(pastaEntrada(), QStringLiteral("b.txt"), {QStringLiteral("555#123#Boa tarde")});
-            OpcoesImportacao opcoes;
-            opcoes.pasta = pastaEntrada();
-            opcoes.arquivos = {QStringLiteral("a.txt"), QStringLiteral("b.txt")};
-            opcoes.diario = true;
-            PainelTeste painel;
-            EstadoExecucao estado;
-            CriarTrabalho(TipoImportacao::Mensagens)->executar(opcoes, estado, painel);
-            comandos = sim.comandos;
-            QCOMPARE(painel.infos.last(), QStringLiteral("Processo concluído."));
             const QStringList falhas = VerificarTsql(ComandosSemTransacao(comandos));
             QVERIFY2(falhas.isEmpty(), qPrintable(falhas.join(u'\n')));
         }

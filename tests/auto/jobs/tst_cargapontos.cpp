@@ -5,6 +5,7 @@
 #include "apoiotrabalhos.h"
 
 #include "db/configuracao.h"
+#include "db/cp1252.h"
 #include "db/estado.h"
 #include "db/ini.h"
 #include "db/logsistema.h"
@@ -49,34 +50,13 @@ class TestCargaPontos : public QObject {
 private:
     BancoTeste m_db;
 
-    bool preparar(const QString& produto)
-    {
-        if (!m_db.criar(produto)) {
-            qWarning("%s", qPrintable(m_db.erro()));
-            return false;
-        }
-        Global().CodigoUsuario = 7;
-        return true;
-    }
-
-    QString pastaEntrada() const { return QDir::cleanPath(m_db.pastaAplicacao() + QStringLiteral("/../entrada")); }
-    QString log() const { return m_db.pastaAplicacao() + u'/' + ArquivosLog::Pontos; }
+    QString log() const { return CaminhoLog(m_db, ArquivosLog::Pontos); }
 
     static QString sqlOuNulo(const QVariant& v) { return v.isValid() ? v.toString() : QStringLiteral("NULL"); }
 
-    bool cliente(qint64 codigo, const QString& cartaoAntigo = QString())
-    {
-        return m_db.executar(QStringLiteral("INSERT INTO RC_CLI (CD_EMP, CD_CLI, RZ_CLI, NR_CARTAO_ANTIGO) VALUES (1, %1, 'CLIENTE %1', %2)")
-                                 .arg(codigo)
-                                 .arg(cartaoAntigo.isNull() ? QStringLiteral("NULL") : u'\'' + cartaoAntigo + u'\''));
-    }
-    bool cartao(qint64 codigo, const QString& numero)
-    {
-        return m_db.executar(QStringLiteral("INSERT INTO RC_CLI_FIDELI_CARTAO (CD_EMP, CD_CLI, NR_CARTAO, NR_CONTROLE_CARTAO) "
-                                            "VALUES (1, %1, '%2', %1)")
-                                 .arg(codigo)
-                                 .arg(numero));
-    }
+    bool cliente(qint64 codigo, const QString& cartaoAntigo = QString()) { return InserirCliente(m_db, codigo, cartaoAntigo); }
+    // The card's control number is its customer's code.
+    bool cartao(qint64 codigo, const QString& numero) { return InserirCartao(m_db, codigo, numero, codigo); }
     bool venda(int filial, int codigo, const QString& data, int ecf, const QVariant& cliente, const QVariant& situacao = 0)
     {
         return m_db.executar(QStringLiteral("INSERT INTO PDV_VD (CD_EMP, CD_FILIAL, CD_VD, DT_VD, NR_ECF, CD_CLI, ST_VD) "
@@ -122,13 +102,7 @@ private:
 
     void rodar(const QStringList& linhas, EstadoExecucao& estado, PainelTeste& painel)
     {
-        GravarEntrada(pastaEntrada(), QStringLiteral("pontos.txt"), linhas);
-        OpcoesImportacao opcoes;
-        opcoes.pasta = pastaEntrada();
-        opcoes.arquivos = QStringList{QStringLiteral("pontos.txt")};
-        std::unique_ptr<TrabalhoImportacao> trabalho = CriarTrabalho(TipoImportacao::Pontos);
-        QVERIFY(trabalho);
-        trabalho->executar(opcoes, estado, painel);
+        RodarTrabalho({TipoImportacao::Pontos, PastaEntrada(m_db), {{QStringLiteral("pontos.txt"), linhas}}}, painel, estado);
     }
 
     // The worked example's data: card 777 of customer 900 (current card
@@ -140,24 +114,6 @@ private:
             && item(12, 5001, 1, 10, QStringLiteral("12.34")) && item(12, 5001, 2, 11, QStringLiteral("0.02"));
     }
 
-    bool triggerRecusando(const QString& tabela, const QString& momento, const QString& condicao)
-    {
-        if (m_db.ehPostgres()) {
-            return m_db.executar(QStringLiteral("CREATE FUNCTION FN_RECUSA() RETURNS trigger AS $$ BEGIN IF %1 THEN "
-                                                "RAISE EXCEPTION 'recusado pelo teste'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql")
-                                     .arg(condicao))
-                && m_db.executar(QStringLiteral("CREATE TRIGGER TG_RECUSA BEFORE %1 ON %2 FOR EACH ROW EXECUTE FUNCTION FN_RECUSA()")
-                                     .arg(momento, tabela));
-        }
-        return m_db.executar(QStringLiteral("CREATE TRIGGER TG_RECUSA BEFORE %1 ON %2 WHEN %3 BEGIN SELECT RAISE(ABORT, 'recusado pelo teste'); END")
-                                 .arg(momento, tabela, condicao));
-    }
-    bool retirarTrigger(const QString& tabela)
-    {
-        return m_db.executar(m_db.ehPostgres() ? QStringLiteral("DROP TRIGGER TG_RECUSA ON ") + tabela
-                                               : QStringLiteral("DROP TRIGGER TG_RECUSA"));
-    }
-
 private slots:
     void cleanup() { m_db.destruir(); }
 
@@ -165,7 +121,7 @@ private slots:
     void exemploResolvido()
     {
         QFETCH(QString, produto);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(exemplo());
         PainelTeste painel;
@@ -202,7 +158,7 @@ private slots:
         QFETCH(QString, produto);
         QFETCH(QString, data);
         QFETCH(QList<Credito>, esperado);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(cliente(321));
         QVERIFY(cartao(321, QStringLiteral("555")));
@@ -258,7 +214,7 @@ private slots:
         QFETCH(QString, valorPorPonto);
         QFETCH(qint64, centesimos);
         QFETCH(QString, literal);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(cliente(321));
         QVERIFY(cartao(321, QStringLiteral("555")));
@@ -305,7 +261,7 @@ private slots:
         QFETCH(QString, produto);
         QFETCH(int, clienteVenda);
         QFETCH(QString, ocorrencia);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(cliente(321));
         QVERIFY(cartao(321, QStringLiteral("555")));
@@ -333,7 +289,7 @@ private slots:
     void mesmaVendaNoGrupo()
     {
         QFETCH(QString, produto);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(cliente(321) && cartao(321, QStringLiteral("555")));
         QVERIFY(cliente(322) && cartao(322, QStringLiteral("666")));
@@ -361,7 +317,7 @@ private slots:
     void mesmaVendaDepoisDaConfirmacao()
     {
         QFETCH(QString, produto);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(exemplo());
         QVERIFY(venda(13, 6001, QStringLiteral("2008-11-05"), 48, 1));
@@ -385,7 +341,7 @@ private slots:
     void reexecucao()
     {
         QFETCH(QString, produto);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(exemplo());
         QVERIFY(item(12, 5001, 3, 12, QStringLiteral("5.00")));
@@ -429,7 +385,7 @@ private slots:
         QFETCH(QString, campo);
         QFETCH(QString, noLog);
         QFETCH(QString, ocorrencia);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         PainelTeste painel;
         EstadoExecucao estado;
@@ -459,7 +415,7 @@ private slots:
         QFETCH(QString, produto);
         QFETCH(QString, cartao);
         QFETCH(int, cliente);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(this->cliente(100, QStringLiteral("111")));
         QVERIFY(this->cliente(200));
@@ -504,7 +460,7 @@ private slots:
         QFETCH(QString, produto);
         QFETCH(QString, linha);
         QFETCH(QString, ocorrencia);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(cliente(321));
         QVERIFY(cartao(321, QStringLiteral("555")));
@@ -534,7 +490,7 @@ private slots:
     void linhaCurta()
     {
         QFETCH(QString, produto);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(exemplo());
         PainelTeste painel;
@@ -568,7 +524,7 @@ private slots:
         QFETCH(QVariant, cliente);
         QFETCH(QVariant, situacao);
         QFETCH(bool, falha);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(exemplo());
         QVERIFY(venda(12, 6000, QStringLiteral("2008-11-06"), 48, cliente, situacao));
@@ -604,7 +560,7 @@ private slots:
     void falhaNaConsultaDosItens()
     {
         QFETCH(QString, produto);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(exemplo());
         QVERIFY(m_db.executar(QStringLiteral("DROP TABLE PDV_VD_IT_FIDELI_CARTAO")));
@@ -632,7 +588,7 @@ private slots:
     void consultaDosItensForaDoLogDeConsultas()
     {
         QFETCH(QString, produto);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(exemplo());
         QVERIFY(GravarIni(Ini::SecaoOutros, Ini::GerarLogConsulta, QStringLiteral("1"), m_db.arquivoIni()));
@@ -655,11 +611,12 @@ private slots:
     void insercaoRecusada()
     {
         QFETCH(QString, produto);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(exemplo());
         QVERIFY(item(12, 5001, 3, 12, QStringLiteral("5.00")));
-        QVERIFY(triggerRecusando(QStringLiteral("PDV_VD_IT_FIDELI_CARTAO"), QStringLiteral("INSERT"), QStringLiteral("NEW.CD_IT = 2")));
+        QVERIFY(RecusarGravacao(m_db, QStringLiteral("TG_RECUSA"), QStringLiteral("PDV_VD_IT_FIDELI_CARTAO"),
+                                QStringLiteral("NEW.CD_IT = 2")));
         // Item 2 of 0.02 earns nothing and is skipped: make it earn.
         QVERIFY(m_db.executar(QStringLiteral("UPDATE PDV_VD_IT SET TOT_IT = 1.00 WHERE CD_IT = 2")));
         {
@@ -670,7 +627,7 @@ private slots:
             QCOMPARE(LinhasLog(log()), QStringList{QStringLiteral("12\t0\t777\t05/11/2008\t0\t47\tErro ao Gravar pontos da venda")});
             QCOMPARE(painel.infos.last(), QStringLiteral("Processo concluído."));
         }
-        QVERIFY(retirarTrigger(QStringLiteral("PDV_VD_IT_FIDELI_CARTAO")));
+        QVERIFY(AceitarGravacao(m_db, QStringLiteral("TG_RECUSA"), QStringLiteral("PDV_VD_IT_FIDELI_CARTAO")));
         PainelTeste painel;
         EstadoExecucao estado;
         rodar({LinhaExemplo}, estado, painel);
@@ -689,7 +646,7 @@ private slots:
     void vendasDoGrupo()
     {
         QFETCH(QString, produto);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(exemplo());
         QVERIFY(venda(13, 6001, QStringLiteral("2010-05-11"), 48, 1));
@@ -711,10 +668,11 @@ private slots:
     void alteracaoRecusada()
     {
         QFETCH(QString, produto);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(exemplo());
-        QVERIFY(triggerRecusando(QStringLiteral("PDV_VD"), QStringLiteral("UPDATE"), QStringLiteral("NEW.CD_CLI <> OLD.CD_CLI")));
+        QVERIFY(RecusarGravacao(m_db, QStringLiteral("TG_RECUSA"), QStringLiteral("PDV_VD"), QStringLiteral("NEW.CD_CLI <> OLD.CD_CLI"),
+                                QStringLiteral("UPDATE")));
         PainelTeste painel;
         EstadoExecucao estado;
         rodar({LinhaExemplo, QStringLiteral("12#0#777#5/11#0#48")}, estado, painel);
@@ -736,13 +694,13 @@ private slots:
     void alteracaoRecusadaNoGrupo()
     {
         QFETCH(QString, produto);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(exemplo());
         QVERIFY(venda(13, 6001, QStringLiteral("2008-11-05"), 48, 2611));
         QVERIFY(item(13, 6001, 1, 20, QStringLiteral("10.00")));
-        QVERIFY(triggerRecusando(QStringLiteral("PDV_VD"), QStringLiteral("UPDATE"),
-                                 QStringLiteral("NEW.CD_CLI <> OLD.CD_CLI AND NEW.CD_VD = 5001")));
+        QVERIFY(RecusarGravacao(m_db, QStringLiteral("TG_RECUSA"), QStringLiteral("PDV_VD"),
+                                QStringLiteral("NEW.CD_CLI <> OLD.CD_CLI AND NEW.CD_VD = 5001"), QStringLiteral("UPDATE")));
         PainelTeste painel;
         EstadoExecucao estado;
         rodar({LinhaExemplo, QStringLiteral("13#0#777#05/11/2008#0#48")}, estado, painel);

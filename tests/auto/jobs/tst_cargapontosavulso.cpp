@@ -28,44 +28,15 @@ class TestCargaPontosAvulso : public QObject {
 private:
     BancoTeste m_db;
 
-    bool preparar(const QString& produto)
-    {
-        if (!m_db.criar(produto)) {
-            qWarning("%s", qPrintable(m_db.erro()));
-            return false;
-        }
-        Global().CodigoUsuario = 7;
-        return true;
-    }
+    QString log() const { return CaminhoLog(m_db, ArquivosLog::PontosAvulso); }
 
-    QString pastaEntrada() const { return QDir::cleanPath(m_db.pastaAplicacao() + QStringLiteral("/../entrada")); }
-    QString log() const { return m_db.pastaAplicacao() + u'/' + ArquivosLog::PontosAvulso; }
+    bool cliente(qint64 codigo, const QString& cartaoAntigo = QString()) { return InserirCliente(m_db, codigo, cartaoAntigo); }
 
-    bool cliente(qint64 codigo, const QString& cartaoAntigo = QString())
-    {
-        return m_db.executar(QStringLiteral("INSERT INTO RC_CLI (CD_EMP, CD_CLI, RZ_CLI, NR_CARTAO_ANTIGO) VALUES (1, %1, 'CLIENTE %1', %2)")
-                                 .arg(codigo)
-                                 .arg(cartaoAntigo.isNull() ? QStringLiteral("NULL") : u'\'' + cartaoAntigo + u'\''));
-    }
-
-    bool cartao(qint64 codigo, const QString& numero, qint64 controle)
-    {
-        return m_db.executar(QStringLiteral("INSERT INTO RC_CLI_FIDELI_CARTAO (CD_EMP, CD_CLI, NR_CARTAO, NR_CONTROLE_CARTAO) "
-                                            "VALUES (1, %1, '%2', %3)")
-                                 .arg(codigo)
-                                 .arg(numero)
-                                 .arg(controle));
-    }
+    bool cartao(qint64 codigo, const QString& numero, qint64 controle) { return InserirCartao(m_db, codigo, numero, controle); }
 
     void rodar(const QStringList& linhas, EstadoExecucao& estado, PainelTeste& painel)
     {
-        GravarEntrada(pastaEntrada(), QStringLiteral("avulso.txt"), linhas);
-        OpcoesImportacao opcoes;
-        opcoes.pasta = pastaEntrada();
-        opcoes.arquivos = QStringList{QStringLiteral("avulso.txt")};
-        std::unique_ptr<TrabalhoImportacao> trabalho = CriarTrabalho(TipoImportacao::PontosAvulso);
-        QVERIFY(trabalho);
-        trabalho->executar(opcoes, estado, painel);
+        RodarTrabalho({TipoImportacao::PontosAvulso, PastaEntrada(m_db), {{QStringLiteral("avulso.txt"), linhas}}}, painel, estado);
     }
 
     QList<Credito> creditos()
@@ -84,7 +55,7 @@ private slots:
     void exemploDoLayout()
     {
         QFETCH(QString, produto);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(cliente(321));
         QVERIFY(cartao(321, QStringLiteral("6392730000000001001"), 1));
@@ -140,7 +111,7 @@ private slots:
         QFETCH(QString, cartao);
         QFETCH(QString, controle);
         QFETCH(int, cliente);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(this->cliente(100, QStringLiteral("111")));
         QVERIFY(this->cliente(200));
@@ -176,7 +147,7 @@ private slots:
     void buscasDoGrupo()
     {
         QFETCH(QString, produto);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(cliente(100, QStringLiteral("5")));
         QVERIFY(cliente(200));
@@ -220,7 +191,7 @@ private slots:
         QFETCH(QString, campo);
         QFETCH(double, pontos);
         QFETCH(QString, literal);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(cliente(321));
         QVERIFY(cartao(321, QStringLiteral("555"), 1));
@@ -254,7 +225,7 @@ private slots:
         QFETCH(QString, pontos);
         QFETCH(QString, motivo);
         QFETCH(QString, excesso);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(cliente(321));
         QVERIFY(cartao(321, QStringLiteral("555"), 1));
@@ -296,7 +267,7 @@ private slots:
         QFETCH(QString, produto);
         QFETCH(QString, campo);
         QFETCH(QString, gravada);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(cliente(321));
         QVERIFY(cartao(321, QStringLiteral("555"), 1));
@@ -319,7 +290,7 @@ private slots:
     void logComLinhasCurtasEDataReescrita()
     {
         QFETCH(QString, produto);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(cliente(321));
         QVERIFY(cartao(321, QStringLiteral("555"), 1));
@@ -350,7 +321,7 @@ private slots:
     void mesmaLinhaDuasVezes()
     {
         QFETCH(QString, produto);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(cliente(321));
         QVERIFY(cartao(321, QStringLiteral("555"), 1));
@@ -366,7 +337,7 @@ private slots:
     void insercaoRecusada()
     {
         QFETCH(QString, produto);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(cliente(321));
         QVERIFY(cartao(321, QStringLiteral("555"), 1));
@@ -393,7 +364,7 @@ private slots:
     void creditoRecusadoNoGrupo()
     {
         QFETCH(QString, produto);
-        QVERIFY(preparar(produto));
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         OperadorTeste op;
         QVERIFY(cliente(321));
         QVERIFY(cartao(321, QStringLiteral("555"), 1));

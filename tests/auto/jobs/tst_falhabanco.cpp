@@ -19,19 +19,6 @@
 
 namespace {
 
-// An operator that breaks the database when a given line is labelled, and
-// answers the error dialog from its queue.
-class OperadorSabotador : public OperadorTeste {
-public:
-    std::function<void()> aoDialogo;
-    QString dialogoErro(const DadosErroDialogo& d) override
-    {
-        if (aoDialogo)
-            aoDialogo();
-        return OperadorTeste::dialogoErro(d);
-    }
-};
-
 class PainelSabotador : public PainelTeste {
 public:
     QString linhaAlvo;
@@ -149,7 +136,7 @@ private slots:
         QFETCH(int, linhasPorTransacao);
         QVERIFY(preparar(produto));
         definirLinhasPorTransacao(linhasPorTransacao);
-        OperadorSabotador op;
+        OperadorTeste op;
         PainelSabotador painel;
         painel.linhaAlvo = TextoLinha(4);
         painel.sabotar = [this] { QVERIFY(DerrubarConexao(m_db)); };
@@ -179,7 +166,7 @@ private slots:
         QFETCH(int, linhasPorTransacao);
         QVERIFY(preparar(produto));
         definirLinhasPorTransacao(linhasPorTransacao);
-        OperadorSabotador op;
+        OperadorTeste op;
         op.respostas << QStringLiteral("REPETIR");
         PainelSabotador painel;
         painel.linhaAlvo = TextoLinha(4);
@@ -345,7 +332,7 @@ private slots:
         definirLinhasPorTransacao(linhasPorTransacao);
         // Pages for the data of the run are taken beforehand, so that
         // "full" means the credits table cannot grow any more.
-        OperadorSabotador op;
+        OperadorTeste op;
         PainelSabotador painel;
         painel.linhaAlvo = TextoLinha(4);
         painel.sabotar = [&] {

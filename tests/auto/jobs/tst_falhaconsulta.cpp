@@ -17,7 +17,7 @@
 #include "jobs/importacao.h"
 #include "support/bancoteste.h"
 #include "support/operadorteste.h"
-#include "support/sqlserversimulado.h"
+#include "support/trabalhosqlserver.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -245,20 +245,6 @@ public:
     ResumoExecucao resumo;
 };
 
-// Answers the error dialog from its queue once `aoDialogo` has run (the
-// database is given back, as an operator would wait for it before
-// answering "Repetir").
-class OperadorFalha : public OperadorTeste {
-public:
-    std::function<void()> aoDialogo;
-    QString dialogoErro(const DadosErroDialogo& d) override
-    {
-        if (aoDialogo)
-            aoDialogo();
-        return OperadorTeste::dialogoErro(d);
-    }
-};
-
 } // namespace
 
 class TestFalhaConsulta : public QObject {
@@ -268,7 +254,6 @@ private:
     BancoTeste m_db;
     QString m_tabelaAusente;
 
-    QString pastaEntrada() const { return QDir::cleanPath(m_db.pastaAplicacao() + QStringLiteral("/../entrada")); }
 
     QStringList resumir(const QString& sql)
     {
@@ -282,17 +267,17 @@ private:
         return r;
     }
 
+    // The case's lines in the input file, as one run of its job.
+    EntradaTrabalho entrada(const CasoTrabalho& caso, OpcoesImportacao opcoes = {})
+    {
+        opcoes.corrigirVinculo = caso.corrigirVinculo;
+        return {caso.tipo, PastaEntrada(m_db), {{Arquivo, caso.linhas}}, opcoes};
+    }
+
     void executar(const CasoTrabalho& caso, PainelFalha& painel)
     {
-        GravarEntrada(pastaEntrada(), Arquivo, caso.linhas);
-        OpcoesImportacao opcoes;
-        opcoes.pasta = pastaEntrada();
-        opcoes.arquivos = QStringList{Arquivo};
-        opcoes.corrigirVinculo = caso.corrigirVinculo;
         EstadoExecucao estado;
-        std::unique_ptr<TrabalhoImportacao> trabalho = CriarTrabalho(caso.tipo);
-        QVERIFY(trabalho);
-        trabalho->executar(opcoes, estado, painel);
+        RodarTrabalho(entrada(caso), painel, estado);
     }
 
     // PostgreSQL: another connection holds the table in ACCESS EXCLUSIVE
@@ -371,9 +356,7 @@ private slots:
         QFETCH(QString, falha);
         QFETCH(QString, resposta);
         const CasoTrabalho c = Casos()[caso];
-        if (!m_db.criar(produto))
-            QFAIL(qPrintable(m_db.erro()));
-        Global().CodigoUsuario = 7;
+        QVERIFY(PrepararBancoTrabalho(m_db, produto));
         for (const QString& sql : c.preparo)
             QVERIFY(m_db.executar(sql));
         const QStringList antes = resumir(c.resumo);
@@ -383,7 +366,9 @@ private slots:
         else
             QVERIFY(esconderTabela(c.tabela));
 
-        OperadorFalha op;
+        OperadorTeste op;
+        // The database given back, as an operator would wait for it before
+        // answering "Repetir".
         op.aoDialogo = [this] { liberar(); };
         op.respostas << resposta;
         PainelFalha painel;
@@ -395,7 +380,7 @@ private slots:
         QVERIFY(op.dialogos[0].cancelarPermitido);
         QVERIFY(!Global().Conexao.emTransacao());
         // Never "not found": line 2 logged nothing.
-        const QString log = m_db.pastaAplicacao() + u'/' + c.log;
+        const QString log = CaminhoLog(m_db, c.log);
         QCOMPARE(LinhasLog(log), QStringList{c.ocorrenciaLinha1});
         // Line 1 ran again with line 2 (their group was undone while the
         // operator decided): its occurrence is counted once, as logged.
@@ -439,24 +424,22 @@ private slots:
         QFETCH(QString, recusado);
         QFETCH(QString, resposta);
         const CasoTrabalho c = Casos()[caso];
-        QVERIFY(m_db.criar(QStringLiteral("SQLITE")));
-        Global().CodigoUsuario = 7;
+        QVERIFY(PrepararBancoTrabalho(m_db, QStringLiteral("SQLITE")));
         OperadorTeste op;
         op.respostas << resposta;
         PainelFalha painel;
-        QStringList comandos;
-        {
-            SqlServerSimulado sim;
-            sim.recusar(recusado, QStringLiteral("Lock request time out period exceeded."), resposta == u"REPETIR" ? 1 : -1);
-            c.roteiro(sim);
-            executar(c, painel);
-            comandos = sim.comandos;
-        }
+        const QStringList comandos = RodarNoSqlServer(
+            entrada(c),
+            [&](SqlServerSimulado& sim) {
+                sim.recusar(recusado, QStringLiteral("Lock request time out period exceeded."), resposta == u"REPETIR" ? 1 : -1);
+                c.roteiro(sim);
+            },
+            painel);
         QCOMPARE(op.dialogos.size(), 1);
         QVERIFY(op.dialogos[0].repetirPermitido);
         QVERIFY2(op.dialogos[0].detalhe.endsWith(QStringLiteral("Lock request time out period exceeded.")),
                  qPrintable(op.dialogos[0].detalhe));
-        QCOMPARE(LinhasLog(m_db.pastaAplicacao() + u'/' + c.log), QStringList{c.ocorrenciaLinha1});
+        QCOMPARE(LinhasLog(CaminhoLog(m_db, c.log)), QStringList{c.ocorrenciaLinha1});
 
         const QRegularExpression padrao(recusado, QRegularExpression::CaseInsensitiveOption);
         const QRegularExpression escrita(QStringLiteral("^\\s*(insert|update)\\b"), QRegularExpression::CaseInsensitiveOption);
@@ -492,24 +475,18 @@ private slots:
     // stops before its first line.
     void diarioNaoLido()
     {
-        QVERIFY(m_db.criar(QStringLiteral("SQLITE")));
-        Global().CodigoUsuario = 7;
+        QVERIFY(PrepararBancoTrabalho(m_db, QStringLiteral("SQLITE")));
         OperadorTeste op;
         PainelFalha painel;
-        QStringList comandos;
-        {
-            SqlServerSimulado sim;
-            sim.recusar(QStringLiteral("FROM KIVO_IMPORTACAO WHERE TIPO"), QStringLiteral("Lock request time out period exceeded."));
-            GravarEntrada(pastaEntrada(), Arquivo, {QStringLiteral("555#1#2#2024-05-20#20#")});
-            OpcoesImportacao opcoes;
-            opcoes.pasta = pastaEntrada();
-            opcoes.arquivos = QStringList{Arquivo};
-            opcoes.diario = true;
-            opcoes.decidirRepeticao = [](const QString&, const SituacaoDiario&) { return DecisaoRepeticao::Repetir; };
-            EstadoExecucao estado;
-            CriarTrabalho(TipoImportacao::PontosAvulso)->executar(opcoes, estado, painel);
-            comandos = sim.comandos;
-        }
+        OpcoesImportacao opcoes;
+        opcoes.diario = true;
+        opcoes.decidirRepeticao = [](const QString&, const SituacaoDiario&) { return DecisaoRepeticao::Repetir; };
+        const QStringList comandos = RodarNoSqlServer(
+            {TipoImportacao::PontosAvulso, PastaEntrada(m_db), {{Arquivo, {QStringLiteral("555#1#2#2024-05-20#20#")}}}, opcoes},
+            [](SqlServerSimulado& sim) {
+                sim.recusar(QStringLiteral("FROM KIVO_IMPORTACAO WHERE TIPO"), QStringLiteral("Lock request time out period exceeded."));
+            },
+            painel);
         QCOMPARE(op.dialogos.size(), 1);
         QVERIFY2(op.dialogos[0].detalhe.endsWith(QStringLiteral("Lock request time out period exceeded.")),
                  qPrintable(op.dialogos[0].detalhe));
@@ -524,29 +501,26 @@ private slots:
     // dismissed at its end.
     void desativacaoDepoisDeRepetir()
     {
-        QVERIFY(m_db.criar(QStringLiteral("SQLITE")));
-        Global().CodigoUsuario = 7;
+        QVERIFY(PrepararBancoTrabalho(m_db, QStringLiteral("SQLITE")));
         PermissaoDesativarAusentes() = [] { return true; };
         OperadorTeste op;
         op.respostas << QStringLiteral("REPETIR");
         PainelFalha painel;
-        QStringList comandos;
-        {
-            SqlServerSimulado sim;
-            sim.recusar(QStringLiteral("^Select A.CD_CLI, B.RZ_CLI, .* From.*'00000124'"), QStringLiteral("Lock request time out period exceeded."), 1);
-            roteiroConveniados(false)(sim);
-            sim.responderValor(QStringLiteral("MAX\\(CD_CONV_DEMITE\\)"), 31);
-            GravarEntrada(pastaEntrada(), Arquivo,
-                          {QStringLiteral("83451276000113#MARIA#123#0#500,00#52998224725#1"),
-                           QStringLiteral("83451276000113#JOANA#124#0#300,00#11144477735#1")});
-            OpcoesImportacao opcoes;
-            opcoes.pasta = pastaEntrada();
-            opcoes.arquivos = QStringList{Arquivo};
-            opcoes.desativar = true;
-            EstadoExecucao estado;
-            CriarTrabalho(TipoImportacao::Conveniados)->executar(opcoes, estado, painel);
-            comandos = sim.comandos;
-        }
+        OpcoesImportacao opcoes;
+        opcoes.desativar = true;
+        const QStringList comandos = RodarNoSqlServer(
+            {TipoImportacao::Conveniados, PastaEntrada(m_db),
+             {{Arquivo,
+               {QStringLiteral("83451276000113#MARIA#123#0#500,00#52998224725#1"),
+                QStringLiteral("83451276000113#JOANA#124#0#300,00#11144477735#1")}}},
+             opcoes},
+            [](SqlServerSimulado& sim) {
+                sim.recusar(QStringLiteral("^Select A.CD_CLI, B.RZ_CLI, .* From.*'00000124'"),
+                            QStringLiteral("Lock request time out period exceeded."), 1);
+                roteiroConveniados(false)(sim);
+                sim.responderValor(QStringLiteral("MAX\\(CD_CONV_DEMITE\\)"), 31);
+            },
+            painel);
         PermissaoDesativarAusentes() = PermissaoPadraoDesativacao;
         QCOMPARE(op.dialogos.size(), 1);
         QVERIFY(painel.infos.contains(TextoProcessoConcluido()));
@@ -567,28 +541,21 @@ private slots:
     void adianteRecusadoConveniados()
     {
         QFETCH(QString, recusado);
-        QVERIFY(m_db.criar(QStringLiteral("SQLITE")));
-        Global().CodigoUsuario = 7;
+        QVERIFY(PrepararBancoTrabalho(m_db, QStringLiteral("SQLITE")));
         OperadorTeste op;
         PainelFalha painel;
-        QStringList comandos;
-        {
-            SqlServerSimulado sim;
-            sim.recusar(recusado, QStringLiteral("Lock request time out period exceeded."));
-            // Answered, the holders read ahead would be nobody: the member
-            // found only by the line's own look-up shows the refusal was
-            // not taken for that answer.
-            sim.responder(QStringLiteral("^SELECT K\\.KIVO_N, A\\.CD_CLI"),
-                          {QStringLiteral("KIVO_N"), QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI"), QStringLiteral("MATRICULA")}, {});
-            roteiroConveniados(true)(sim);
-            GravarEntrada(pastaEntrada(), Arquivo, {QStringLiteral("83451276000113#MARIA#123#0#500,00#52998224725#1")});
-            OpcoesImportacao opcoes;
-            opcoes.pasta = pastaEntrada();
-            opcoes.arquivos = QStringList{Arquivo};
-            EstadoExecucao estado;
-            CriarTrabalho(TipoImportacao::Conveniados)->executar(opcoes, estado, painel);
-            comandos = sim.comandos;
-        }
+        const QStringList comandos = RodarNoSqlServer(
+            {TipoImportacao::Conveniados, PastaEntrada(m_db), {{Arquivo, {QStringLiteral("83451276000113#MARIA#123#0#500,00#52998224725#1")}}}},
+            [&recusado](SqlServerSimulado& sim) {
+                sim.recusar(recusado, QStringLiteral("Lock request time out period exceeded."));
+                // Answered, the holders read ahead would be nobody: the
+                // member found only by the line's own look-up shows the
+                // refusal was not taken for that answer.
+                sim.responder(QStringLiteral("^SELECT K\\.KIVO_N, A\\.CD_CLI"),
+                              {QStringLiteral("KIVO_N"), QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI"), QStringLiteral("MATRICULA")}, {});
+                roteiroConveniados(true)(sim);
+            },
+            painel);
         QVERIFY(op.dialogos.isEmpty());
         QVERIFY(painel.infos.contains(TextoProcessoConcluido()));
         QVERIFY2(!comandos.filter(QRegularExpression(recusado)).isEmpty(), qPrintable(comandos.join(u'\n')));
@@ -601,30 +568,24 @@ private slots:
     // get the occurrences of the lines it runs again a second time.
     void ultimaEntradaNaoLida()
     {
-        QVERIFY(m_db.criar(QStringLiteral("SQLITE")));
-        Global().CodigoUsuario = 7;
+        QVERIFY(PrepararBancoTrabalho(m_db, QStringLiteral("SQLITE")));
         OperadorTeste op;
         PainelFalha painel;
-        QStringList comandos;
-        {
-            SqlServerSimulado sim;
-            sim.responder(QStringLiteral("FROM KIVO_IMPORTACAO WHERE TIPO = .* AND HASH_ARQUIVO"),
-                          {QStringLiteral("ID"), QStringLiteral("SITUACAO"), QStringLiteral("ULTIMA_LINHA"), QStringLiteral("INICIO"),
-                           QStringLiteral("FIM"), QStringLiteral("CD_USU"), QStringLiteral("TAMANHO_LOG")},
-                          {{5, QStringLiteral("INTERROMPIDO"), 1, QString(), QString(), 7, 0}});
-            sim.recusar(QStringLiteral("SELECT MAX\\(ID\\) FROM KIVO_IMPORTACAO WHERE TIPO"),
-                        QStringLiteral("Lock request time out period exceeded."));
-            GravarEntrada(pastaEntrada(), Arquivo,
-                          {QStringLiteral("555#1#2#2024-05-20#20#"), QStringLiteral("555#1#3#2024-05-20#20#")});
-            OpcoesImportacao opcoes;
-            opcoes.pasta = pastaEntrada();
-            opcoes.arquivos = QStringList{Arquivo};
-            opcoes.diario = true;
-            opcoes.decidirRepeticao = [](const QString&, const SituacaoDiario&) { return DecisaoRepeticao::Retomar; };
-            EstadoExecucao estado;
-            CriarTrabalho(TipoImportacao::PontosAvulso)->executar(opcoes, estado, painel);
-            comandos = sim.comandos;
-        }
+        OpcoesImportacao opcoes;
+        opcoes.diario = true;
+        opcoes.decidirRepeticao = [](const QString&, const SituacaoDiario&) { return DecisaoRepeticao::Retomar; };
+        const QStringList comandos = RodarNoSqlServer(
+            {TipoImportacao::PontosAvulso, PastaEntrada(m_db),
+             {{Arquivo, {QStringLiteral("555#1#2#2024-05-20#20#"), QStringLiteral("555#1#3#2024-05-20#20#")}}}, opcoes},
+            [](SqlServerSimulado& sim) {
+                sim.responder(QStringLiteral("FROM KIVO_IMPORTACAO WHERE TIPO = .* AND HASH_ARQUIVO"),
+                              {QStringLiteral("ID"), QStringLiteral("SITUACAO"), QStringLiteral("ULTIMA_LINHA"), QStringLiteral("INICIO"),
+                               QStringLiteral("FIM"), QStringLiteral("CD_USU"), QStringLiteral("TAMANHO_LOG")},
+                              {{5, QStringLiteral("INTERROMPIDO"), 1, QString(), QString(), 7, 0}});
+                sim.recusar(QStringLiteral("SELECT MAX\\(ID\\) FROM KIVO_IMPORTACAO WHERE TIPO"),
+                            QStringLiteral("Lock request time out period exceeded."));
+            },
+            painel);
         QCOMPARE(op.dialogos.size(), 1);
         QVERIFY2(op.dialogos[0].detalhe.endsWith(QStringLiteral("Lock request time out period exceeded.")),
                  qPrintable(op.dialogos[0].detalhe));
@@ -640,25 +601,20 @@ private slots:
     // nobody read.
     void chaveDoLoteDeDemissao()
     {
-        QVERIFY(m_db.criar(QStringLiteral("SQLITE")));
-        Global().CodigoUsuario = 7;
+        QVERIFY(PrepararBancoTrabalho(m_db, QStringLiteral("SQLITE")));
         PermissaoDesativarAusentes() = [] { return true; };
         OperadorTeste op;
         PainelFalha painel;
-        QStringList comandos;
-        {
-            SqlServerSimulado sim;
-            sim.recusar(QStringLiteral("MAX\\(CD_CONV_DEMITE\\)"), QStringLiteral("Lock request time out period exceeded."));
-            roteiroConveniados(false)(sim);
-            GravarEntrada(pastaEntrada(), Arquivo, {QStringLiteral("83451276000113#MARIA#123#0#500,00#52998224725#1")});
-            OpcoesImportacao opcoes;
-            opcoes.pasta = pastaEntrada();
-            opcoes.arquivos = QStringList{Arquivo};
-            opcoes.desativar = true;
-            EstadoExecucao estado;
-            CriarTrabalho(TipoImportacao::Conveniados)->executar(opcoes, estado, painel);
-            comandos = sim.comandos;
-        }
+        OpcoesImportacao opcoes;
+        opcoes.desativar = true;
+        const QStringList comandos = RodarNoSqlServer(
+            {TipoImportacao::Conveniados, PastaEntrada(m_db), {{Arquivo, {QStringLiteral("83451276000113#MARIA#123#0#500,00#52998224725#1")}}},
+             opcoes},
+            [](SqlServerSimulado& sim) {
+                sim.recusar(QStringLiteral("MAX\\(CD_CONV_DEMITE\\)"), QStringLiteral("Lock request time out period exceeded."));
+                roteiroConveniados(false)(sim);
+            },
+            painel);
         PermissaoDesativarAusentes() = PermissaoPadraoDesativacao;
         QCOMPARE(op.dialogos.size(), 1);
         QVERIFY2(op.dialogos[0].detalhe.endsWith(QStringLiteral("Lock request time out period exceeded.")),

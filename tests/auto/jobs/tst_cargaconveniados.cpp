@@ -1653,42 +1653,42 @@ private slots:
         QVERIFY(preparar(QStringLiteral("SQLITE")));
         OperadorTeste op;
         Global().CodigoUsuario = 1;
-        QStringList comandos;
-        {
-            SqlServerSimulado sim;
-            sim.responderValor(QStringLiteral("^SELECT GETDATE\\(\\)$"), QDateTime(QDate(2026, 12, 15), QTime(10, 30)));
-            sim.responder(QStringLiteral("From RC_CLI_CONV INNER JOIN"),
-                          {QStringLiteral("CD_CONV"), QStringLiteral("CD_CID"), QStringLiteral("CD_PRECO_CLAS_CLIENTE"),
-                           QStringLiteral("CD_REGI"), QStringLiteral("FLAG_PRODUZIR_CARTAO")},
-                          {{10, 5, QVariant(), 4, 0}});
-            sim.responder(QStringLiteral("^SELECT K.KIVO_N, A.CD_CLI, B.RZ_CLI, .* FROM \\(VALUES \\(0,'00000123'\\)"),
-                          {QStringLiteral("KIVO_N"), QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI"), QStringLiteral("MATRICULA")},
-                          {{0, 500, QStringLiteral("ANA"), QStringLiteral("00000123")},
-                           {6, 600, QStringLiteral("BIA"), QStringLiteral("00000124")}});
-            sim.responder(QStringLiteral("^SELECT 0 AS KIVO_N, C.CD_CONV"),
-                          {QStringLiteral("KIVO_N"), QStringLiteral("CD_CONV"), QStringLiteral("VLR_DEB"), QStringLiteral("VLR_CRED"),
-                           QStringLiteral("STS_CRED")},
-                          {{0, 10, 0, 300, 0}, {1, 10, 0, 300, 0}});
-            sim.responder(QStringLiteral("^SELECT 0 AS KIVO_N, CD_CLI FROM RC_CLI_CONV_RC_CLI"),
-                          {QStringLiteral("KIVO_N"), QStringLiteral("CD_CLI")}, {{0, 500}, {1, 600}});
-            // The third line looks its member up again once the group's
-            // changes are written.
-            sim.responder(QStringLiteral("^Select A.CD_CLI, B.RZ_CLI, .* IN \\('00000124'"),
-                          {QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI"), QStringLiteral("MATRICULA")},
-                          {{600, QStringLiteral("BIA"), QStringLiteral("00000124")}});
-            sim.responder(QStringLiteral("^Select C.CD_CONV"),
-                          {QStringLiteral("CD_CONV"), QStringLiteral("VLR_DEB"), QStringLiteral("VLR_CRED"), QStringLiteral("STS_CRED")},
-                          {{10, 0, 450, 0}});
-            sim.responderValor(QStringLiteral("^Select CD_CLI From RC_CLI_CONV_RC_CLI Where"), 600);
-            OpcoesImportacao o;
-            o.corrigirVinculo = true;
-            o.diario = true;
-            rodar({QStringLiteral("83451276000113#ANA#123#0#400,00#11144477735#1"),
-                   QStringLiteral("83451276000113#BIA#124#0#450,00#39053344705#2"),
-                   QStringLiteral("83451276000113#BIA#124#0#460,00#39053344705#2")},
-                  o);
-            comandos = sim.comandos;
-        }
+        OpcoesImportacao o;
+        o.corrigirVinculo = true;
+        o.diario = true;
+        PainelGrade painel;
+        const QStringList comandos = RodarNoSqlServer(
+            entrada({{QStringLiteral("83451276000113#ANA#123#0#400,00#11144477735#1"),
+                      QStringLiteral("83451276000113#BIA#124#0#450,00#39053344705#2"),
+                      QStringLiteral("83451276000113#BIA#124#0#460,00#39053344705#2")}},
+                    o),
+            [](SqlServerSimulado& sim) {
+                sim.responderValor(QStringLiteral("^SELECT GETDATE\\(\\)$"), QDateTime(QDate(2026, 12, 15), QTime(10, 30)));
+                sim.responder(QStringLiteral("From RC_CLI_CONV INNER JOIN"),
+                              {QStringLiteral("CD_CONV"), QStringLiteral("CD_CID"), QStringLiteral("CD_PRECO_CLAS_CLIENTE"),
+                               QStringLiteral("CD_REGI"), QStringLiteral("FLAG_PRODUZIR_CARTAO")},
+                              {{10, 5, QVariant(), 4, 0}});
+                sim.responder(QStringLiteral("^SELECT K.KIVO_N, A.CD_CLI, B.RZ_CLI, .* FROM \\(VALUES \\(0,'00000123'\\)"),
+                              {QStringLiteral("KIVO_N"), QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI"), QStringLiteral("MATRICULA")},
+                              {{0, 500, QStringLiteral("ANA"), QStringLiteral("00000123")},
+                               {6, 600, QStringLiteral("BIA"), QStringLiteral("00000124")}});
+                sim.responder(QStringLiteral("^SELECT 0 AS KIVO_N, C.CD_CONV"),
+                              {QStringLiteral("KIVO_N"), QStringLiteral("CD_CONV"), QStringLiteral("VLR_DEB"), QStringLiteral("VLR_CRED"),
+                               QStringLiteral("STS_CRED")},
+                              {{0, 10, 0, 300, 0}, {1, 10, 0, 300, 0}});
+                sim.responder(QStringLiteral("^SELECT 0 AS KIVO_N, CD_CLI FROM RC_CLI_CONV_RC_CLI"),
+                              {QStringLiteral("KIVO_N"), QStringLiteral("CD_CLI")}, {{0, 500}, {1, 600}});
+                // The third line looks its member up again once the group's
+                // changes are written.
+                sim.responder(QStringLiteral("^Select A.CD_CLI, B.RZ_CLI, .* IN \\('00000124'"),
+                              {QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI"), QStringLiteral("MATRICULA")},
+                              {{600, QStringLiteral("BIA"), QStringLiteral("00000124")}});
+                sim.responder(QStringLiteral("^Select C.CD_CONV"),
+                              {QStringLiteral("CD_CONV"), QStringLiteral("VLR_DEB"), QStringLiteral("VLR_CRED"), QStringLiteral("STS_CRED")},
+                              {{10, 0, 450, 0}});
+                sim.responderValor(QStringLiteral("^Select CD_CLI From RC_CLI_CONV_RC_CLI Where"), 600);
+            },
+            painel);
         {
             const QStringList falhas = VerificarTsql(ComandosSemTransacao(comandos));
             QVERIFY2(falhas.isEmpty(), qPrintable(falhas.join(u'\n')));

@@ -228,6 +228,7 @@ private:
         m_vinculosLidos.clear();
         m_vinculosNoConvenio.clear();
         m_vendasRecentes.clear();
+        m_cartoesDoCliente.clear();
     }
 
     static QString chaveTitulares(qint64 convenio, const QString& matricula)
@@ -275,6 +276,7 @@ private:
         // meets the failure as its own.
         const ErroPendente pendente = Err();
         QList<qint64> convenios;
+        QList<qint64> produzemCartao;
         QHash<qint64, QStringList> matriculas;
         QStringList cpfs, cartoes;
         // The agreements each CPF and card is read for.
@@ -290,12 +292,16 @@ private:
             if ((!valida && !soPresenca) || r.cnpj.isEmpty())
                 continue;
             qint64 convenio = m_convenio.codigo;
+            bool produzCartao = m_convenio.produzCartao;
             if (r.cnpj != m_cnpjAnterior) {
                 DadosConvenio dados;
                 if (!convenioDoGrupo(r.cnpj, dados).achou())
                     continue;
                 convenio = dados.codigo;
+                produzCartao = dados.produzCartao;
             }
+            if (produzCartao && !produzemCartao.contains(convenio))
+                produzemCartao << convenio;
             if (!convenios.contains(convenio))
                 convenios << convenio;
             if (soPresenca) {
@@ -395,6 +401,25 @@ private:
                                   r, true))
             for (qsizetype i = 0; i < codigosDemitidos.size(); ++i)
                 m_vendasRecentes.insert(codigosDemitidos[i], !r[i].isEmpty());
+        // With "Corrigir vinculo", the card each member who moves to an
+        // agreement that makes cards asks for (CorrigirConveniado).
+        QList<QList<ValorSql>> mudam;
+        QList<qint64> codigosMudam;
+        if (m_opcoes->corrigirVinculo)
+            for (const auto& [convenio, c] : std::as_const(achados)) {
+                const auto v = m_vinculosLidos.constFind(c);
+                if (!produzemCartao.contains(convenio) || v == m_vinculosLidos.cend() || codigosMudam.contains(c))
+                    continue;
+                if ((v->isEmpty() ? VinculoCliente() : VinculoDeLinha(*v)).convenio != convenio) {
+                    mudam << QList<ValorSql>{ValorSql::inteiro(c)};
+                    codigosMudam << c;
+                }
+            }
+        if (!mudam.isEmpty()
+            && ConsultarPorChaves(QStringLiteral("C.NR_CARTAO"), {QStringLiteral("CD_CLI")}, mudam,
+                                  QStringLiteral("RC_CLI_FIDELI_CARTAO C ON C.CD_EMP = 1 AND C.CD_CLI = CAST(K.CD_CLI AS INT)"), r, true))
+            for (qsizetype i = 0; i < codigosMudam.size(); ++i)
+                m_cartoesDoCliente.insert(codigosMudam[i], r[i].isEmpty() ? QString() : r[i].first().value(0).toString().trimmed());
         Err() = pendente;
     }
 
@@ -517,6 +542,7 @@ private:
         m_vinculosLidos.remove(cliente);
         m_vinculosNoConvenio.removeIf(
             [cliente](const QHash<std::pair<qint64, qint64>, bool>::iterator& it) { return it.key().second == cliente; });
+        m_cartoesDoCliente.remove(cliente);
     }
 
     bool concluirArquivo()
@@ -753,6 +779,9 @@ private:
             if (lido)
                 if (const auto venda = m_vendasRecentes.constFind(l.cliente); venda != m_vendasRecentes.cend())
                     l.vendaRecenteLida = *venda ? 1 : 0;
+            if (lido)
+                if (const auto cartao = m_cartoesDoCliente.constFind(l.cliente); cartao != m_cartoesDoCliente.cend())
+                    l.cartaoLido = *cartao;
         }
         // From here the line may write this member and the customer it
         // finds: the later lines of the group read them again.
@@ -1016,6 +1045,7 @@ private:
     QSet<QString> m_criados;
     QSet<qint64> m_corrigidos;
     QHash<qint64, bool> m_vendasRecentes; // read ahead: a sale of the last 40 days
+    QHash<qint64, QString> m_cartoesDoCliente; // read ahead: the card a member moved to a card-making agreement asks for
     QHash<QString, std::optional<DadosConvenio>> m_conveniosLidos; // by CNPJ, for the group (convenioDoGrupo)
     qint64 m_geracaoConvenios = -1;
     qint64 m_geracaoCriados = -1;

@@ -230,7 +230,9 @@ bool CorrigirConveniado(LinhaConveniado& l)
 
     QString cartaoDoCliente;
     const bool lerCartao = l.convenio.produzCartao && a != vinculado;
-    if (lerCartao) {
+    if (lerCartao && l.cartaoLido) {
+        cartaoDoCliente = *l.cartaoLido;
+    } else if (lerCartao) {
         const ResultadoBusca cartao = SelecionaValor(QStringLiteral("RC_CLI_FIDELI_CARTAO"), QStringLiteral("NR_CARTAO"),
                                                      condicaoCliente(l.cliente));
         if (cartao.falhou())

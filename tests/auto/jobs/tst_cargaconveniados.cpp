@@ -1667,7 +1667,7 @@ private slots:
                 sim.responder(QStringLiteral("From RC_CLI_CONV INNER JOIN"),
                               {QStringLiteral("CD_CONV"), QStringLiteral("CD_CID"), QStringLiteral("CD_PRECO_CLAS_CLIENTE"),
                                QStringLiteral("CD_REGI"), QStringLiteral("FLAG_PRODUZIR_CARTAO")},
-                              {{10, 5, QVariant(), 4, 0}});
+                              {{10, 5, QVariant(), 4, 1}});
                 sim.responder(QStringLiteral("^SELECT K.KIVO_N, A.CD_CLI, B.RZ_CLI, .* FROM \\(VALUES \\(0,'00000123'\\)"),
                               {QStringLiteral("KIVO_N"), QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI"), QStringLiteral("MATRICULA")},
                               {{0, 500, QStringLiteral("ANA"), QStringLiteral("00000123")},
@@ -1675,7 +1675,12 @@ private slots:
                 sim.responder(QStringLiteral("^SELECT 0 AS KIVO_N, C.CD_CONV"),
                               {QStringLiteral("KIVO_N"), QStringLiteral("CD_CONV"), QStringLiteral("VLR_DEB"), QStringLiteral("VLR_CRED"),
                                QStringLiteral("STS_CRED")},
-                              {{0, 10, 0, 300, 0}, {1, 10, 0, 300, 0}});
+                              {{0, 10, 0, 300, 0}, {1, 20, 0, 300, 1}});
+                // BIA, dismissed from agreement 20, moves to 10, which makes
+                // cards: her recent sales and her card are read ahead.
+                sim.responder(QStringLiteral("^SELECT K.KIVO_N, V.CD_EMP FROM"), {QStringLiteral("KIVO_N"), QStringLiteral("CD_EMP")}, {});
+                sim.responder(QStringLiteral("^SELECT K.KIVO_N, C.NR_CARTAO FROM"), {QStringLiteral("KIVO_N"), QStringLiteral("NR_CARTAO")},
+                              {{0, QStringLiteral("6392730000000042001")}});
                 sim.responder(QStringLiteral("^SELECT 0 AS KIVO_N, CD_CLI FROM RC_CLI_CONV_RC_CLI"),
                               {QStringLiteral("KIVO_N"), QStringLiteral("CD_CLI")}, {{0, 500}, {1, 600}});
                 // The third line looks its member up again once the group's

@@ -121,6 +121,7 @@ private:
     {
         m_cnpjPresenca.clear();
         m_convenioPresenca = 0;
+        m_conveniosLidos.clear();
         m_ultimaLinhaVista = 0;
         m_gradeAntes.clear();
         bool ok = true;
@@ -236,18 +237,15 @@ private:
         return QString::number(convenio) + u'\n' + matricula;
     }
 
-    // The agreement of a CNPJ, asked once per group on a server: the
-    // group's lines write no agreement, and a file that goes back and
-    // forth between two companies asked again at each change. Not found is
-    // kept too; a failure is not.
-    ResultadoBusca convenioDoGrupo(const QString& cnpj, DadosConvenio& dados)
+    // The agreement of a CNPJ, asked once per file on a server, as a file
+    // of one company asks it once: the import writes no agreement, and a
+    // file that goes back and forth between two companies asked again at
+    // each change, a round trip each time. Not found is kept too; a
+    // failure is not.
+    ResultadoBusca convenioDoArquivo(const QString& cnpj, DadosConvenio& dados)
     {
         if (!m_servidor)
             return buscaDadosConvenio(cnpj, dados);
-        if (m_geracaoConvenios != geracao()) {
-            m_conveniosLidos.clear();
-            m_geracaoConvenios = geracao();
-        }
         if (const auto lido = m_conveniosLidos.constFind(cnpj); lido != m_conveniosLidos.cend()) {
             if (!*lido)
                 return ResultadoBusca::naoAchado();
@@ -295,7 +293,7 @@ private:
             bool produzCartao = m_convenio.produzCartao;
             if (r.cnpj != m_cnpjAnterior) {
                 DadosConvenio dados;
-                if (!convenioDoGrupo(r.cnpj, dados).achou())
+                if (!convenioDoArquivo(r.cnpj, dados).achou())
                     continue;
                 convenio = dados.codigo;
                 produzCartao = dados.produzCartao;
@@ -682,7 +680,7 @@ private:
         }
         if (cnpj != m_cnpjAnterior || !m_convenioValido) {
             DadosConvenio dados;
-            const ResultadoBusca convenio = convenioDoGrupo(cnpj, dados);
+            const ResultadoBusca convenio = convenioDoArquivo(cnpj, dados);
             if (convenio.falhou())
                 return FalhaNaConsulta(convenio);
             if (!convenio.achou())
@@ -923,7 +921,7 @@ private:
             convenio = m_convenioPresenca;
         } else {
             DadosConvenio dados;
-            const ResultadoBusca busca = convenioDoGrupo(registro.cnpj, dados);
+            const ResultadoBusca busca = convenioDoArquivo(registro.cnpj, dados);
             if (busca.falhou())
                 return FalhaNaConsulta(busca);
             convenio = busca.achou() ? dados.codigo : 0;
@@ -1046,8 +1044,7 @@ private:
     QSet<qint64> m_corrigidos;
     QHash<qint64, bool> m_vendasRecentes; // read ahead: a sale of the last 40 days
     QHash<qint64, QString> m_cartoesDoCliente; // read ahead: the card a member moved to a card-making agreement asks for
-    QHash<QString, std::optional<DadosConvenio>> m_conveniosLidos; // by CNPJ, for the group (convenioDoGrupo)
-    qint64 m_geracaoConvenios = -1;
+    QHash<QString, std::optional<DadosConvenio>> m_conveniosLidos; // by CNPJ, for the file (convenioDoArquivo)
     qint64 m_geracaoCriados = -1;
     // The grid rows of the run, and how many there were before each line
     // that added some.

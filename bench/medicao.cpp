@@ -146,10 +146,28 @@ public:
         }
         return true;
     }
+    // Asked on PostgreSQL only: the job's VALUES lists cast their values
+    // to the columns' types, as on its own connection.
+    QString tipoDeclarado(const QString& tabela, const QString& coluna) override
+    {
+        auto tipos = m_tipos.find(tabela.toUpper());
+        if (tipos == m_tipos.end()) {
+            QHash<QString, QString> lidos;
+            QSqlQuery q(m_db);
+            q.prepare(QStringLiteral("SELECT column_name, data_type FROM information_schema.columns WHERE table_name = ?"));
+            q.addBindValue(tabela.toLower());
+            if (q.exec())
+                while (q.next())
+                    lidos.insert(q.value(0).toString().toUpper(), q.value(1).toString());
+            tipos = m_tipos.insert(tabela.toUpper(), lidos);
+        }
+        return tipos->value(coluna.toUpper());
+    }
     qint64 comandos = 0;
 
 private:
     QSqlDatabase m_db;
+    QHash<QString, QHash<QString, QString>> m_tipos;
 };
 
 class PainelMudo : public PainelImportacao {

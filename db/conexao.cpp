@@ -472,6 +472,8 @@ void ConexaoBanco::registrarFalha(const QSqlError& erro, bool naAbertura)
             || t.contains(QStringLiteral("read-only"));
     }
     Err().definir(conexaoPerdida ? CodigoErro::FalhaGenerica : CodigoErro::ComandoRejeitado, origem, texto);
+    if (!naAbertura)
+        ++m_comandosRecusados;
     if (grave)
         m_falhaGrave = Err();
     else if (ehImpasse(codigo, t))
@@ -916,8 +918,10 @@ bool Transacao::desfazer()
 
 QString ConexaoBanco::tipoDeclarado(const QString& tabela, const QString& coluna)
 {
-    if (m_executor || produto() != Produto::PostgreSql)
+    if (produto() != Produto::PostgreSql)
         return {};
+    if (m_executor)
+        return m_executor->tipoDeclarado(tabela, coluna);
     const QHash<QString, TipoColuna>& tipos = tiposColunas(tabela);
     auto t = tipos.constFind(coluna);
     if (t == tipos.cend())

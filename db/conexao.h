@@ -39,6 +39,14 @@ public:
     // `saida` is null for statements that return no rows. False: the
     // statement failed, with the failure set in Err().
     virtual bool executar(const QString& sql, Registros* saida) = 0;
+    // The declared type of a column, for an executor that hands the
+    // statements to a real server which wants it (PostgreSQL takes a
+    // VALUES list's text for no other type); empty where none is needed.
+    virtual QString tipoDeclarado(const QString& tabela, const QString& coluna)
+    {
+        Q_UNUSED(tabela) Q_UNUSED(coluna)
+        return {};
+    }
 };
 
 class ConexaoBanco {
@@ -94,6 +102,10 @@ public:
     bool falhaGrave() const { return m_falhaGrave.existe(); }
     const ErroPendente& ultimaFalhaGrave() const { return m_falhaGrave; }
     void limparFalhaGrave() { m_falhaGrave.limpar(); }
+    // Statements the server refused on this connection: a clean run's
+    // read-aheads and held writes are refused by none (each refusal is
+    // otherwise hidden by the line's own statements running after it).
+    qint64 comandosRecusados() const { return m_comandosRecusados; }
 
     // The server chose this session as the victim of a deadlock (or could
     // not take a key's lock, or serialize the transaction): what the line
@@ -192,6 +204,7 @@ private:
     Dialeto m_dialeto;
     int m_nivelTransacao = 0;
     ErroPendente m_falhaGrave;
+    qint64 m_comandosRecusados = 0;
     ErroPendente m_impasse;
     // The keys whose lock the open transaction already holds: a group of
     // lines asks the server once.

@@ -31,6 +31,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -120,6 +121,7 @@ private:
     {
         m_cnpjPresenca.clear();
         m_convenioPresenca = 0;
+        m_conveniosLidos.clear();
         m_ultimaLinhaVista = 0;
         m_gradeAntes.clear();
         bool ok = true;
@@ -226,6 +228,8 @@ private:
         m_cartoesLidos.esquecer();
         m_vinculosLidos.clear();
         m_vinculosNoConvenio.clear();
+        m_vendasRecentes.clear();
+        m_cartoesDoCliente.clear();
     }
 
     static QString chaveTitulares(qint64 convenio, const QString& matricula)
@@ -233,11 +237,32 @@ private:
         return QString::number(convenio) + u'\n' + matricula;
     }
 
+    // The agreement of a CNPJ, asked once per file on a server, as a file
+    // of one company asks it once: the import writes no agreement, and a
+    // file that goes back and forth between two companies asked again at
+    // each change, a round trip each time. Not found is kept too; a
+    // failure is not.
+    ResultadoBusca convenioDoArquivo(const QString& cnpj, DadosConvenio& dados)
+    {
+        if (!m_servidor)
+            return buscaDadosConvenio(cnpj, dados);
+        if (const auto lido = m_conveniosLidos.constFind(cnpj); lido != m_conveniosLidos.cend()) {
+            if (!*lido)
+                return ResultadoBusca::naoAchado();
+            dados = **lido;
+            return ResultadoBusca::achado();
+        }
+        const ResultadoBusca busca = buscaDadosConvenio(cnpj, dados);
+        if (!busca.falhou())
+            m_conveniosLidos.insert(cnpj, busca.achou() ? std::optional<DadosConvenio>(dados) : std::nullopt);
+        return busca;
+    }
+
     // What the group's lines from `linha` on look up, in one statement per
-    // kind, by the line that holds the lock on new customers: found or not,
-    // no other importer can change the answer until the commit. Only lines
-    // of the line's own agreement are read. Each line then forgets what it
-    // writes (esquecerCliente), so a later line of the group reads that again.
+    // kind (the holders: per agreement), by the line that holds the lock on
+    // new customers: found or not, no other importer can change the answer
+    // until the commit. Each line then forgets what it writes
+    // (esquecerCliente), so a later line of the group reads that again.
     void lerAdiante(const LinhaEntrada& linha)
     {
         const qint64 atual = geracao();
@@ -245,49 +270,96 @@ private:
             return;
         esquecerAdiante();
         m_geracaoAdiante = atual;
-        QStringList matriculas, cpfs, cartoes;
+        // A failure here is only no answer: each line then asks itself and
+        // meets the failure as its own.
+        const ErroPendente pendente = Err();
+        QList<qint64> convenios;
+        QList<qint64> produzemCartao;
+        QHash<qint64, QStringList> matriculas;
+        QStringList cpfs, cartoes;
+        // The agreements each CPF and card is read for.
+        QHash<QString, QList<qint64>> conveniosDoCpf, conveniosDoCartao;
         for (const LinhaEntrada& l : std::as_const(m_adiante)) {
             if (l.numero < linha.numero || !l.recusa.isEmpty())
                 continue;
             RegistroConveniado r;
-            if (!LerRegistroConveniado(l.campos, m_layout, r).isEmpty() || r.cnpj != m_cnpjAnterior)
+            const bool valida = LerRegistroConveniado(l.campos, m_layout, r).isEmpty();
+            // A line refused for its data still lists the holders of its
+            // number when the file dismisses (presencaLinhaRecusada).
+            const bool soPresenca = !valida && m_opcoes->desativar && !m_opcoes->modoCartao && r.matriculaInformada;
+            if ((!valida && !soPresenca) || r.cnpj.isEmpty())
                 continue;
+            qint64 convenio = m_convenio.codigo;
+            bool produzCartao = m_convenio.produzCartao;
+            if (r.cnpj != m_cnpjAnterior) {
+                DadosConvenio dados;
+                if (!convenioDoArquivo(r.cnpj, dados).achou())
+                    continue;
+                convenio = dados.codigo;
+                produzCartao = dados.produzCartao;
+            }
+            if (produzCartao && !produzemCartao.contains(convenio))
+                produzemCartao << convenio;
+            if (!convenios.contains(convenio))
+                convenios << convenio;
+            if (soPresenca) {
+                if (!matriculas[convenio].contains(r.matricula))
+                    matriculas[convenio] << r.matricula;
+                continue;
+            }
             if (m_opcoes->modoCartao) {
                 const QString digitos = ExtraiDigitos(r.cartao);
                 if (temValor(digitos) && !cartoes.contains(digitos))
                     cartoes << digitos;
+                if (temValor(digitos) && !conveniosDoCartao[digitos].contains(convenio))
+                    conveniosDoCartao[digitos] << convenio;
                 continue;
             }
-            if (!matriculas.contains(r.matricula))
-                matriculas << r.matricula;
-            if (r.cpfInformado() && temValor(r.cpf) && !cpfs.contains(r.cpf))
-                cpfs << r.cpf;
+            QStringList& doConvenio = matriculas[convenio];
+            if (!doConvenio.contains(r.matricula))
+                doConvenio << r.matricula;
+            if (r.cpfInformado() && temValor(r.cpf)) {
+                if (!cpfs.contains(r.cpf))
+                    cpfs << r.cpf;
+                if (!conveniosDoCpf[r.cpf].contains(convenio))
+                    conveniosDoCpf[r.cpf] << convenio;
+            }
         }
-        // A failure here is only no answer: each line then asks itself and
-        // meets the failure as its own.
-        const ErroPendente pendente = Err();
-        QList<qint64> clientes;
+        // The customers found, with the agreement of the line that named
+        // each: (agreement, customer), once.
+        QList<std::pair<qint64, qint64>> achados;
+        const auto achado = [&achados](qint64 convenio, qint64 cliente) {
+            if (cliente > 0 && !achados.contains(std::pair{convenio, cliente}))
+                achados << std::pair{convenio, cliente};
+        };
         QList<QList<QVariantList>> r;
         QList<ComandoSql> condicoes;
-        lerTitularesAdiante(matriculas, clientes);
+        for (const qint64 convenio : std::as_const(convenios)) {
+            QList<qint64> clientes;
+            lerTitularesAdiante(convenio, matriculas.value(convenio), clientes);
+            for (const qint64 c : std::as_const(clientes))
+                achado(convenio, c);
+        }
         for (const QString& c : std::as_const(cpfs))
             condicoes << ComandoSql(QStringLiteral("CGC_CPF = ?"), {ValorSql::texto(c)});
         if (!condicoes.isEmpty() && ConsultarVarias(QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI"), condicoes, r, true))
             for (qsizetype i = 0; i < cpfs.size(); ++i) {
                 const qint64 c = r[i].isEmpty() ? 0 : qint64(ValorNumerico(r[i].first().value(0)));
                 m_cpfsLidos.insert(cpfs[i], c);
-                clientes << c;
+                for (const qint64 convenio : conveniosDoCpf.value(cpfs[i]))
+                    achado(convenio, c);
             }
         if (!cartoes.isEmpty()) {
             m_cartoesLidos.buscar(cartoes, OrdemBuscaCartao::AtualPrimeiro);
             for (const QString& c : std::as_const(cartoes))
                 if (const ResultadoBusca b = m_cartoesLidos.cliente(c, OrdemBuscaCartao::AtualPrimeiro); b.achou())
-                    clientes << b.inteiro();
+                    for (const qint64 convenio : conveniosDoCartao.value(c))
+                        achado(convenio, b.inteiro());
         }
         // The links of the customers found (LerVinculoCliente's look-up).
         QList<qint64> unicos;
-        for (const qint64 c : std::as_const(clientes))
-            if (c > 0 && !unicos.contains(c))
+        for (const auto& [convenio, c] : std::as_const(achados))
+            if (!unicos.contains(c))
                 unicos << c;
         condicoes.clear();
         for (const qint64 c : std::as_const(unicos))
@@ -295,15 +367,57 @@ private:
         if (!condicoes.isEmpty() && ConsultarVarias(TabelasVinculoCliente(), CamposVinculoCliente(), condicoes, r, true))
             for (qsizetype i = 0; i < unicos.size(); ++i)
                 m_vinculosLidos.insert(unicos[i], r[i].isEmpty() ? QVariantList() : r[i].first());
-        // With "Corrigir vinculo", whether each has a link to this agreement.
+        // With "Corrigir vinculo", whether each has a link to the agreement
+        // of its line.
         condicoes.clear();
         if (m_opcoes->corrigirVinculo)
-            for (const qint64 c : std::as_const(unicos))
-                condicoes << CondicaoVinculoNoConvenio(m_convenio.codigo, c);
+            for (const auto& [convenio, c] : std::as_const(achados))
+                condicoes << CondicaoVinculoNoConvenio(convenio, c);
         if (!condicoes.isEmpty() && ConsultarVarias(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("CD_CLI"), condicoes, r, true))
-            for (qsizetype i = 0; i < unicos.size(); ++i)
-                m_vinculosNoConvenio.insert({m_convenio.codigo, unicos[i]},
-                                            !r[i].isEmpty() && qint64(ValorNumerico(r[i].first().value(0))) == unicos[i]);
+            for (qsizetype i = 0; i < achados.size(); ++i)
+                m_vinculosNoConvenio.insert(achados[i], !r[i].isEmpty() && qint64(ValorNumerico(r[i].first().value(0))) == achados[i].second);
+        // With "Corrigir vinculo", the recent sales of those dismissed from
+        // another agreement than their line's (the group writes no sale):
+        // one statement.
+        QList<QList<ValorSql>> demitidos;
+        QList<qint64> codigosDemitidos;
+        if (m_opcoes->corrigirVinculo)
+            for (const auto& [convenio, c] : std::as_const(achados)) {
+                const auto v = m_vinculosLidos.constFind(c);
+                if (v == m_vinculosLidos.cend() || v->isEmpty() || codigosDemitidos.contains(c))
+                    continue;
+                const VinculoCliente vinculo = VinculoDeLinha(*v);
+                if (vinculo.situacao == 1 && vinculo.convenio > 0 && vinculo.convenio != convenio) {
+                    demitidos << QList<ValorSql>{ValorSql::inteiro(c)};
+                    codigosDemitidos << c;
+                }
+            }
+        if (!demitidos.isEmpty()
+            && ConsultarPorChaves(QStringLiteral("V.CD_EMP"), {QStringLiteral("CD_CLI")}, demitidos,
+                                  QStringLiteral("RC_VD_CONV V ON V.CD_CLI = CAST(K.CD_CLI AS INT) AND V.DT_VD > ")
+                                      + Global().Conexao.dialeto().dataMenosDias(40),
+                                  r, true))
+            for (qsizetype i = 0; i < codigosDemitidos.size(); ++i)
+                m_vendasRecentes.insert(codigosDemitidos[i], !r[i].isEmpty());
+        // With "Corrigir vinculo", the card each member who moves to an
+        // agreement that makes cards asks for (CorrigirConveniado).
+        QList<QList<ValorSql>> mudam;
+        QList<qint64> codigosMudam;
+        if (m_opcoes->corrigirVinculo)
+            for (const auto& [convenio, c] : std::as_const(achados)) {
+                const auto v = m_vinculosLidos.constFind(c);
+                if (!produzemCartao.contains(convenio) || v == m_vinculosLidos.cend() || codigosMudam.contains(c))
+                    continue;
+                if ((v->isEmpty() ? VinculoCliente() : VinculoDeLinha(*v)).convenio != convenio) {
+                    mudam << QList<ValorSql>{ValorSql::inteiro(c)};
+                    codigosMudam << c;
+                }
+            }
+        if (!mudam.isEmpty()
+            && ConsultarPorChaves(QStringLiteral("C.NR_CARTAO"), {QStringLiteral("CD_CLI")}, mudam,
+                                  QStringLiteral("RC_CLI_FIDELI_CARTAO C ON C.CD_EMP = 1 AND C.CD_CLI = CAST(K.CD_CLI AS INT)"), r, true))
+            for (qsizetype i = 0; i < codigosMudam.size(); ++i)
+                m_cartoesDoCliente.insert(codigosMudam[i], r[i].isEmpty() ? QString() : r[i].first().value(0).toString().trimmed());
         Err() = pendente;
     }
 
@@ -313,7 +427,7 @@ private:
     // once: as a UNION ALL of each line's look-up it planned fifty joins per
     // group, most of its time for the file. Those that need the padded
     // comparison or the case rule keep their own look-up as a branch.
-    void lerTitularesAdiante(const QStringList& matriculas, QList<qint64>& clientes)
+    void lerTitularesAdiante(qint64 convenio, const QStringList& matriculas, QList<qint64>& clientes)
     {
         QList<QList<ValorSql>> formas;
         QList<qsizetype> donoDaForma;
@@ -330,7 +444,7 @@ private:
                     donoDaForma << i;
                 }
             } else {
-                condicoes << CondicaoTitulares(m_convenio.codigo, matriculas[i]);
+                condicoes << CondicaoTitulares(convenio, matriculas[i]);
                 donoDoRamo << i;
             }
         }
@@ -340,7 +454,7 @@ private:
             // numbers never meet: each member comes once, under its number.
             if (!ConsultarPorChaves(CamposTitulares(), {QStringLiteral("FORMA")}, formas,
                                     QStringLiteral("RC_CLI_CONV_RC_CLI A ON A.CD_EMP = 1 AND A.CD_CONV = ")
-                                        + NumeroSql(m_convenio.codigo)
+                                        + NumeroSql(convenio)
                                         + QStringLiteral(" AND A.MATRICULA = CAST(K.FORMA AS VARCHAR(20))"
                                                          " INNER JOIN RC_CLI B ON B.CD_EMP = A.CD_EMP AND B.CD_CLI = A.CD_CLI"),
                                     r))
@@ -355,7 +469,7 @@ private:
                 titulares[donoDoRamo[j]] = r[j];
         }
         for (qsizetype i = 0; i < matriculas.size(); ++i) {
-            m_titularesLidos.insert(chaveTitulares(m_convenio.codigo, matriculas[i]), titulares[i]);
+            m_titularesLidos.insert(chaveTitulares(convenio, matriculas[i]), titulares[i]);
             for (const QVariantList& t : std::as_const(titulares[i]))
                 clientes << qint64(ValorNumerico(t.value(0)));
         }
@@ -373,11 +487,35 @@ private:
             m_criados.clear();
             return true;
         }
+        const QString cartao = ExtraiDigitos(registro.cartao);
         if (!m_criados.contains(chaveTitulares(convenio, registro.matricula.toUpper()))
-            && !(registro.cpfInformado() && m_criados.contains(registro.cpf)))
+            && !(registro.cpfInformado() && m_criados.contains(registro.cpf))
+            && !(temValor(cartao) && m_criados.contains(QStringLiteral("cartao:") + cartao)))
             return true;
+        return gravarRetidosDoGrupo();
+    }
+
+    bool gravarRetidosDoGrupo()
+    {
         m_criados.clear();
+        m_corrigidos.clear();
         return m_execucao->gravarRetidos();
+    }
+
+    // Members the group corrected and whose changes wait for its commit
+    // (their CPF, card or registration number may be what a later line's
+    // look-up found them by, or missed them by): a line whose look-ups
+    // met one has what is held written, and looks up again.
+    bool corrigidoRetido(qint64 cliente)
+    {
+        if (m_corrigidos.isEmpty())
+            return false;
+        if (m_geracaoCriados != geracao()) {
+            m_criados.clear();
+            m_corrigidos.clear();
+            return false;
+        }
+        return m_corrigidos.contains(cliente);
     }
 
     // A line is about to write customer `cliente` (or has found it, and
@@ -402,6 +540,7 @@ private:
         m_vinculosLidos.remove(cliente);
         m_vinculosNoConvenio.removeIf(
             [cliente](const QHash<std::pair<qint64, qint64>, bool>::iterator& it) { return it.key().second == cliente; });
+        m_cartoesDoCliente.remove(cliente);
     }
 
     bool concluirArquivo()
@@ -541,7 +680,7 @@ private:
         }
         if (cnpj != m_cnpjAnterior || !m_convenioValido) {
             DadosConvenio dados;
-            const ResultadoBusca convenio = buscaDadosConvenio(cnpj, dados);
+            const ResultadoBusca convenio = convenioDoArquivo(cnpj, dados);
             if (convenio.falhou())
                 return FalhaNaConsulta(convenio);
             if (!convenio.achou())
@@ -589,6 +728,10 @@ private:
         } else {
             emConflito = VerificarMatriculaExiste(m_convenio.codigo, registro.matricula, registro.nome, conflitos, &falhou, &titulares);
         }
+        if (!falhou)
+            for (const QVariantList& t : titulares.linhas())
+                if (corrigidoRetido(qint64(ValorNumerico(t.value(0)))))
+                    return gravarRetidosDoGrupo() && processarLinha(linha);
         if (emConflito) {
             mostrarConflito(linha, registro, conflitos);
             RegistrarDesfecho(Desfecho::ConveniadoEmConflito);
@@ -607,6 +750,8 @@ private:
         if (cliente.falhou())
             return FalhaNaConsulta(cliente);
         l.cliente = cliente.inteiro();
+        if (corrigidoRetido(l.cliente))
+            return gravarRetidosDoGrupo() && processarLinha(linha);
         const qint64 achado = l.cliente;
         l.registro.cartao = ExtraiDigitos(registro.cartao);
         if (l.cliente > 0) {
@@ -629,6 +774,12 @@ private:
                 if (const auto noConvenio = m_vinculosNoConvenio.constFind({m_convenio.codigo, l.cliente});
                     noConvenio != m_vinculosNoConvenio.cend())
                     l.vinculoNoConvenioLido = *noConvenio ? 1 : 0;
+            if (lido)
+                if (const auto venda = m_vendasRecentes.constFind(l.cliente); venda != m_vendasRecentes.cend())
+                    l.vendaRecenteLida = *venda ? 1 : 0;
+            if (lido)
+                if (const auto cartao = m_cartoesDoCliente.constFind(l.cliente); cartao != m_cartoesDoCliente.cend())
+                    l.cartaoLido = *cartao;
         }
         // From here the line may write this member and the customer it
         // finds: the later lines of the group read them again.
@@ -639,6 +790,19 @@ private:
         if (m_opcoes->corrigirVinculo && l.cliente > 0) {
             if (!CorrigirConveniado(l))
                 return false;
+            if (l.adiado) {
+                if (m_geracaoCriados != geracao()) {
+                    m_criados.clear();
+                    m_corrigidos.clear();
+                    m_geracaoCriados = geracao();
+                }
+                m_corrigidos << l.cliente;
+                m_criados << chaveTitulares(m_convenio.codigo, registro.matricula.toUpper());
+                if (registro.cpfInformado())
+                    m_criados << registro.cpf;
+                if (temValor(l.registro.cartao))
+                    m_criados << QStringLiteral("cartao:") + l.registro.cartao;
+            }
         }
         // A member created by this line, and not undone with it.
         qint64 criado = 0;
@@ -651,6 +815,7 @@ private:
             if (l.adiado) {
                 if (m_geracaoCriados != geracao()) {
                     m_criados.clear();
+                    m_corrigidos.clear();
                     m_geracaoCriados = geracao();
                 }
                 m_criados << chaveTitulares(m_convenio.codigo, registro.matricula.toUpper());
@@ -756,7 +921,7 @@ private:
             convenio = m_convenioPresenca;
         } else {
             DadosConvenio dados;
-            const ResultadoBusca busca = buscaDadosConvenio(registro.cnpj, dados);
+            const ResultadoBusca busca = convenioDoArquivo(registro.cnpj, dados);
             if (busca.falhou())
                 return FalhaNaConsulta(busca);
             convenio = busca.achou() ? dados.codigo : 0;
@@ -769,11 +934,18 @@ private:
         if (!m_opcoes->modoCartao) {
             if (!gravarCriadosNomeados(convenio, registro))
                 return false;
-            Registros conflitos;
-            bool falhou = false;
-            VerificarMatriculaExiste(convenio, registro.matricula, registro.nome, conflitos, &falhou, &titulares);
-            if (falhou)
-                return FalhaNaConsulta();
+            const bool lido = m_geracaoAdiante >= 0 && m_geracaoAdiante == geracao();
+            const auto titularesLidos =
+                lido ? m_titularesLidos.constFind(chaveTitulares(convenio, registro.matricula)) : m_titularesLidos.cend();
+            if (titularesLidos != m_titularesLidos.cend()) {
+                titulares.definir({QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI"), QStringLiteral("MATRICULA")}, *titularesLidos);
+            } else {
+                Registros conflitos;
+                bool falhou = false;
+                VerificarMatriculaExiste(convenio, registro.matricula, registro.nome, conflitos, &falhou, &titulares);
+                if (falhou)
+                    return FalhaNaConsulta();
+            }
         }
         const ResultadoBusca peloCartao = clientePeloCartao(registro);
         if (peloCartao.falhou())
@@ -869,6 +1041,10 @@ private:
     // The agreement + registration and the CPF of the group's new members
     // whose rows are held (gravarCriadosNomeados).
     QSet<QString> m_criados;
+    QSet<qint64> m_corrigidos;
+    QHash<qint64, bool> m_vendasRecentes; // read ahead: a sale of the last 40 days
+    QHash<qint64, QString> m_cartoesDoCliente; // read ahead: the card a member moved to a card-making agreement asks for
+    QHash<QString, std::optional<DadosConvenio>> m_conveniosLidos; // by CNPJ, for the file (convenioDoArquivo)
     qint64 m_geracaoCriados = -1;
     // The grid rows of the run, and how many there were before each line
     // that added some.

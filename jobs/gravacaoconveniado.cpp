@@ -52,6 +52,17 @@ RegistroSql registroVinculo(const LinhaConveniado& l, double debito, double cred
     return r;
 }
 
+// The columns of `registro` that `chave` does not name: a held change
+// sets only what is not its key.
+RegistroSql semColunas(const RegistroSql& registro, const RegistroSql& chave)
+{
+    RegistroSql r;
+    for (qsizetype i = 0; i < registro.tamanho(); ++i)
+        if (!chave.campos().contains(registro.campos()[i]))
+            r.valorColuna(registro.campos()[i], registro.valores()[i]);
+    return r;
+}
+
 // A row no later line reads back: with the group's commit when grouped.
 bool inserirLinha(const LinhaConveniado& l, const QString& tabela, const RegistroSql& registro)
 {
@@ -160,14 +171,18 @@ bool CorrigirConveniado(LinhaConveniado& l)
     if (situacao == 1 && vinculado > 0 && vinculado != a) {
         // Dismissed elsewhere: free to move once no sale of the last 40 days
         // ties the member to the old agreement.
-        const ComandoSql venda = ComandoSql(QStringLiteral("CD_CLI = ? AND DT_VD > "), {ValorSql::inteiro(l.cliente)})
-            + ComandoSql(Global().Conexao.dialeto().dataMenosDias(40));
-        // Read as "no sale" after a failure, a member who still buys on the
-        // old agreement would be moved.
-        const ResultadoBusca vendaRecente = SelecionaPrimeiroValor(QStringLiteral("RC_VD_CONV"), QStringLiteral("CD_EMP"), venda);
-        if (vendaRecente.falhou())
-            return FalhaNaConsulta(vendaRecente);
-        if (vendaRecente.achou()) {
+        bool comVenda = l.vendaRecenteLida == 1;
+        if (l.vendaRecenteLida < 0) {
+            const ComandoSql venda = ComandoSql(QStringLiteral("CD_CLI = ? AND DT_VD > "), {ValorSql::inteiro(l.cliente)})
+                + ComandoSql(Global().Conexao.dialeto().dataMenosDias(40));
+            // Read as "no sale" after a failure, a member who still buys on
+            // the old agreement would be moved.
+            const ResultadoBusca vendaRecente = SelecionaPrimeiroValor(QStringLiteral("RC_VD_CONV"), QStringLiteral("CD_EMP"), venda);
+            if (vendaRecente.falhou())
+                return FalhaNaConsulta(vendaRecente);
+            comVenda = vendaRecente.achou();
+        }
+        if (comVenda) {
             l.definirOcorrencia(QStringLiteral("Cliente ") + cliente + QStringLiteral(" demitido do convênio ")
                                     + textoCodigo(vinculado) + QStringLiteral(", mas com venda em menos de 40 dias."),
                                 FormaCnpj::DaLinha);
@@ -190,10 +205,6 @@ bool CorrigirConveniado(LinhaConveniado& l)
     if (!l.modoCartao && l.sobrepor && !(l.registro.limite > l.vinculo.credito))
         l.limite = l.vinculo.credito;
 
-    Transacao t(Global().Conexao);
-    if (!t.iniciada())
-        return false;
-
     const ComandoSql condicaoVinculo = CondicaoVinculoNoConvenio(a, l.cliente);
     bool existe = l.vinculoNoConvenioLido == 1;
     if (l.vinculoNoConvenioLido < 0) {
@@ -204,26 +215,6 @@ bool CorrigirConveniado(LinhaConveniado& l)
         existe = vinculoAtual.inteiro() == l.cliente;
     }
     const RegistroSql vinculo = registroVinculo(l, l.vinculo.debito, l.limite, existe);
-    l.gravou = existe ? Alterar(TabelaVinculo, vinculo, condicaoVinculo) : Inserir(TabelaVinculo, vinculo);
-
-    // Its failure does not undo the correction: the date only tells when
-    // the record last changed.
-    Alterar(QStringLiteral("RC_CLI"), RegistroSql().valorColuna(QStringLiteral("DT_ULT_ALT"), l.hoje), condicaoCliente(l.cliente));
-
-    if (l.convenio.produzCartao && a != vinculado) {
-        const ResultadoBusca cartao = SelecionaValor(QStringLiteral("RC_CLI_FIDELI_CARTAO"), QStringLiteral("NR_CARTAO"),
-                                                     condicaoCliente(l.cliente));
-        if (cartao.falhou())
-            return FalhaNaConsulta(cartao);
-        l.cartaoPedido = cartao.valor().toString().trimmed();
-        l.pedirCartao = true;
-    }
-
-    if (!l.gravou) {
-        l.definirOcorrencia(OcorrenciaGravacao::ErroVinculoCorrecao, FormaCnpj::DaLinha);
-        return t.desfazer();
-    }
-
     // What the line did not give (a short CPF that became the placeholder,
     // an empty sale plan, an empty card) keeps what the record holds.
     RegistroSql registroCliente;
@@ -236,6 +227,83 @@ bool CorrigirConveniado(LinhaConveniado& l)
         registroCliente.inteiro(QStringLiteral("CD_PLANO_VENDA"), l.registro.planoVenda);
     if (l.layoutVirgula && !cartaoAntigo(l).isEmpty())
         registroCliente.texto(QStringLiteral("NR_CARTAO_ANTIGO"), cartaoAntigo(l));
+
+    QString cartaoDoCliente;
+    const bool lerCartao = l.convenio.produzCartao && a != vinculado;
+    if (lerCartao && l.cartaoLido) {
+        cartaoDoCliente = *l.cartaoLido;
+    } else if (lerCartao) {
+        const ResultadoBusca cartao = SelecionaValor(QStringLiteral("RC_CLI_FIDELI_CARTAO"), QStringLiteral("NR_CARTAO"),
+                                                     condicaoCliente(l.cliente));
+        if (cartao.falhou())
+            return FalhaNaConsulta(cartao);
+        cartaoDoCliente = cartao.valor().toString().trimmed();
+    }
+
+    // Grouped on a server: the link and the record wait for the group's
+    // commit, with no savepoint of their own. A refusal there has the group
+    // run again writing at once (the statements below), where the line meets it as alone.
+    // Values a column cannot hold are checked first: both writes are held
+    // or neither, so that a refused record never leaves its link behind.
+    // The link's key is the one the credit limit's held change uses, so
+    // that the two merge into one row of the group's UPDATE.
+    if (l.execucao && l.execucao->adiaGravacoes()) {
+        // On a server the date goes with the record's own change.
+        RegistroSql clienteRetido = RegistroSql().valorColuna(QStringLiteral("DT_ULT_ALT"), l.hoje);
+        for (qsizetype i = 0; i < registroCliente.tamanho(); ++i)
+            clienteRetido.valorColuna(registroCliente.campos()[i], registroCliente.valores()[i]);
+        RegistroSql vinculoAjustado = vinculo;
+        RegistroSql clienteAjustado = clienteRetido;
+        const ErroPendente antes = Err();
+        if ((existe ? Global().Conexao.ajustarAoTipo(TabelaVinculo, vinculoAjustado)
+                    : AjustarParaInserir(TabelaVinculo, vinculoAjustado))
+            && Global().Conexao.ajustarAoTipo(QStringLiteral("RC_CLI"), clienteAjustado)) {
+            const RegistroSql chaveVinculo = RegistroSql()
+                                                 .inteiro(QStringLiteral("CD_EMP"), Global().CodigoEmpresa)
+                                                 .inteiro(QStringLiteral("CD_CLI"), l.cliente)
+                                                 .inteiro(QStringLiteral("CD_CONV"), a);
+            const bool vinculoRetido = existe
+                ? l.execucao->alterarNoGrupo(TabelaVinculo, semColunas(vinculo, chaveVinculo), chaveVinculo)
+                : l.execucao->inserirNoGrupo(TabelaVinculo, vinculo);
+            if (!vinculoRetido
+                || !l.execucao->alterarNoGrupo(QStringLiteral("RC_CLI"), clienteRetido,
+                                               RegistroSql()
+                                                   .inteiro(QStringLiteral("CD_EMP"), 1)
+                                                   .inteiro(QStringLiteral("CD_CLI"), l.cliente)))
+                return false;
+            if (lerCartao) {
+                l.cartaoPedido = cartaoDoCliente;
+                l.pedirCartao = true;
+            }
+            l.gravou = true;
+            l.adiado = true;
+            l.vinculoGravado = true;
+            l.creditoGravado = l.limite;
+            RegistrarDesfecho(Desfecho::ConveniadoCorrigido);
+            return true;
+        }
+        Err() = antes;
+    }
+
+    Transacao t(Global().Conexao);
+    if (!t.iniciada())
+        return false;
+    l.gravou = existe ? Alterar(TabelaVinculo, vinculo, condicaoVinculo) : Inserir(TabelaVinculo, vinculo);
+
+    // Its failure does not undo the correction: the date only tells when
+    // the record last changed.
+    Alterar(QStringLiteral("RC_CLI"), RegistroSql().valorColuna(QStringLiteral("DT_ULT_ALT"), l.hoje), condicaoCliente(l.cliente));
+
+    if (lerCartao) {
+        l.cartaoPedido = cartaoDoCliente;
+        l.pedirCartao = true;
+    }
+
+    if (!l.gravou) {
+        l.definirOcorrencia(OcorrenciaGravacao::ErroVinculoCorrecao, FormaCnpj::DaLinha);
+        return t.desfazer();
+    }
+
     if (Alterar(QStringLiteral("RC_CLI"), registroCliente, condicaoCliente(l.cliente))) {
         l.vinculoGravado = true;
         l.creditoGravado = l.limite;

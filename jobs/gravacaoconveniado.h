@@ -9,6 +9,8 @@
 
 #include <QHash>
 #include <QString>
+
+#include <optional>
 #include <functional>
 
 class ExecucaoImportacao;
@@ -67,6 +69,8 @@ struct LinhaConveniado {
     double creditoGravado = 0;        // with it, the credit limit (VLR_CRED) it was written with
     bool adiado = false;              // a new member whose rows wait for the group's commit
     int vinculoNoConvenioLido = -1;   // read ahead: 1 a link to this agreement exists, 0 none; -1 not read
+    int vendaRecenteLida = -1;        // read ahead: 1 a sale of the last 40 days, 0 none; -1 not read
+    std::optional<QString> cartaoLido; // read ahead: the customer's card number (empty: none)
     QString ocorrencia;
     FormaCnpj formaCnpj = FormaCnpj::DaLinha;
     double limite = 0;                // credit limit held for the line

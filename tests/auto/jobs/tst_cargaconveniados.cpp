@@ -606,7 +606,11 @@ private slots:
         OpcoesImportacao o;
         o.corrigirVinculo = true;
         // Found by CPF when the member belongs to agreement 20.
+        const qint64 recusados = Global().Conexao.comandosRecusados();
         rodar({QStringLiteral("83451276000113#MARIA SILVA#123#0#800,00#529.982.247-25#6")}, o);
+        // The look-ups read ahead (the recent sale among them) are taken by
+        // the server: a refused one would only be hidden by the line's own.
+        QCOMPARE(Global().Conexao.comandosRecusados(), recusados);
 
         const QList<QVariantList> antes = m_db.linhas(QStringLiteral(
             "SELECT CD_CONV, VLR_DEB, VLR_CRED, STS_CRED, CD_PLANO_VENDA FROM RC_CLI_CONV_RC_CLI WHERE CD_CLI = 500 ORDER BY CD_CONV"));
@@ -1139,6 +1143,50 @@ private slots:
         QCOMPARE(m_db.contar(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("STS_CRED = 1")), 0);
     }
 
+    // A group that goes from one agreement to another and back: on a
+    // server the holders of each line's number are read ahead under its own
+    // agreement, and a line refused for its data still lists the holders of
+    // its number, so the file's dismissal spares them.
+    void duasEmpresasNoGrupo_data() { AdicionarProdutos(); }
+    void duasEmpresasNoGrupo()
+    {
+        QFETCH(QString, produto);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        QVERIFY(cliente_(500, QStringLiteral("ANA"), QStringLiteral("52998224725")));
+        QVERIFY(cliente_(600, QStringLiteral("BIA"), QStringLiteral("11144477735")));
+        QVERIFY(cliente_(700, QStringLiteral("CAIO"), QStringLiteral("39053344705")));
+        QVERIFY(cliente_(800, QStringLiteral("DINO"), QStringLiteral("86288366757")));
+        // Number 123 is ANA's in agreement 10 and BIA's in agreement 20.
+        QVERIFY(membro(500, 10, QStringLiteral("00000123"), 300));
+        QVERIFY(membro(600, 20, QStringLiteral("00000123"), 300));
+        QVERIFY(membro(700, 20, QStringLiteral("00000124"), 300));
+        QVERIFY(membro(800, 20, QStringLiteral("00000125"), 300));
+        OpcoesImportacao o;
+        o.desativar = true;
+        EstadoExecucao estado;
+        PainelGrade painel;
+        const qint64 recusados = Global().Conexao.comandosRecusados();
+        rodarArquivos({{CnpjA + QStringLiteral("#ANA#123#0#400,00#52998224725#1"),
+                        CnpjB + QStringLiteral("#BIA#123#0#450,00#11144477735#1"),
+                        CnpjB + QStringLiteral("#CAIO#124"),
+                        CnpjA + QStringLiteral("#ANA#123#0#410,00#52998224725#1"),
+                        CnpjB + QStringLiteral("#BIA#123#0#460,00#11144477735#1")}},
+                      o, estado, painel);
+        QCOMPARE(Global().Conexao.comandosRecusados(), recusados);
+        QVERIFY(op.dialogos.isEmpty());
+        QCOMPARE(int(painel.grade.size()), 0);
+        QCOMPARE(LinhasLog(log()), QStringList{CnpjB + QStringLiteral("\t3\t") + OcorrenciaLayout::DadosInsuficientes
+                                               + QStringLiteral("\tconv1.txt")});
+        QCOMPARE(numero(QStringLiteral("SELECT VLR_CRED FROM RC_CLI_CONV_RC_CLI WHERE CD_CLI = 500")), 410.0);
+        QCOMPARE(numero(QStringLiteral("SELECT VLR_CRED FROM RC_CLI_CONV_RC_CLI WHERE CD_CLI = 600")), 460.0);
+        // Agreement 20, the file's last: CAIO is listed by his refused
+        // line, DINO by none.
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("STS_CRED = 1")), 1);
+        QCOMPARE(numero(QStringLiteral("SELECT STS_CRED FROM RC_CLI_CONV_RC_CLI WHERE CD_CLI = 800")), 1.0);
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI"), QStringLiteral("CD_CLI > 800")), 0);
+    }
+
     // Existing members' credit limits in one group: on a server they wait
     // for the group's commit. The same member twice keeps the larger limit
     // as line by line (the second line sees the first one's 400 and leaves
@@ -1198,6 +1246,97 @@ private slots:
         QCOMPARE(numero(QStringLiteral("SELECT VLR_CRED FROM RC_CLI_CONV_RC_CLI WHERE CD_CLI = 500")), credito500);
         QCOMPARE(numero(QStringLiteral("SELECT VLR_CRED FROM RC_CLI_CONV_RC_CLI WHERE CD_CLI = 600")), 450.0);
         QCOMPARE(m_db.contar(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("STS_CRED = 1")), 0);
+    }
+
+    // Corrections in one group: on a server their link and record changes
+    // wait for the group's commit. A later line meets what an earlier one
+    // corrected as if that line had been written alone (the same member
+    // again, or a CPF the correction gave or took away), and a refused
+    // change reports only its own line.
+    void correcaoNoGrupo_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<QStringList>("linhas");
+        QTest::addColumn<QString>("tabelaRecusada");
+        QTest::addColumn<QString>("recusa");
+        QTest::addColumn<QStringList>("ocorrencias"); // line number and occurrence
+        QTest::addColumn<QString>("cpf500");
+        QTest::addColumn<double>("credito500");
+        QTest::addColumn<QString>("cpf600");
+        QTest::addColumn<int>("clientesNovos");
+        const QString ana = CnpjA + QStringLiteral("#ANA#123#0#%1#%2#1");
+        const QString bia = CnpjA + QStringLiteral("#BIA#124#0#450,00#39053344705#1");
+        const QString outro = CnpjA + QStringLiteral("#JOAO#999#0#100,00#%1#1");
+        for (const QString& p : ProdutosTeste()) {
+            QTest::addRow("%s mesmo conveniado duas vezes", qPrintable(p))
+                << p << QStringList{ana.arg(QStringLiteral("400,00"), QStringLiteral("11144477735")),
+                                    ana.arg(QStringLiteral("500,00"), QStringLiteral("86288366757")), bia}
+                << QString() << QString() << QStringList{} << QStringLiteral("86288366757") << 500.0
+                << QStringLiteral("39053344705") << 0;
+            // Alone, the second line finds member 500 by the CPF the first
+            // one gave it, and corrects it instead of creating a customer.
+            QTest::addRow("%s cpf corrigido lido depois", qPrintable(p))
+                << p << QStringList{ana.arg(QStringLiteral("400,00"), QStringLiteral("11144477735")),
+                                    outro.arg(QStringLiteral("11144477735")), bia}
+                << QString() << QString() << QStringList{} << QStringLiteral("11144477735") << 100.0
+                << QStringLiteral("39053344705") << 0;
+            // ... and no longer finds it by the CPF the first one took away.
+            QTest::addRow("%s cpf antigo lido depois", qPrintable(p))
+                << p << QStringList{ana.arg(QStringLiteral("400,00"), QStringLiteral("11144477735")),
+                                    outro.arg(QStringLiteral("52998224725")), bia}
+                << QString() << QString() << QStringList{} << QStringLiteral("11144477735") << 400.0
+                << QStringLiteral("39053344705") << 1;
+            QTest::addRow("%s vinculo recusado", qPrintable(p))
+                << p << QStringList{ana.arg(QStringLiteral("400,00"), QStringLiteral("11144477735")), bia}
+                << QStringLiteral("RC_CLI_CONV_RC_CLI") << QStringLiteral("NEW.CD_CLI = 500")
+                << QStringList{QStringLiteral("1\t") + OcorrenciaGravacao::ErroVinculoCorrecao} << QStringLiteral("52998224725")
+                << 300.0 << QStringLiteral("39053344705") << 0;
+            // The record refused, its link stays as it was.
+            QTest::addRow("%s cliente recusado", qPrintable(p))
+                << p << QStringList{ana.arg(QStringLiteral("400,00"), QStringLiteral("11144477735")), bia}
+                << QStringLiteral("RC_CLI") << QStringLiteral("NEW.CD_CLI = 500 AND NEW.CGC_CPF <> OLD.CGC_CPF")
+                << QStringList{QStringLiteral("1\t") + OcorrenciaGravacao::ErroClienteCorrecao} << QStringLiteral("52998224725")
+                << 300.0 << QStringLiteral("39053344705") << 0;
+        }
+    }
+    void correcaoNoGrupo()
+    {
+        QFETCH(QString, produto);
+        QFETCH(QStringList, linhas);
+        QFETCH(QString, tabelaRecusada);
+        QFETCH(QString, recusa);
+        QFETCH(QStringList, ocorrencias);
+        QFETCH(QString, cpf500);
+        QFETCH(double, credito500);
+        QFETCH(QString, cpf600);
+        QFETCH(int, clientesNovos);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        QVERIFY(cliente_(500, QStringLiteral("ANA"), QStringLiteral("52998224725")));
+        QVERIFY(cliente_(600, QStringLiteral("BIA"), QStringLiteral("99999999999")));
+        QVERIFY(membro(500, 10, QStringLiteral("00000123"), 300));
+        QVERIFY(membro(600, 10, QStringLiteral("00000124"), 300));
+        const int antes = m_db.contar(QStringLiteral("RC_CLI"), QStringLiteral("1 = 1"));
+        if (!recusa.isEmpty())
+            QVERIFY(RecusarGravacao(m_db, QStringLiteral("recusa_correcao"), tabelaRecusada, recusa, QStringLiteral("UPDATE")));
+        OpcoesImportacao o;
+        o.corrigirVinculo = true;
+        const qint64 recusados = Global().Conexao.comandosRecusados();
+        rodar(linhas, o);
+        // Without a refusal the group's held changes are taken at once,
+        // not undone and run again.
+        if (recusa.isEmpty())
+            QCOMPARE(Global().Conexao.comandosRecusados(), recusados);
+        QStringList esperado;
+        for (const QString& oc : std::as_const(ocorrencias))
+            esperado << CnpjA + u'\t' + oc + QStringLiteral("\tconv1.txt");
+        QCOMPARE(LinhasLog(log()), esperado);
+        QCOMPARE(m_db.linhas(QStringLiteral("SELECT CGC_CPF FROM RC_CLI WHERE CD_CLI = 500"))[0][0].toString(), cpf500);
+        QCOMPARE(numero(QStringLiteral("SELECT VLR_CRED FROM RC_CLI_CONV_RC_CLI WHERE CD_CLI = 500")), credito500);
+        // The rest of the group is written, refusal or not.
+        QCOMPARE(m_db.linhas(QStringLiteral("SELECT CGC_CPF FROM RC_CLI WHERE CD_CLI = 600"))[0][0].toString(), cpf600);
+        QCOMPARE(numero(QStringLiteral("SELECT VLR_CRED FROM RC_CLI_CONV_RC_CLI WHERE CD_CLI = 600")), 450.0);
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI"), QStringLiteral("1 = 1")) - antes, clientesNovos);
     }
 
     // New members with and without a partner's card in one group: on a
@@ -1504,6 +1643,64 @@ private slots:
         // The next control part is 7.
         QCOMPARE(cartaoRegistro(QStringLiteral("0000000007")), QStringLiteral("6392730000000007007"));
         QVERIFY(CompararOuro(QStringLiteral("conveniados"), ComandosDoDiarioFixos(comandos)));
+    }
+
+    // Corrections under the SQL Server dialect: two members found by their
+    // registration, the second twice; on a server their changes go with
+    // the group's commit, one UPDATE per table and shape.
+    void sqlServerCorrecao()
+    {
+        QVERIFY(preparar(QStringLiteral("SQLITE")));
+        OperadorTeste op;
+        Global().CodigoUsuario = 1;
+        OpcoesImportacao o;
+        o.corrigirVinculo = true;
+        o.diario = true;
+        PainelGrade painel;
+        const QStringList comandos = RodarNoSqlServer(
+            entrada({{QStringLiteral("83451276000113#ANA#123#0#400,00#11144477735#1"),
+                      QStringLiteral("83451276000113#BIA#124#0#450,00#39053344705#2"),
+                      QStringLiteral("83451276000113#BIA#124#0#460,00#39053344705#2")}},
+                    o),
+            [](SqlServerSimulado& sim) {
+                sim.responderValor(QStringLiteral("^SELECT GETDATE\\(\\)$"), QDateTime(QDate(2026, 12, 15), QTime(10, 30)));
+                sim.responder(QStringLiteral("From RC_CLI_CONV INNER JOIN"),
+                              {QStringLiteral("CD_CONV"), QStringLiteral("CD_CID"), QStringLiteral("CD_PRECO_CLAS_CLIENTE"),
+                               QStringLiteral("CD_REGI"), QStringLiteral("FLAG_PRODUZIR_CARTAO")},
+                              {{10, 5, QVariant(), 4, 1}});
+                sim.responder(QStringLiteral("^SELECT K.KIVO_N, A.CD_CLI, B.RZ_CLI, .* FROM \\(VALUES \\(0,'00000123'\\)"),
+                              {QStringLiteral("KIVO_N"), QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI"), QStringLiteral("MATRICULA")},
+                              {{0, 500, QStringLiteral("ANA"), QStringLiteral("00000123")},
+                               {6, 600, QStringLiteral("BIA"), QStringLiteral("00000124")}});
+                sim.responder(QStringLiteral("^SELECT 0 AS KIVO_N, C.CD_CONV"),
+                              {QStringLiteral("KIVO_N"), QStringLiteral("CD_CONV"), QStringLiteral("VLR_DEB"), QStringLiteral("VLR_CRED"),
+                               QStringLiteral("STS_CRED")},
+                              {{0, 10, 0, 300, 0}, {1, 20, 0, 300, 1}});
+                // BIA, dismissed from agreement 20, moves to 10, which makes
+                // cards: her recent sales and her card are read ahead.
+                sim.responder(QStringLiteral("^SELECT K.KIVO_N, V.CD_EMP FROM"), {QStringLiteral("KIVO_N"), QStringLiteral("CD_EMP")}, {});
+                sim.responder(QStringLiteral("^SELECT K.KIVO_N, C.NR_CARTAO FROM"), {QStringLiteral("KIVO_N"), QStringLiteral("NR_CARTAO")},
+                              {{0, QStringLiteral("6392730000000042001")}});
+                sim.responder(QStringLiteral("^SELECT 0 AS KIVO_N, CD_CLI FROM RC_CLI_CONV_RC_CLI"),
+                              {QStringLiteral("KIVO_N"), QStringLiteral("CD_CLI")}, {{0, 500}, {1, 600}});
+                // The third line looks its member up again once the group's
+                // changes are written.
+                sim.responder(QStringLiteral("^Select A.CD_CLI, B.RZ_CLI, .* IN \\('00000124'"),
+                              {QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI"), QStringLiteral("MATRICULA")},
+                              {{600, QStringLiteral("BIA"), QStringLiteral("00000124")}});
+                sim.responder(QStringLiteral("^Select C.CD_CONV"),
+                              {QStringLiteral("CD_CONV"), QStringLiteral("VLR_DEB"), QStringLiteral("VLR_CRED"), QStringLiteral("STS_CRED")},
+                              {{10, 0, 450, 0}});
+                sim.responderValor(QStringLiteral("^Select CD_CLI From RC_CLI_CONV_RC_CLI Where"), 600);
+            },
+            painel);
+        {
+            const QStringList falhas = VerificarTsql(ComandosSemTransacao(comandos));
+            QVERIFY2(falhas.isEmpty(), qPrintable(falhas.join(u'\n')));
+        }
+        QVERIFY2(!QFile::exists(log()), qPrintable(LinhasLog(log()).join(u'\n')));
+        QVERIFY(op.dialogos.isEmpty());
+        QVERIFY(CompararOuro(QStringLiteral("conveniados-correcao"), ComandosDoDiarioFixos(comandos)));
     }
 
     // Chosen as a deadlock's victim while it writes the new member's link:

@@ -620,6 +620,16 @@ bool ConsultarPorChaves(const QString& campos, const QStringList& colunas, const
     return true;
 }
 
+bool ConsultarPorCodigos(const QString& campos, const QString& coluna, const QList<qint64>& codigos, const QString& juncao,
+                         QList<QList<QVariantList>>& linhas, bool registrarNoLog)
+{
+    QList<QList<ValorSql>> chaves;
+    chaves.reserve(codigos.size());
+    for (const qint64 c : codigos)
+        chaves << QList<ValorSql>{ValorSql::inteiro(c)};
+    return ConsultarPorChaves(campos, {coluna}, chaves, juncao, linhas, registrarNoLog);
+}
+
 QString ProximoCodigo(const QString& tabela, const QString& coluna, const QString& condicao, bool* ok)
 {
     QString sql = QStringLiteral("SELECT Max(") + coluna + QStringLiteral(") as UltCod FROM ") + tabela;

@@ -166,6 +166,10 @@ bool ConsultarSql(const ComandoSql& comando, Registros& rs);
 // empty.
 bool ConsultarPorChaves(const QString& campos, const QStringList& colunas, const QList<QList<ValorSql>>& chaves,
                         const QString& juncao, QList<QList<QVariantList>>& linhas, bool registrarNoLog = false);
+// The same for one whole-number key per line (a customer's code, say),
+// named K.<coluna> in `juncao`.
+bool ConsultarPorCodigos(const QString& campos, const QString& coluna, const QList<qint64>& codigos, const QString& juncao,
+                         QList<QList<QVariantList>>& linhas, bool registrarNoLog = false);
 bool ConsultarVarias(const QString& tabela, const QString& campos, const QList<ComandoSql>& condicoes,
                      QList<QList<QVariantList>>& linhas, bool registrarNoLog = false);
 

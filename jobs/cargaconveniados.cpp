@@ -237,6 +237,23 @@ private:
         return QString::number(convenio) + u'\n' + matricula;
     }
 
+    // The read-ahead's answers hold for this transaction only.
+    bool leituraAdianteValida() { return m_geracaoAdiante >= 0 && m_geracaoAdiante == geracao(); }
+
+    // The holders of a number as the group's read-ahead found them (CD_CLI,
+    // RZ_CLI, MATRICULA); false when it did not read them, or a line since
+    // forgot them.
+    bool titularesLidos(qint64 convenio, const QString& matricula, Registros& titulares)
+    {
+        if (!leituraAdianteValida())
+            return false;
+        const auto lidos = m_titularesLidos.constFind(chaveTitulares(convenio, matricula));
+        if (lidos == m_titularesLidos.cend())
+            return false;
+        titulares.definir({QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI"), QStringLiteral("MATRICULA")}, *lidos);
+        return true;
+    }
+
     // The agreement of a CNPJ, asked once per file on a server, as a file
     // of one company asks it once: the import writes no agreement, and a
     // file that goes back and forth between two companies asked again at
@@ -379,45 +396,39 @@ private:
         // With "Corrigir vinculo", the recent sales of those dismissed from
         // another agreement than their line's (the group writes no sale):
         // one statement.
-        QList<QList<ValorSql>> demitidos;
-        QList<qint64> codigosDemitidos;
+        QList<qint64> demitidos;
         if (m_opcoes->corrigirVinculo)
             for (const auto& [convenio, c] : std::as_const(achados)) {
                 const auto v = m_vinculosLidos.constFind(c);
-                if (v == m_vinculosLidos.cend() || v->isEmpty() || codigosDemitidos.contains(c))
+                if (v == m_vinculosLidos.cend() || v->isEmpty() || demitidos.contains(c))
                     continue;
                 const VinculoCliente vinculo = VinculoDeLinha(*v);
-                if (vinculo.situacao == 1 && vinculo.convenio > 0 && vinculo.convenio != convenio) {
-                    demitidos << QList<ValorSql>{ValorSql::inteiro(c)};
-                    codigosDemitidos << c;
-                }
+                if (vinculo.situacao == 1 && vinculo.convenio > 0 && vinculo.convenio != convenio)
+                    demitidos << c;
             }
         if (!demitidos.isEmpty()
-            && ConsultarPorChaves(QStringLiteral("V.CD_EMP"), {QStringLiteral("CD_CLI")}, demitidos,
-                                  QStringLiteral("RC_VD_CONV V ON V.CD_CLI = CAST(K.CD_CLI AS INT) AND V.DT_VD > ")
-                                      + Global().Conexao.dialeto().dataMenosDias(40),
-                                  r, true))
-            for (qsizetype i = 0; i < codigosDemitidos.size(); ++i)
-                m_vendasRecentes.insert(codigosDemitidos[i], !r[i].isEmpty());
+            && ConsultarPorCodigos(QStringLiteral("V.CD_EMP"), QStringLiteral("CD_CLI"), demitidos,
+                                   QStringLiteral("RC_VD_CONV V ON V.CD_CLI = CAST(K.CD_CLI AS INT) AND V.DT_VD > ")
+                                       + Global().Conexao.dialeto().dataMenosDias(40),
+                                   r, true))
+            for (qsizetype i = 0; i < demitidos.size(); ++i)
+                m_vendasRecentes.insert(demitidos[i], !r[i].isEmpty());
         // With "Corrigir vinculo", the card each member who moves to an
         // agreement that makes cards asks for (CorrigirConveniado).
-        QList<QList<ValorSql>> mudam;
-        QList<qint64> codigosMudam;
+        QList<qint64> mudam;
         if (m_opcoes->corrigirVinculo)
             for (const auto& [convenio, c] : std::as_const(achados)) {
                 const auto v = m_vinculosLidos.constFind(c);
-                if (!produzemCartao.contains(convenio) || v == m_vinculosLidos.cend() || codigosMudam.contains(c))
+                if (!produzemCartao.contains(convenio) || v == m_vinculosLidos.cend() || mudam.contains(c))
                     continue;
-                if ((v->isEmpty() ? VinculoCliente() : VinculoDeLinha(*v)).convenio != convenio) {
-                    mudam << QList<ValorSql>{ValorSql::inteiro(c)};
-                    codigosMudam << c;
-                }
+                if ((v->isEmpty() ? VinculoCliente() : VinculoDeLinha(*v)).convenio != convenio)
+                    mudam << c;
             }
         if (!mudam.isEmpty()
-            && ConsultarPorChaves(QStringLiteral("C.NR_CARTAO"), {QStringLiteral("CD_CLI")}, mudam,
-                                  QStringLiteral("RC_CLI_FIDELI_CARTAO C ON C.CD_EMP = 1 AND C.CD_CLI = CAST(K.CD_CLI AS INT)"), r, true))
-            for (qsizetype i = 0; i < codigosMudam.size(); ++i)
-                m_cartoesDoCliente.insert(codigosMudam[i], r[i].isEmpty() ? QString() : r[i].first().value(0).toString().trimmed());
+            && ConsultarPorCodigos(QStringLiteral("C.NR_CARTAO"), QStringLiteral("CD_CLI"), mudam,
+                                   QStringLiteral("RC_CLI_FIDELI_CARTAO C ON C.CD_EMP = 1 AND C.CD_CLI = CAST(K.CD_CLI AS INT)"), r, true))
+            for (qsizetype i = 0; i < mudam.size(); ++i)
+                m_cartoesDoCliente.insert(mudam[i], r[i].isEmpty() ? QString() : r[i].first().value(0).toString().trimmed());
         Err() = pendente;
     }
 
@@ -482,11 +493,7 @@ private:
     {
         if (m_criados.isEmpty())
             return true;
-        if (m_geracaoCriados != geracao()) {
-            // Committed, or undone with their group.
-            m_criados.clear();
-            return true;
-        }
+        renovarRetidos();
         const QString cartao = ExtraiDigitos(registro.cartao);
         if (!m_criados.contains(chaveTitulares(convenio, registro.matricula.toUpper()))
             && !(registro.cpfInformado() && m_criados.contains(registro.cpf))
@@ -510,12 +517,32 @@ private:
     {
         if (m_corrigidos.isEmpty())
             return false;
-        if (m_geracaoCriados != geracao()) {
-            m_criados.clear();
-            m_corrigidos.clear();
-            return false;
-        }
+        renovarRetidos();
         return m_corrigidos.contains(cliente);
+    }
+
+    // What is held is the group's: committed, or undone with it, nothing
+    // is held any more.
+    void renovarRetidos()
+    {
+        if (m_geracaoCriados == geracao())
+            return;
+        m_criados.clear();
+        m_corrigidos.clear();
+        m_geracaoCriados = geracao();
+    }
+
+    // A member whose rows or changes this line left held for the commit:
+    // by its agreement and registration number, its CPF and, when given,
+    // its card, a later line that names it has them written first.
+    void lembrarRetido(const RegistroConveniado& registro, const QString& cartao)
+    {
+        renovarRetidos();
+        m_criados << chaveTitulares(m_convenio.codigo, registro.matricula.toUpper());
+        if (registro.cpfInformado())
+            m_criados << registro.cpf;
+        if (temValor(cartao))
+            m_criados << QStringLiteral("cartao:") + cartao;
     }
 
     // A line is about to write customer `cliente` (or has found it, and
@@ -709,7 +736,7 @@ private:
             lerAdiante(linha);
         if (!gravarCriadosNomeados(m_convenio.codigo, registro))
             return false;
-        const bool lido = m_geracaoAdiante >= 0 && m_geracaoAdiante == geracao();
+        const bool lido = leituraAdianteValida();
         RespostasLidas respostas;
         if (lido) {
             respostas.cartoes = &m_cartoesLidos;
@@ -719,11 +746,7 @@ private:
         Registros titulares;
         bool falhou = false;
         bool emConflito = false;
-        const auto titularesLidos = lido && !m_opcoes->modoCartao
-            ? m_titularesLidos.constFind(chaveTitulares(m_convenio.codigo, registro.matricula))
-            : m_titularesLidos.cend();
-        if (titularesLidos != m_titularesLidos.cend()) {
-            titulares.definir({QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI"), QStringLiteral("MATRICULA")}, *titularesLidos);
+        if (!m_opcoes->modoCartao && titularesLidos(m_convenio.codigo, registro.matricula, titulares)) {
             emConflito = ConflitosMatricula(titulares, registro.nome, conflitos);
         } else {
             emConflito = VerificarMatriculaExiste(m_convenio.codigo, registro.matricula, registro.nome, conflitos, &falhou, &titulares);
@@ -791,17 +814,8 @@ private:
             if (!CorrigirConveniado(l))
                 return false;
             if (l.adiado) {
-                if (m_geracaoCriados != geracao()) {
-                    m_criados.clear();
-                    m_corrigidos.clear();
-                    m_geracaoCriados = geracao();
-                }
+                lembrarRetido(registro, l.registro.cartao);
                 m_corrigidos << l.cliente;
-                m_criados << chaveTitulares(m_convenio.codigo, registro.matricula.toUpper());
-                if (registro.cpfInformado())
-                    m_criados << registro.cpf;
-                if (temValor(l.registro.cartao))
-                    m_criados << QStringLiteral("cartao:") + l.registro.cartao;
             }
         }
         // A member created by this line, and not undone with it.
@@ -812,16 +826,8 @@ private:
             if (l.gravou)
                 criado = l.cliente;
             esquecerCliente(l.cliente, registro);
-            if (l.adiado) {
-                if (m_geracaoCriados != geracao()) {
-                    m_criados.clear();
-                    m_corrigidos.clear();
-                    m_geracaoCriados = geracao();
-                }
-                m_criados << chaveTitulares(m_convenio.codigo, registro.matricula.toUpper());
-                if (registro.cpfInformado())
-                    m_criados << registro.cpf;
-            }
+            if (l.adiado)
+                lembrarRetido(registro, QString());
         }
         if (m_opcoes->simular && l.vinculoGravado)
             m_vinculosSimulados.insert(criado ? QStringLiteral("linha:%1:%2").arg(linha.numero).arg(m_convenio.codigo)
@@ -934,12 +940,7 @@ private:
         if (!m_opcoes->modoCartao) {
             if (!gravarCriadosNomeados(convenio, registro))
                 return false;
-            const bool lido = m_geracaoAdiante >= 0 && m_geracaoAdiante == geracao();
-            const auto titularesLidos =
-                lido ? m_titularesLidos.constFind(chaveTitulares(convenio, registro.matricula)) : m_titularesLidos.cend();
-            if (titularesLidos != m_titularesLidos.cend()) {
-                titulares.definir({QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI"), QStringLiteral("MATRICULA")}, *titularesLidos);
-            } else {
+            if (!titularesLidos(convenio, registro.matricula, titulares)) {
                 Registros conflitos;
                 bool falhou = false;
                 VerificarMatriculaExiste(convenio, registro.matricula, registro.nome, conflitos, &falhou, &titulares);

@@ -455,12 +455,9 @@ private:
         // The customer code alone is no index's first column: joined to
         // one list, the server reads the table once for the group, not
         // once a customer.
-        QList<QList<ValorSql>> chaves;
-        for (const qint64 c : std::as_const(nomeados))
-            chaves << QList<ValorSql>{ValorSql::inteiro(c)};
-        if (!chaves.isEmpty()
-            && ConsultarPorChaves(QStringLiteral("R.RZ_CLI"), {QStringLiteral("CD_CLI")}, chaves,
-                                  QStringLiteral("RC_CLI R ON R.CD_CLI = CAST(K.CD_CLI AS INT)"), r))
+        if (!nomeados.isEmpty()
+            && ConsultarPorCodigos(QStringLiteral("R.RZ_CLI"), QStringLiteral("CD_CLI"), nomeados,
+                                   QStringLiteral("RC_CLI R ON R.CD_CLI = CAST(K.CD_CLI AS INT)"), r))
             for (qsizetype i = 0; i < nomeados.size(); ++i) {
                 const QVariant nome = r[i].isEmpty() ? QVariant() : r[i].first().value(0);
                 m_nomes.insert(nomeados[i], EhNulo(nome) ? QString() : nome.toString().trimmed());

@@ -153,12 +153,8 @@ public:
         auto tipos = m_tipos.find(tabela.toUpper());
         if (tipos == m_tipos.end()) {
             QHash<QString, QString> lidos;
-            QSqlQuery q(m_db);
-            q.prepare(QStringLiteral("SELECT column_name, data_type FROM information_schema.columns WHERE table_name = ?"));
-            q.addBindValue(tabela.toLower());
-            if (q.exec())
-                while (q.next())
-                    lidos.insert(q.value(0).toString().toUpper(), q.value(1).toString());
+            for (const auto& [coluna, declarado] : ColunasDeclaradas(m_db, tabela, true))
+                lidos.insert(coluna.toUpper(), declarado);
             tipos = m_tipos.insert(tabela.toUpper(), lidos);
         }
         return tipos->value(coluna.toUpper());

@@ -304,6 +304,24 @@ void ConexaoBanco::simular(ExecutorSql* executor, Produto produto)
     m_chavesTravadas.clear();
 }
 
+QList<std::pair<QString, QString>> ColunasDeclaradas(QSqlDatabase db, const QString& tabela, bool postgres)
+{
+    QList<std::pair<QString, QString>> colunas;
+    QSqlQuery q(db);
+    bool lido = false;
+    if (postgres) {
+        q.prepare(QStringLiteral("SELECT column_name, data_type FROM information_schema.columns WHERE table_name = ?"));
+        q.addBindValue(tabela.toLower());
+        lido = q.exec();
+    } else {
+        lido = q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(tabela));
+    }
+    if (lido)
+        while (q.next())
+            colunas.append({q.value(postgres ? 0 : 1).toString(), q.value(postgres ? 1 : 2).toString()});
+    return colunas;
+}
+
 const QHash<QString, ConexaoBanco::TipoColuna>& ConexaoBanco::tiposColunas(const QString& tabela)
 {
     // Names are kept in capitals; the jobs write them so, and only another
@@ -316,47 +334,34 @@ const QHash<QString, ConexaoBanco::TipoColuna>& ConexaoBanco::tiposColunas(const
         static const QRegularExpression decimal(QStringLiteral("^(?:NUMERIC|DECIMAL)\\((\\d+),(\\d+)\\)$"));
         QHash<QString, TipoColuna> tipos;
         const bool postgres = produto() == Produto::PostgreSql;
-        QSqlQuery q(banco());
-        bool lido = false;
-        if (postgres) {
-            q.prepare(QStringLiteral("SELECT column_name, data_type FROM information_schema.columns WHERE table_name = ?"));
-            q.addBindValue(tabela.toLower());
-            lido = q.exec();
-        } else {
-            lido = q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(tabela));
-        }
-        if (lido) {
-            while (q.next()) {
-                TipoColuna t;
-                t.declarado = q.value(postgres ? 1 : 2).toString();
-                t.nome = t.declarado.toUpper().remove(u' ');
-                if (postgres) {
-                    // The server checks ranges and rounds decimals itself;
-                    // it only takes a fraction for a whole-number column
-                    // (rounding it) where a bound value used to be refused.
-                    if (t.nome == u"INTEGER" || t.nome == u"SMALLINT" || t.nome == u"BIGINT") {
-                        t.classe = TipoColuna::Classe::Inteiro;
-                        t.limite = std::numeric_limits<double>::infinity();
-                        t.minimo = -t.limite;
-                    }
-                    tipos.insert(q.value(0).toString().toUpper(), t);
-                    continue;
-                }
-                if (t.nome == u"INTEGER" || t.nome == u"INT" || t.nome == u"SMALLINT" || t.nome == u"BIGINT" || t.nome == u"TINYINT") {
+        const QList<std::pair<QString, QString>> colunas = ColunasDeclaradas(banco(), tabela, postgres);
+        for (const auto& [coluna, declarado] : colunas) {
+            TipoColuna t;
+            t.declarado = declarado;
+            t.nome = t.declarado.toUpper().remove(u' ');
+            if (postgres) {
+                // The server checks ranges and rounds decimals itself;
+                // it only takes a fraction for a whole-number column
+                // (rounding it) where a bound value used to be refused.
+                if (t.nome == u"INTEGER" || t.nome == u"SMALLINT" || t.nome == u"BIGINT") {
                     t.classe = TipoColuna::Classe::Inteiro;
-                    t.limite = t.nome == u"SMALLINT" ? 32768.0 : t.nome == u"BIGINT" ? 9223372036854775808.0
-                                                   : t.nome == u"TINYINT"              ? 256.0
-                                                                                       : 2147483648.0;
-                    t.minimo = t.nome == u"TINYINT" ? 0.0 : -t.limite;
-                } else if (const auto m = decimal.match(t.nome); m.hasMatch()) {
-                    t.classe = TipoColuna::Classe::Decimal;
-                    t.escala = m.captured(2).toInt();
-                    t.limite = std::pow(10.0, m.captured(1).toInt() - t.escala);
+                    t.limite = std::numeric_limits<double>::infinity();
+                    t.minimo = -t.limite;
                 }
-                tipos.insert(q.value(1).toString().toUpper(), t);
+            } else if (t.nome == u"INTEGER" || t.nome == u"INT" || t.nome == u"SMALLINT" || t.nome == u"BIGINT"
+                       || t.nome == u"TINYINT") {
+                t.classe = TipoColuna::Classe::Inteiro;
+                t.limite = t.nome == u"SMALLINT" ? 32768.0 : t.nome == u"BIGINT" ? 9223372036854775808.0
+                                               : t.nome == u"TINYINT"              ? 256.0
+                                                                                   : 2147483648.0;
+                t.minimo = t.nome == u"TINYINT" ? 0.0 : -t.limite;
+            } else if (const auto m = decimal.match(t.nome); m.hasMatch()) {
+                t.classe = TipoColuna::Classe::Decimal;
+                t.escala = m.captured(2).toInt();
+                t.limite = std::pow(10.0, m.captured(1).toInt() - t.escala);
             }
+            tipos.insert(coluna.toUpper(), t);
         }
-        q.finish();
         it = m_tiposColunas.insert(chave, tipos);
     }
     return *it;

@@ -49,6 +49,11 @@ public:
     }
 };
 
+// The columns of a table with their declared types, as the catalogue gives
+// them (PostgreSQL's information_schema, SQLite's table_info); empty when
+// it cannot be read.
+QList<std::pair<QString, QString>> ColunasDeclaradas(QSqlDatabase db, const QString& tabela, bool postgres);
+
 class ConexaoBanco {
 public:
     ConexaoBanco();

@@ -857,9 +857,16 @@ private:
                                                      .inteiro(QStringLiteral("CD_EMP"), 1)
                                                      .inteiro(QStringLiteral("CD_CLI"), l.cliente)
                                                      .inteiro(QStringLiteral("CD_CONV"), m_convenio.codigo))
+                    // A link that already holds this limit and this user
+                    // is left as it is: the file of a whole agreement
+                    // mostly repeats what is stored, and rewriting the
+                    // same values cost a page written to the journal a
+                    // member (the row's content is the same either way).
                     : Alterar(QStringLiteral("RC_CLI_CONV_RC_CLI"), credito,
-                              ComandoSql(QStringLiteral("CD_EMP = 1 AND CD_CLI = ? AND CD_CONV = ?"),
-                                         {ValorSql::inteiro(l.cliente), ValorSql::inteiro(m_convenio.codigo)}));
+                              ComandoSql(QStringLiteral("CD_EMP = 1 AND CD_CLI = ? AND CD_CONV = ?"
+                                                        " AND (VLR_CRED IS NULL OR VLR_CRED <> ? OR CD_USU_ALT IS NULL OR CD_USU_ALT <> ?)"),
+                                         {ValorSql::inteiro(l.cliente), ValorSql::inteiro(m_convenio.codigo),
+                                          ValorSql::numero(l.limite), ValorSql::inteiro(Global().CodigoUsuario)}));
                 // A refused limit is a refused write of the link: the line
                 // says so in the log and does not count as written (held on
                 // a server, the refusal at the commit has the group run

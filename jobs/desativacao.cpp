@@ -13,6 +13,7 @@
 #include "services/permissao.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 // The right to procedure 252, asked of the permission routine without the
@@ -188,8 +189,7 @@ ResultadoDesativacao DesativarConveniadosAusentes(qint64 convenio, double cidade
     QList<ConveniadoDesativado> ausentes;
     if (!ListarConveniadosAusentes(convenio, importacao, nullptr, ausentes))
         return ResultadoDesativacao::Falhou;
-    for (const ConveniadoDesativado& c : std::as_const(ausentes))
-        RegistrarDesativado(c);
+    RegistrarDesativados(ausentes);
 
     // A member the file listed under any agreement keeps its customer record.
     const QString atualizacaoClientes = d.updateComJuncao(
@@ -284,10 +284,13 @@ bool ListarConveniadosAusentes(qint64 convenio, qint64 importacao, const QSet<QS
                               + QStringLiteral(" T WHERE T.ID = ? AND T.CD_EMP = A.CD_EMP AND T.CD_CLI = A.CD_CLI"
                                                " AND T.CD_CONV = A.CD_CONV)"),
                           {ValorSql::inteiro(importacao)});
-    sql += ComandoSql(QStringLiteral(" ORDER BY A.CD_CLI"));
+    // In order of code, sorted here: asked of the database, the order made
+    // SQLite sort every member's name and registration too, about a fifth
+    // of the listing of a large agreement.
     Registros rs;
     if (!ConsultarSql(sql, rs))
         return false;
+    ausentes.reserve(rs.linhas().size());
     for (rs.primeiro(); !rs.eof(); rs.proximo()) {
         ConveniadoDesativado c;
         c.codigo = qint64(ValorNumerico(rs.campo(0)));
@@ -300,6 +303,8 @@ bool ListarConveniadosAusentes(qint64 convenio, qint64 importacao, const QSet<QS
         c.nome = EhNulo(rs.campo(2)) ? QString() : rs.campo(2).toString().trimmed();
         ausentes.append(c);
     }
+    std::stable_sort(ausentes.begin(), ausentes.end(),
+                     [](const ConveniadoDesativado& a, const ConveniadoDesativado& b) { return a.codigo < b.codigo; });
     return true;
 }
 
@@ -338,7 +343,6 @@ ResultadoDesativacao SimularDesativacao(qint64 convenio, const QSet<QString>& pr
     guarda.nomeConvenio = nome.achou() ? nome.valor().toString().trimmed() : QString();
     if (liberar && !liberar())
         return ResultadoDesativacao::NaoLiberada;
-    for (const ConveniadoDesativado& c : std::as_const(ausentes))
-        RegistrarDesativado(c);
+    RegistrarDesativados(ausentes);
     return ResultadoDesativacao::Concluida;
 }

@@ -118,10 +118,12 @@ void RegistrarOcorrencia(const QString& texto)
     g_pendentes.ocorrencias[texto.trimmed()] += 1;
 }
 
-void RegistrarDesativado(const ConveniadoDesativado& conveniado)
+void RegistrarDesativados(const QList<ConveniadoDesativado>& conveniados)
 {
-    g_pendentes.desfechos[Desfecho::ConveniadoDesativado] += 1;
-    g_pendentes.desativados.append(conveniado);
+    if (conveniados.isEmpty())
+        return;
+    g_pendentes.desfechos[Desfecho::ConveniadoDesativado] += conveniados.size();
+    g_pendentes.desativados += conveniados;
 }
 
 void IniciarContagemDesfechos()

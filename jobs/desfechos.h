@@ -65,7 +65,7 @@ QString TextoSimulacao();
 void RegistrarDesfecho(Desfecho desfecho, qint64 quantidade = 1);
 // The log writers call it with the occurrence's own text.
 void RegistrarOcorrencia(const QString& texto);
-void RegistrarDesativado(const ConveniadoDesativado& conveniado);
+void RegistrarDesativados(const QList<ConveniadoDesativado>& conveniados);
 
 // --- The run frame's side.
 // Starts counting for a run (drops whatever was counted before).

@@ -732,9 +732,12 @@ void escreverDesfechos(QTextStream& out, const ContagemDesfechos& d, bool simula
         largura = qMax(largura, TextoSeguroTerminal(c.matricula).size());
     out << "    " << QStringLiteral("Código").leftJustified(10) << QStringLiteral("Matricula").leftJustified(largura + 2) << "Nome"
         << Qt::endl;
+    // One flush for the list, not one a member: a file that dismisses tens
+    // of thousands wrote each name with its own call to the system.
     for (const ConveniadoDesativado& c : d.desativados)
         out << "    " << QString::number(c.codigo).leftJustified(10)
-            << TextoSeguroTerminal(c.matricula).leftJustified(largura + 2) << TextoSeguroTerminal(c.nome) << Qt::endl;
+            << TextoSeguroTerminal(c.matricula).leftJustified(largura + 2) << TextoSeguroTerminal(c.nome) << '\n';
+    out.flush();
 }
 
 QString dataIso(const QDateTime& momento)

@@ -27,6 +27,7 @@
 
 #include <QDate>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <algorithm>
 
@@ -1248,6 +1249,54 @@ private slots:
         QCOMPARE(m_db.contar(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("STS_CRED = 1")), 0);
     }
 
+    // A file that dismisses writes each listed member's credit limit (the
+    // larger one) and the user; a link that already holds both is left
+    // untouched. Each line is written at once, so that a refusal of any
+    // UPDATE of the link tells whether the line wrote it.
+    void creditoIgualNaoRegrava_data()
+    {
+        QTest::addColumn<QString>("produto");
+        QTest::addColumn<QVariant>("creditoGuardado");
+        QTest::addColumn<QVariant>("usuarioGuardado");
+        QTest::addColumn<QString>("creditoArquivo");
+        QTest::addColumn<bool>("escreve");
+        for (const QString& p : ProdutosTeste()) {
+            QTest::addRow("%s igual", qPrintable(p)) << p << QVariant(300.0) << QVariant(42) << "100,00" << false;
+            QTest::addRow("%s mesmo limite do arquivo", qPrintable(p)) << p << QVariant(300.0) << QVariant(42) << "300,00" << false;
+            QTest::addRow("%s outro usuario", qPrintable(p)) << p << QVariant(300.0) << QVariant(7) << "100,00" << true;
+            QTest::addRow("%s sem usuario", qPrintable(p)) << p << QVariant(300.0) << QVariant() << "100,00" << true;
+            QTest::addRow("%s limite maior no arquivo", qPrintable(p)) << p << QVariant(300.0) << QVariant(42) << "300,50" << true;
+            QTest::addRow("%s sem limite", qPrintable(p)) << p << QVariant() << QVariant(42) << "100,00" << true;
+        }
+    }
+    void creditoIgualNaoRegrava()
+    {
+        QFETCH(QString, produto);
+        QFETCH(QVariant, creditoGuardado);
+        QFETCH(QVariant, usuarioGuardado);
+        QFETCH(QString, creditoArquivo);
+        QFETCH(bool, escreve);
+        QVERIFY(preparar(produto));
+        OperadorTeste op;
+        Global().CodigoUsuario = 42;
+        Global().Conexao.definirLinhasPorTransacao(1);
+        const auto restaurar = qScopeGuard([] { Global().Conexao.definirLinhasPorTransacao(LinhasPorTransacaoPadrao); });
+        QVERIFY(cliente_(500, QStringLiteral("ANA"), QStringLiteral("52998224725")));
+        QVERIFY(membro(500, 10, QStringLiteral("00000123")));
+        const auto sqlOuNulo = [](const QVariant& v) { return v.isValid() ? v.toString() : QStringLiteral("NULL"); };
+        QVERIFY(m_db.executar(QStringLiteral("UPDATE RC_CLI_CONV_RC_CLI SET VLR_CRED = %1, CD_USU_ALT = %2 WHERE CD_CLI = 500")
+                                  .arg(sqlOuNulo(creditoGuardado), sqlOuNulo(usuarioGuardado))));
+        QVERIFY(RecusarGravacao(m_db, QStringLiteral("recusa_vinculo"), QStringLiteral("RC_CLI_CONV_RC_CLI"),
+                                QStringLiteral("NEW.CD_CLI = 500"), QStringLiteral("UPDATE")));
+        OpcoesImportacao o;
+        o.desativar = true;
+        rodar({CnpjA + QStringLiteral("#ANA#123#0#%1#52998224725#1").arg(creditoArquivo)}, o);
+        const QStringList recusa{CnpjA + QStringLiteral("\t1\t") + OcorrenciaGravacao::ErroVinculoCorrecao + QStringLiteral("\tconv1.txt")};
+        QCOMPARE(LinhasLog(log()), escreve ? recusa : QStringList{});
+        QCOMPARE(DesfechosConfirmados().desfechos.value(Desfecho::ConveniadoSemAlteracao), escreve ? 0 : 1);
+        QCOMPARE(m_db.contar(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("STS_CRED = 1")), 0);
+    }
+
     // Corrections in one group: on a server their link and record changes
     // wait for the group's commit. A later line meets what an earlier one
     // corrected as if that line had been written alone (the same member
@@ -1451,6 +1500,11 @@ private slots:
         QVERIFY(membro(503, 10, QStringLiteral("503")));
         QVERIFY(membro(503, 20, QStringLiteral("503")));
         QVERIFY(membro(600, 20, QStringLiteral("600")));
+        // 505 and 504 absent, made in that order: the summary lists by code.
+        for (qint64 c : {505, 504}) {
+            QVERIFY(cliente_(c, QStringLiteral("MEMBRO %1").arg(c), QStringLiteral("0000000%1").arg(c)));
+            QVERIFY(membro(c, 10, QString::number(c)));
+        }
         QVERIFY(m_db.executar(QStringLiteral("INSERT INTO WEB_CONV_DEMITE (CD_EMP, CD_CONV) VALUES (1, 10)")));
         const qint64 anterior = qint64(numero(QStringLiteral("SELECT MAX(CD_CONV_DEMITE) FROM WEB_CONV_DEMITE")));
         QVERIFY(m_db.executar(QStringLiteral("INSERT INTO WEB_CONV_DEMITE_RC_CLI (CD_CONV_DEMITE, CD_EMP, CD_CLI) VALUES (%1, 1, 502)").arg(anterior)));
@@ -1488,8 +1542,11 @@ private slots:
         const qint64 lote = lotes[0][0].toLongLong();
         const QList<QVariantList> listados =
             m_db.linhas(QStringLiteral("SELECT CD_CLI FROM WEB_CONV_DEMITE_RC_CLI WHERE CD_CONV_DEMITE = %1 ORDER BY CD_CLI").arg(lote));
-        QCOMPARE(listados.size(), 1);
-        QCOMPARE(listados[0][0].toLongLong(), 501);
+        QCOMPARE(listados, (QList<QVariantList>{{501}, {504}, {505}}));
+        QList<qint64> resumo;
+        for (const ConveniadoDesativado& d : DesfechosConfirmados().desativados)
+            resumo << d.codigo;
+        QCOMPARE(resumo, (QList<qint64>{501, 502, 503, 504, 505}));
         QCOMPARE(m_db.contar(QStringLiteral("WEB_CONV_DEMITE_RC_CLI"), QStringLiteral("CD_CLI = 502")), 1);
         QCOMPARE(m_db.linhas(QStringLiteral("SELECT CD_CONV_DEMITE, CD_USU_CONV FROM WEB_CONV_DEMITE_WEB_CONV_USU_GLB_USU")).size(), 1);
         QCOMPARE(numero(QStringLiteral("SELECT CD_USU_CONV FROM WEB_CONV_DEMITE_WEB_CONV_USU_GLB_USU WHERE CD_CONV_DEMITE = %1").arg(lote)), 42.0);

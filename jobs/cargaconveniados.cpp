@@ -859,9 +859,9 @@ private:
                                                      .inteiro(QStringLiteral("CD_CONV"), m_convenio.codigo))
                     // A link that already holds this limit and this user
                     // is left as it is: the file of a whole agreement
-                    // mostly repeats what is stored, and rewriting the
-                    // same values cost a page written to the journal a
-                    // member (the row's content is the same either way).
+                    // mostly repeats what is stored, and a server writes a
+                    // new version of every row an UPDATE names, changed or
+                    // not (the row's content is the same either way).
                     : Alterar(QStringLiteral("RC_CLI_CONV_RC_CLI"), credito,
                               ComandoSql(QStringLiteral("CD_EMP = 1 AND CD_CLI = ? AND CD_CONV = ?"
                                                         " AND (VLR_CRED IS NULL OR VLR_CRED <> ? OR CD_USU_ALT IS NULL OR CD_USU_ALT <> ?)"),

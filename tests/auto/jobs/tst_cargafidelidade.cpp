@@ -1,6 +1,7 @@
 // Loyalty customer loads, full and partial layout: the customer found by
 // card then CPF, updated or created with a new card of the scheme, every
-// refusal in LogFidelidade.txt, each line in its own transaction.
+// refusal in LogFidelidade.txt; lines committed in groups, a refused line
+// undoing only its own writes.
 
 #include "apoiotrabalhos.h"
 

@@ -7,6 +7,7 @@ namespace {
 
 ContagemDesfechos g_confirmados;
 ContagemDesfechos g_pendentes;
+qsizetype g_textosNovosPendentes = 0; // pending texts the confirmed counts do not have
 
 } // namespace
 
@@ -59,8 +60,19 @@ void ContagemDesfechos::somar(const ContagemDesfechos& outra)
     for (auto i = outra.desfechos.cbegin(); i != outra.desfechos.cend(); ++i)
         desfechos[i.key()] += i.value();
     for (auto i = outra.ocorrencias.cbegin(); i != outra.ocorrencias.cend(); ++i)
-        ocorrencias[i.key()] += i.value();
+        contarOcorrencia(i.key(), i.value());
+    outrasOcorrencias += outra.outrasOcorrencias;
     desativados += outra.desativados;
+}
+
+void ContagemDesfechos::contarOcorrencia(const QString& texto, qint64 quantos)
+{
+    if (auto i = ocorrencias.find(texto); i != ocorrencias.end())
+        *i += quantos;
+    else if (ocorrencias.size() < MaximoTextosOcorrencia)
+        ocorrencias.insert(texto, quantos);
+    else
+        outrasOcorrencias += quantos;
 }
 
 QList<std::pair<QString, qint64>> ContagemDesfechos::ocorrenciasOrdenadas() const
@@ -85,15 +97,18 @@ QStringList ContagemDesfechos::linhasResumo(bool simulacao) const
         if (simulacao && d == Desfecho::ConveniadoDesativado)
             rotulo = QStringLiteral("Conveniados que seriam desativados");
         r << rotulo + QStringLiteral(": ") + local.toString(n);
-        if (d == Desfecho::Ocorrencia)
-            for (const auto& [texto, quantos] : ocorrenciasOrdenadas()) {
-                // "Convenio não encontrado: 2", not "encontrado.: 2"; the
-                // log and the JSON keep the text whole.
-                QString rotuloTexto = texto;
-                if (rotuloTexto.endsWith(u'.') && !rotuloTexto.endsWith(QStringLiteral("..")))
-                    rotuloTexto.chop(1);
-                r << QStringLiteral("  ") + rotuloTexto + QStringLiteral(": ") + local.toString(quantos);
-            }
+        if (d != Desfecho::Ocorrencia)
+            continue;
+        for (const auto& [texto, quantos] : ocorrenciasOrdenadas()) {
+            // "Convenio não encontrado: 2", not "encontrado.: 2"; the
+            // log and the JSON keep the text whole.
+            QString rotuloTexto = texto;
+            if (rotuloTexto.endsWith(u'.') && !rotuloTexto.endsWith(QStringLiteral("..")))
+                rotuloTexto.chop(1);
+            r << QStringLiteral("  ") + rotuloTexto + QStringLiteral(": ") + local.toString(quantos);
+        }
+        if (outrasOcorrencias > 0)
+            r << QStringLiteral("  Outras ocorrências (veja o log): ") + local.toString(outrasOcorrencias);
     }
     return r;
 }
@@ -115,7 +130,16 @@ void RegistrarDesfecho(Desfecho desfecho, qint64 quantidade)
 void RegistrarOcorrencia(const QString& texto)
 {
     g_pendentes.desfechos[Desfecho::Ocorrencia] += 1;
-    g_pendentes.ocorrencias[texto.trimmed()] += 1;
+    const QString t = texto.trimmed();
+    // Bounded already while pending, by the texts the run would then keep.
+    const bool conhecido = g_pendentes.ocorrencias.contains(t) || g_confirmados.ocorrencias.contains(t);
+    if (!conhecido && g_confirmados.ocorrencias.size() + g_textosNovosPendentes >= MaximoTextosOcorrencia) {
+        g_pendentes.outrasOcorrencias += 1;
+        return;
+    }
+    if (!conhecido)
+        ++g_textosNovosPendentes;
+    g_pendentes.ocorrencias[t] += 1;
 }
 
 void RegistrarDesativados(const QList<ConveniadoDesativado>& conveniados)
@@ -128,6 +152,7 @@ void RegistrarDesativados(const QList<ConveniadoDesativado>& conveniados)
 
 void IniciarContagemDesfechos()
 {
+    g_textosNovosPendentes = 0;
     g_confirmados = {};
     g_pendentes = {};
 }
@@ -138,10 +163,12 @@ void ConfirmarDesfechos()
         return;
     g_confirmados.somar(g_pendentes);
     g_pendentes = {};
+    g_textosNovosPendentes = 0;
 }
 
 void DescartarDesfechos()
 {
+    g_textosNovosPendentes = 0;
     g_pendentes = {};
 }
 

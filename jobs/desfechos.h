@@ -41,19 +41,31 @@ struct ConveniadoDesativado {
     QString nome;
 };
 
+// Occurrence texts the summary keeps apart: many jobs put the line's own
+// data in the text (a registration, a CPF, a name), and a file of hundreds
+// of thousands of lines would have as many texts, all held until the end
+// and all listed. The texts met first are kept; a text met after them is
+// counted with the others (outrasOcorrencias). The log has every one.
+inline constexpr qsizetype MaximoTextosOcorrencia = 100;
+
 struct ContagemDesfechos {
     QMap<Desfecho, qint64> desfechos;
     QMap<QString, qint64> ocorrencias; // by the occurrence's text
+    qint64 outrasOcorrencias = 0;      // occurrences whose text is not kept
     QList<ConveniadoDesativado> desativados;
 
     qint64 quantidade(Desfecho d) const { return desfechos.value(d); }
     void somar(const ContagemDesfechos& outra);
-    bool vazia() const { return desfechos.isEmpty() && ocorrencias.isEmpty() && desativados.isEmpty(); }
+    // Counts `quantos` occurrences of `texto` apart, or with the others
+    // once MaximoTextosOcorrencia texts are kept.
+    void contarOcorrencia(const QString& texto, qint64 quantos = 1);
+    bool vazia() const { return desfechos.isEmpty() && ocorrencias.isEmpty() && outrasOcorrencias == 0 && desativados.isEmpty(); }
     // The occurrence texts with their counts, largest first (ties in text
     // order).
     QList<std::pair<QString, qint64>> ocorrenciasOrdenadas() const;
     // The summary's lines: "Conveniados criados: 3", then "  Cliente não
-    // encontrado: 1.204" for each occurrence text, largest first.
+    // encontrado: 1.204" for each occurrence text kept, largest first, and
+    // "  Outras ocorrências (veja o log): 17" for the rest.
     QStringList linhasResumo(bool simulacao) const;
 };
 

@@ -796,6 +796,7 @@ QJsonObject resumoJson(const QString& tipo, const OpcoesImportacao& opcoes, cons
     for (const auto& [texto, quantos] : r.desfechos.ocorrenciasOrdenadas())
         ocorrencias.append(QJsonObject{{QStringLiteral("texto"), texto}, {QStringLiteral("quantidade"), double(quantos)}});
     o[QStringLiteral("ocorrencias_por_texto")] = ocorrencias;
+    o[QStringLiteral("ocorrencias_outros_textos")] = double(r.desfechos.outrasOcorrencias);
     o[QStringLiteral("ocorrencias_gravadas")] = double(r.ocorrencias);
     const QStringList logs = LogsGerados(estado, PastaAplicacao(), opcoes.simular);
     o[QStringLiteral("log_ocorrencias")] = logs.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(logs.first());

@@ -4,6 +4,7 @@
 #include "apoiotrabalhos.h"
 
 #include "db/erro.h"
+#include "jobs/desfechos.h"
 #include "jobs/diario.h"
 #include "jobs/execucao.h"
 #include "jobs/logocorrencia.h"
@@ -1122,6 +1123,43 @@ private slots:
         QCOMPARE(estado.GerouLogConvenio, marca == u"convenio");
         QCOMPARE(estado.GerouLogMensagem, marca == u"mensagem");
         QCOMPARE(estado.GerouLogFidelidade, marca == u"fidelidade");
+    }
+
+    // Texts that carry the line's own data would make the summary hold and
+    // list one text a line: past the first texts, the rest are counted
+    // together, and nothing is lost from the total. A group undone takes
+    // its counts with it.
+    void textosDeOcorrenciaLimitados()
+    {
+        IniciarContagemDesfechos();
+        qint64 registradas = 0;
+        for (int i = 0; i < 300; ++i) {
+            // A common text from the start, then one text per line.
+            RegistrarOcorrencia(i % 10 == 0 ? QStringLiteral("Convenio não encontrado.")
+                                            : QStringLiteral("Matricula não encontrada. Matricula: %1").arg(i));
+            ++registradas;
+            if (i % 50 == 49)
+                ConfirmarDesfechos();
+        }
+        RegistrarOcorrencia(QStringLiteral("Desfeita"));
+        DescartarDesfechos();
+        const ContagemDesfechos& c = DesfechosConfirmados();
+        QCOMPARE(c.ocorrencias.size(), MaximoTextosOcorrencia);
+        QCOMPARE(c.ocorrencias.value(QStringLiteral("Convenio não encontrado.")), 30);
+        QVERIFY(!c.ocorrencias.contains(QStringLiteral("Desfeita")));
+        qint64 soma = c.outrasOcorrencias;
+        for (const qint64 n : c.ocorrencias)
+            soma += n;
+        QCOMPARE(soma, registradas);
+        QCOMPARE(c.quantidade(Desfecho::Ocorrencia), registradas);
+        // 300 lines: 30 of the common text, 99 others kept, 171 together.
+        QCOMPARE(c.outrasOcorrencias, 171);
+        const QStringList resumo = c.linhasResumo(false);
+        QCOMPARE(resumo.first(), QStringLiteral("Ocorrências: 300"));
+        QCOMPARE(resumo.at(1), QStringLiteral("  Convenio não encontrado: 30"));
+        QCOMPARE(resumo.last(), QStringLiteral("  Outras ocorrências (veja o log): 171"));
+        QCOMPARE(resumo.size(), 1 + MaximoTextosOcorrencia + 1);
+        IniciarContagemDesfechos();
     }
 
     void ocorrenciaDeVariasLinhasFicaNumaSo()

@@ -322,6 +322,7 @@ private slots:
                 noLog += l.section(u'\t', 2, 2).trimmed() == texto ? 1 : 0;
             QCOMPARE(n, noLog);
         }
+        QCOMPARE(o.value(QStringLiteral("ocorrencias_outros_textos")).toInteger(-1), 0);
         QCOMPARE(soma, linhasLog.size());
         const QJsonArray desativados = o.value(QStringLiteral("conveniados_desativados")).toArray();
         QCOMPARE(desativados.size(), 1);

@@ -251,10 +251,14 @@ bool ConexaoBanco::abrir(const QString& stringConexao, Produto produto)
         // of each table) over and over, with a flush each time.
         q.exec(QStringLiteral("PRAGMA wal_autocheckpoint=10000"));
         q.finish();
-        // 16 MiB of pages instead of 2: a large agreement's members are
-        // looked up in no particular order, and with the default cache a
-        // line cost half as much again at 50,000 members as at 5,000.
-        q.exec(QStringLiteral("PRAGMA cache_size=-16384"));
+        // 32 MiB of pages instead of 2: a large agreement's members, and a
+        // loyalty file's customers with their cards, are looked up in no
+        // particular order. With the default cache a member line cost half
+        // as much again at 50,000 members as at 5,000; with 16 MiB a
+        // loyalty load of existing customers (200,000 with cards) still
+        // read about four pages a line back from the file, and 32 MiB gave
+        // it a sixth more lines a second of CPU. 64 MiB gave no more.
+        q.exec(QStringLiteral("PRAGMA cache_size=-32768"));
         q.finish();
         // Each line's savepoint, and each INSERT into a table with unique
         // indexes, keeps the pages it changes in a statement journal. Past

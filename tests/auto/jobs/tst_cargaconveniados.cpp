@@ -119,6 +119,12 @@ private:
 
     QString log() const { return CaminhoLog(m_db, ArquivosLog::Convenio); }
 
+    // A line of the occurrence log as the first file (conv1.txt) writes it.
+    static QString linhaLog(const QString& cnpj, int linha, const QString& ocorrencia)
+    {
+        return cnpj + u'\t' + QString::number(linha) + u'\t' + ocorrencia + QStringLiteral("\tconv1.txt");
+    }
+
     // The files conv1.txt, conv2.txt... of one run of the member import.
     EntradaTrabalho entrada(const QList<QStringList>& arquivos, const OpcoesImportacao& opcoes = {})
     {
@@ -616,7 +622,7 @@ private slots:
         const QList<QVariantList> antes = m_db.linhas(QStringLiteral(
             "SELECT CD_CONV, VLR_DEB, VLR_CRED, STS_CRED, CD_PLANO_VENDA FROM RC_CLI_CONV_RC_CLI WHERE CD_CLI = 500 ORDER BY CD_CONV"));
         if (!ocorrencia.isEmpty()) {
-            QCOMPARE(LinhasLog(log()), QStringList{CnpjA + QStringLiteral("\t1\t") + ocorrencia + QStringLiteral("\tconv1.txt")});
+            QCOMPARE(LinhasLog(log()), QStringList{linhaLog(CnpjA, 1, ocorrencia)});
             QCOMPARE(antes.size(), 1);
             QCOMPARE(ValorNumerico(antes[0][2]), 300.0);
             QCOMPARE(numero(QStringLiteral("SELECT ESP_CLI FROM RC_CLI WHERE CD_CLI = 500")), 0.0);
@@ -1024,8 +1030,7 @@ private slots:
         QCOMPARE(m_db.linhas(QStringLiteral("SELECT CD_CLI FROM WEB_CONV_DEMITE_RC_CLI")), (QList<QVariantList>{{501}}));
         QCOMPARE(m_db.contar(QStringLiteral("WEB_CONV_DEMITE")), 1);
         QCOMPARE(m_db.contar(QStringLiteral("RC_CLI"), QStringLiteral("RZ_CLI = 'NOVO'")), 1);
-        QCOMPARE(LinhasLog(log()), QStringList{CnpjA + QStringLiteral("\t2\t") + OcorrenciaLayout::DadosInsuficientes
-                                               + QStringLiteral("\tconv1.txt")});
+        QCOMPARE(LinhasLog(log()), QStringList{linhaLog(CnpjA, 2, OcorrenciaLayout::DadosInsuficientes)});
         QCOMPARE(m_db.valor(QStringLiteral("SELECT SITUACAO FROM KIVO_IMPORTACAO")).toString(), Diario::Concluido);
         for (const QString& t : {EstadoImportacao::TabelaContexto, EstadoImportacao::TabelaPresenca})
             QCOMPARE(m_db.contar(t), 0);
@@ -1072,8 +1077,7 @@ private slots:
         rodarArquivos(arquivo, o, estado, painel);
         QCOMPARE(op.dialogos.size(), 1);
         QVERIFY(painel.grade.isEmpty());
-        QCOMPARE(LinhasLog(log()), QStringList{CnpjB + QStringLiteral("\t3\t") + OcorrenciaLayout::DadosInsuficientes
-                                               + QStringLiteral("\tconv1.txt")});
+        QCOMPARE(LinhasLog(log()), QStringList{linhaLog(CnpjB, 3, OcorrenciaLayout::DadosInsuficientes)});
         QCOMPARE(m_db.valor(QStringLiteral("SELECT SITUACAO FROM KIVO_IMPORTACAO")).toString(), Diario::Concluido);
     }
 
@@ -1177,8 +1181,7 @@ private slots:
         QCOMPARE(Global().Conexao.comandosRecusados(), recusados);
         QVERIFY(op.dialogos.isEmpty());
         QCOMPARE(int(painel.grade.size()), 0);
-        QCOMPARE(LinhasLog(log()), QStringList{CnpjB + QStringLiteral("\t3\t") + OcorrenciaLayout::DadosInsuficientes
-                                               + QStringLiteral("\tconv1.txt")});
+        QCOMPARE(LinhasLog(log()), QStringList{linhaLog(CnpjB, 3, OcorrenciaLayout::DadosInsuficientes)});
         QCOMPARE(numero(QStringLiteral("SELECT VLR_CRED FROM RC_CLI_CONV_RC_CLI WHERE CD_CLI = 500")), 410.0);
         QCOMPARE(numero(QStringLiteral("SELECT VLR_CRED FROM RC_CLI_CONV_RC_CLI WHERE CD_CLI = 600")), 460.0);
         // Agreement 20, the file's last: CAIO is listed by his refused
@@ -1241,7 +1244,7 @@ private slots:
         // is, and its line is not counted among those written.
         QStringList esperado;
         for (const int n : std::as_const(recusadas))
-            esperado << CnpjA + u'\t' + QString::number(n) + u'\t' + OcorrenciaGravacao::ErroVinculoCorrecao + QStringLiteral("\tconv1.txt");
+            esperado << linhaLog(CnpjA, n, OcorrenciaGravacao::ErroVinculoCorrecao);
         QCOMPARE(LinhasLog(log()), esperado);
         QCOMPARE(DesfechosConfirmados().desfechos.value(Desfecho::ConveniadoSemAlteracao), qint64(linhas.size() - recusadas.size()));
         QCOMPARE(numero(QStringLiteral("SELECT VLR_CRED FROM RC_CLI_CONV_RC_CLI WHERE CD_CLI = 500")), credito500);
@@ -1291,7 +1294,7 @@ private slots:
         OpcoesImportacao o;
         o.desativar = true;
         rodar({CnpjA + QStringLiteral("#ANA#123#0#%1#52998224725#1").arg(creditoArquivo)}, o);
-        const QStringList recusa{CnpjA + QStringLiteral("\t1\t") + OcorrenciaGravacao::ErroVinculoCorrecao + QStringLiteral("\tconv1.txt")};
+        const QStringList recusa{linhaLog(CnpjA, 1, OcorrenciaGravacao::ErroVinculoCorrecao)};
         QCOMPARE(LinhasLog(log()), escreve ? recusa : QStringList{});
         QCOMPARE(DesfechosConfirmados().desfechos.value(Desfecho::ConveniadoSemAlteracao), escreve ? 0 : 1);
         QCOMPARE(m_db.contar(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("STS_CRED = 1")), 0);
@@ -1429,8 +1432,7 @@ private slots:
         rodar({CnpjA + QStringLiteral("#ANA#301#0#100,00#52998224725#1"),
                CnpjA + QStringLiteral("#RECUSADO#302#0#100,00#11144477735#1"),
                CnpjA + QStringLiteral("#CARLA#303#0#100,00#1#1")});
-        QCOMPARE(LinhasLog(log()), QStringList{CnpjA + QStringLiteral("\t2\t") + OcorrenciaGravacao::ErroCliente
-                                               + QStringLiteral("\tconv1.txt")});
+        QCOMPARE(LinhasLog(log()), QStringList{linhaLog(CnpjA, 2, OcorrenciaGravacao::ErroCliente)});
         const QList<QVariantList> r = m_db.linhas(QStringLiteral(
             "SELECT C.CD_CLI, C.RZ_CLI, K.NR_CARTAO FROM RC_CLI C INNER JOIN RC_CLI_FIDELI_CARTAO K ON K.CD_CLI = C.CD_CLI ORDER BY C.CD_CLI"));
         QCOMPARE(r.size(), 2);
@@ -1461,8 +1463,7 @@ private slots:
                CnpjA + QStringLiteral("#CARLA#303#0#100,00#1#1")},
               o);
         QVERIFY(op.dialogos.isEmpty());
-        QCOMPARE(LinhasLog(log()), QStringList{CnpjA + QStringLiteral("\t2\t") + OcorrenciaGravacao::ErroSolicitacao
-                                               + QStringLiteral("\tconv1.txt")});
+        QCOMPARE(LinhasLog(log()), QStringList{linhaLog(CnpjA, 2, OcorrenciaGravacao::ErroSolicitacao)});
         const QList<QVariantList> r = m_db.linhas(QStringLiteral(
             "SELECT C.CD_CLI, C.RZ_CLI, K.NR_CONTROLE_CARTAO FROM RC_CLI C INNER JOIN RC_CLI_FIDELI_CARTAO K ON K.CD_CLI = C.CD_CLI"
             " ORDER BY C.CD_CLI"));
@@ -1641,7 +1642,7 @@ private slots:
         OpcoesImportacao o;
         o.desativar = true;
         rodar({QStringLiteral("83451276000113#NOVO#1#0#10,00#1#1"), QString(2 * 1024 * 1024, u'x')}, o);
-        QCOMPARE(LinhasLog(log()), QStringList{CnpjA + QStringLiteral("\t2\t") + TextoLinhaLonga() + QStringLiteral("\tconv1.txt")});
+        QCOMPARE(LinhasLog(log()), QStringList{linhaLog(CnpjA, 2, TextoLinhaLonga())});
         QCOMPARE(m_db.contar(QStringLiteral("RC_CLI_CONV_RC_CLI"), QStringLiteral("CD_CONV = 10")), 2);
         QCOMPARE(numero(QStringLiteral("SELECT STS_CRED FROM RC_CLI WHERE CD_CLI = 501")), 0.0);
         QVERIFY(op.dialogos.isEmpty());

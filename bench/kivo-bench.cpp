@@ -312,6 +312,7 @@ public:
                 QFile::remove(arquivoBanco() + QLatin1String(sufixo));
             if (!QFile::copy(arquivoModelo(modelo), arquivoBanco()))
                 falhar(QStringLiteral("cópia de %1 falhou").arg(arquivoModelo(modelo)));
+            descarregar(arquivoBanco());
         }
         reabrir();
     }
@@ -336,6 +337,17 @@ public:
                        .arg(m_pasta, banco()));
     }
 private:
+    // The copy's pages go to the disk before the run: left to the kernel,
+    // they were written back during it, and the first checkpoint's flush of
+    // the database file waited for the whole copy (a quarter more time on
+    // a member import).
+    static void descarregar(const QString& arquivo)
+    {
+        QFile f(arquivo);
+        if (!f.open(QIODevice::ReadWrite) || ::fsync(f.handle()) != 0)
+            falhar(QStringLiteral("descarga de %1 falhou").arg(arquivo));
+    }
+
     bool pg() const { return m_produto == u"POSTGRESQL"; }
     QString banco() const { return env("KIVO_BENCH_PG_BANCO", "kivo_bench"); }
     QString nomeModelo(const QString& m) const { return banco() + QStringLiteral("_copia_") + m; }

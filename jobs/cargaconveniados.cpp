@@ -861,12 +861,15 @@ private:
                     // is left as it is: the file of a whole agreement
                     // mostly repeats what is stored, and a server writes a
                     // new version of every row an UPDATE names, changed or
-                    // not (the row's content is the same either way).
-                    : Alterar(QStringLiteral("RC_CLI_CONV_RC_CLI"), credito,
-                              ComandoSql(QStringLiteral("CD_EMP = 1 AND CD_CLI = ? AND CD_CONV = ?"
-                                                        " AND (VLR_CRED IS NULL OR VLR_CRED <> ? OR CD_USU_ALT IS NULL OR CD_USU_ALT <> ?)"),
-                                         {ValorSql::inteiro(l.cliente), ValorSql::inteiro(m_convenio.codigo),
-                                          ValorSql::numero(l.limite), ValorSql::inteiro(Global().CodigoUsuario)}));
+                    // not (the row's content is the same either way). Not
+                    // even asked when the line read it so; otherwise the
+                    // statement's own condition says it.
+                    : vinculoGuardaCredito(l)
+                        || Alterar(QStringLiteral("RC_CLI_CONV_RC_CLI"), credito,
+                                   ComandoSql(QStringLiteral("CD_EMP = 1 AND CD_CLI = ? AND CD_CONV = ?"
+                                                             " AND (VLR_CRED IS NULL OR VLR_CRED <> ? OR CD_USU_ALT IS NULL OR CD_USU_ALT <> ?)"),
+                                              {ValorSql::inteiro(l.cliente), ValorSql::inteiro(m_convenio.codigo),
+                                               ValorSql::numero(l.limite), ValorSql::inteiro(Global().CodigoUsuario)}));
                 // A refused limit is a refused write of the link: the line
                 // says so in the log and does not count as written (held on
                 // a server, the refusal at the commit has the group run
@@ -890,6 +893,17 @@ private:
         if (!l.ocorrencia.isEmpty())
             return gravarLog(linha, colunaCnpj(l.formaCnpj, cnpj), l.ocorrencia);
         return true;
+    }
+
+    // Whether the link the line read is this agreement's and already holds
+    // the limit and the user it would be given: the UPDATE would find
+    // nothing to change, and a file that dismisses sends one a line, most
+    // of them for members it only repeats. A link the line wrote itself is
+    // not the one it read.
+    bool vinculoGuardaCredito(const LinhaConveniado& l) const
+    {
+        return !l.vinculoGravado && l.vinculo.convenio == m_convenio.codigo && l.vinculo.creditoGuardado == l.limite
+            && l.vinculo.usuarioAlteracao == Global().CodigoUsuario;
     }
 
     // The members a line names in its agreement: by registration number the

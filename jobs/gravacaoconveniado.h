@@ -47,6 +47,9 @@ struct VinculoCliente {
     double debito = 0;
     double credito = 0;
     qint64 situacao = 0; // STS_CRED: 1 dismissed, 0 active
+    // VLR_CRED and CD_USU_ALT as stored; none when null or not read.
+    std::optional<double> creditoGuardado;
+    std::optional<qint64> usuarioAlteracao;
 };
 
 // What the line's writes work on and hand back to the line flow.

@@ -1761,6 +1761,67 @@ private slots:
         QVERIFY(CompararOuro(QStringLiteral("conveniados-correcao"), ComandosDoDiarioFixos(comandos)));
     }
 
+    // A file that dismisses gives each member it finds the larger credit
+    // limit: a link the line read as this agreement's, holding that limit
+    // and this user, gets no statement at all (each line on its own, the
+    // statement is sent at once). Any doubt sends it, and its own
+    // condition decides.
+    void creditoGuardadoSemComando_data()
+    {
+        QTest::addColumn<QVariantList>("vinculo"); // CD_CONV, VLR_CRED as stored, CD_USU_ALT
+        QTest::addColumn<QString>("creditoArquivo");
+        QTest::addColumn<bool>("enviado");
+        QTest::addRow("igual") << QVariantList{10, 300.0, 1} << "100,00" << false;
+        QTest::addRow("limite do arquivo igual") << QVariantList{10, 300.0, 1} << "300,00" << false;
+        QTest::addRow("limite maior no arquivo") << QVariantList{10, 300.0, 1} << "300,01" << true;
+        QTest::addRow("outro usuario") << QVariantList{10, 300.0, 7} << "100,00" << true;
+        QTest::addRow("sem usuario") << QVariantList{10, 300.0, QVariant()} << "100,00" << true;
+        QTest::addRow("sem limite") << QVariantList{10, QVariant(), 1} << "0,00" << true;
+        QTest::addRow("vinculo de outro convenio") << QVariantList{20, 300.0, 1} << "100,00" << true;
+    }
+    void creditoGuardadoSemComando()
+    {
+        QFETCH(QVariantList, vinculo);
+        QFETCH(QString, creditoArquivo);
+        QFETCH(bool, enviado);
+        QVERIFY(preparar(QStringLiteral("SQLITE")));
+        OperadorTeste op;
+        Global().CodigoUsuario = 1;
+        Global().Conexao.definirLinhasPorTransacao(1);
+        const auto restaurar = qScopeGuard([] { Global().Conexao.definirLinhasPorTransacao(LinhasPorTransacaoPadrao); });
+        OpcoesImportacao o;
+        o.desativar = true;
+        PainelGrade painel;
+        const QStringList comandos = RodarNoSqlServer(
+            entrada({{CnpjA + QStringLiteral("#ANA#123#0#%1#52998224725#1").arg(creditoArquivo)}}, o),
+            [&vinculo](SqlServerSimulado& sim) {
+                sim.responderValor(QStringLiteral("^SELECT GETDATE\\(\\)$"), QDateTime(QDate(2026, 12, 15), QTime(10, 30)));
+                sim.responder(QStringLiteral("From RC_CLI_CONV INNER JOIN"),
+                              {QStringLiteral("CD_CONV"), QStringLiteral("CD_CID"), QStringLiteral("CD_PRECO_CLAS_CLIENTE"),
+                               QStringLiteral("CD_REGI"), QStringLiteral("FLAG_PRODUZIR_CARTAO")},
+                              {{10, 5, QVariant(), 4, 0}});
+                sim.responderValor(QStringLiteral("MAX\\(CD_CONV_DEMITE\\)"), 31);
+                sim.responder(QStringLiteral("^Select A.CD_CLI, B.RZ_CLI, .* IN \\('00000123'"),
+                              {QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI"), QStringLiteral("MATRICULA")},
+                              {{500, QStringLiteral("ANA"), QStringLiteral("00000123")}});
+                sim.responder(QStringLiteral("Select C.CD_CONV, "),
+                              {QStringLiteral("CD_CONV"), QStringLiteral("VLR_DEB"), QStringLiteral("VLR_CRED"), QStringLiteral("STS_CRED"),
+                               QStringLiteral("VLR_CRED_GUARDADO"), QStringLiteral("CD_USU_ALT")},
+                              {{vinculo[0], 0, vinculo[1].isValid() ? vinculo[1] : QVariant(0), 0, vinculo[1], vinculo[2]}});
+            },
+            painel);
+        {
+            const QStringList falhas = VerificarTsql(ComandosSemTransacao(comandos));
+            QVERIFY2(falhas.isEmpty(), qPrintable(falhas.join(u'\n')));
+        }
+        QVERIFY2(!QFile::exists(log()), qPrintable(LinhasLog(log()).join(u'\n')));
+        QVERIFY(op.dialogos.isEmpty());
+        const QStringList credito = comandos.filter(QRegularExpression(QStringLiteral("^UPDATE RC_CLI_CONV_RC_CLI SET VLR_CRED = ")));
+        QCOMPARE(credito.size(), enviado ? 1 : 0);
+        // Whoever the file found stays: the dismissal is of the others.
+        QCOMPARE(comandos.filter(QStringLiteral("INSERT INTO WEB_CONV_DEMITE (")).size(), 1);
+    }
+
     // Chosen as a deadlock's victim while it writes the new member's link:
     // the line is undone and run again, no occurrence is written, and the
     // line run again is no gap in the file (the absent members are still

@@ -182,7 +182,7 @@ bool Conectar(ConexaoBanco& conexao, const QString& nomeArquivo)
         bool numero = false;
         const int linhas = LerIni(Ini::SecaoOutros, Ini::LinhasPorTransacao, ini).trimmed().toInt(&numero);
         conexao.definirLinhasPorTransacao(numero && linhas >= 1 ? std::min(linhas, LinhasPorTransacaoMaximo)
-                                                                : LinhasPorTransacaoPadrao);
+                                                                : Dialeto(ProdutoDoTipo(g.TipoBanco)).linhasPorTransacaoPadrao());
         if (conexao.abrir(stringConexao, ProdutoDoTipo(g.TipoBanco)))
             return true;
         if (!TratarFalha(true, true, false))

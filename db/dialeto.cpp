@@ -1,5 +1,7 @@
 #include "db/dialeto.h"
 
+#include "db/conexao.h"
+
 #include <algorithm>
 
 Produto ProdutoDoTipo(const QString& tipoBanco)
@@ -36,6 +38,11 @@ QString Dialeto::transacoesAbertas() const
 bool Dialeto::servidorRemoto() const
 {
     return m_produto != Produto::Sqlite;
+}
+
+int Dialeto::linhasPorTransacaoPadrao() const
+{
+    return m_produto == Produto::Sqlite ? LinhasPorTransacaoPadraoSqlite : LinhasPorTransacaoPadrao;
 }
 
 bool Dialeto::comandosJuntos() const

@@ -36,6 +36,9 @@ public:
     // group's lines ahead in one statement pays there; on SQLite, in the
     // process itself, the bigger statement only costs the CPU more.
     bool servidorRemoto() const;
+    // How many lines share a transaction when KIVO2.INI does not say
+    // (LinhasPorTransacaoPadrao, LinhasPorTransacaoPadraoSqlite).
+    int linhasPorTransacaoPadrao() const;
     // Whether two statements may travel in one text, one after the other
     // (a batch on SQL Server; one message through psqlODBC): one round
     // trip for both. Not on Oracle, whose driver takes one statement.

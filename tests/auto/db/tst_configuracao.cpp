@@ -105,6 +105,8 @@ private slots:
     void produtoDesconhecidoDeixaAConexao();
     void conexaoJaAberta_data() { AdicionarProdutos(); }
     void conexaoJaAberta();
+    void linhasPorTransacao_data();
+    void linhasPorTransacao();
     void falhaAoAbrir_data();
     void falhaAoAbrir();
 
@@ -609,6 +611,39 @@ void TstConfiguracao::conexaoJaAberta()
     QVERIFY(Conectar(Global().Conexao));
     QCOMPARE(Global().Servidor, QStringLiteral("outro servidor"));
     QCOMPARE(banco.valor(QStringLiteral("SELECT CD_CLI FROM ") + d.tabelaTemporaria(QStringLiteral("RC_CONV_TMP"))).toInt(), 7);
+    QVERIFY(op.dialogos.isEmpty());
+}
+
+// "Linhas Por Transacao": a whole number from 1 up, at most 1000; anything
+// else is the product's default, larger on SQLite (a local file, where a
+// commit rewrites the pages its lines touched) than on a server.
+void TstConfiguracao::linhasPorTransacao_data()
+{
+    QTest::addColumn<QString>("produto");
+    QTest::addColumn<QString>("valor");
+    QTest::addColumn<int>("linhas");
+    for (const QString& p : ProdutosTeste()) {
+        const int padrao = p == u"SQLITE" ? 500 : 50;
+        QTest::newRow(qPrintable(p + QStringLiteral(":vazio"))) << p << QString() << padrao;
+        QTest::newRow(qPrintable(p + QStringLiteral(":zero"))) << p << QStringLiteral("0") << padrao;
+        QTest::newRow(qPrintable(p + QStringLiteral(":texto"))) << p << QStringLiteral("cem") << padrao;
+        QTest::newRow(qPrintable(p + QStringLiteral(":um"))) << p << QStringLiteral(" 1 ") << 1;
+        QTest::newRow(qPrintable(p + QStringLiteral(":acima do maximo"))) << p << QStringLiteral("5000") << 1000;
+    }
+}
+
+void TstConfiguracao::linhasPorTransacao()
+{
+    QFETCH(QString, produto);
+    QFETCH(QString, valor);
+    QFETCH(int, linhas);
+    OperadorTeste op;
+    BancoTeste banco;
+    CRIAR_BANCO(banco, produto);
+    Global().Conexao.fechar();
+    QVERIFY(GravarIni(Ini::SecaoOutros, Ini::LinhasPorTransacao, valor, banco.arquivoIni()));
+    QVERIFY(Conectar(Global().Conexao));
+    QCOMPARE(Global().Conexao.linhasPorTransacao(), linhas);
     QVERIFY(op.dialogos.isEmpty());
 }
 

@@ -69,6 +69,17 @@ QStringList ComandosDoDiarioFixos(QStringList comandos)
     return comandos;
 }
 
+// What SQL Server answers a member run before its lines: the clock, and
+// agreement 10 (CnpjA) with the card production flag given.
+void responderConvenio(SqlServerSimulado& sim, bool produzCartao)
+{
+    sim.responderValor(QStringLiteral("^SELECT GETDATE\\(\\)$"), QDateTime(QDate(2026, 12, 15), QTime(10, 30)));
+    sim.responder(QStringLiteral("From RC_CLI_CONV INNER JOIN"),
+                  {QStringLiteral("CD_CONV"), QStringLiteral("CD_CID"), QStringLiteral("CD_PRECO_CLAS_CLIENTE"),
+                   QStringLiteral("CD_REGI"), QStringLiteral("FLAG_PRODUZIR_CARTAO")},
+                  {{10, 5, QVariant(), 4, produzCartao ? 1 : 0}});
+}
+
 QString cartaoRegistro(const QString& controle)
 {
     return MontarCartaoFidelidade(controle, QStringLiteral("00")).numero;
@@ -1665,11 +1676,7 @@ private slots:
                       QStringLiteral("83.451.276/0001-13#Zé D'Ávila#123#0#500,50#529.982.247-25#3")}},
                     o),
             [](SqlServerSimulado& sim) {
-                sim.responderValor(QStringLiteral("^SELECT GETDATE\\(\\)$"), QDateTime(QDate(2026, 12, 15), QTime(10, 30)));
-                sim.responder(QStringLiteral("From RC_CLI_CONV INNER JOIN"),
-                              {QStringLiteral("CD_CONV"), QStringLiteral("CD_CID"), QStringLiteral("CD_PRECO_CLAS_CLIENTE"),
-                               QStringLiteral("CD_REGI"), QStringLiteral("FLAG_PRODUZIR_CARTAO")},
-                              {{10, 5, QVariant(), 4, 1}});
+                responderConvenio(sim, true);
                 sim.responderValor(QStringLiteral("Max\\(ID\\) as UltCod FROM KIVO_IMPORTACAO$"), 11);
                 sim.responderValor(QStringLiteral("MAX\\(CD_CLI\\)"), 200);
                 sim.responderValor(QStringLiteral("MAX\\(NR_CONTROLE_CARTAO\\)"), 6);
@@ -1721,11 +1728,7 @@ private slots:
                       QStringLiteral("83451276000113#BIA#124#0#460,00#39053344705#2")}},
                     o),
             [](SqlServerSimulado& sim) {
-                sim.responderValor(QStringLiteral("^SELECT GETDATE\\(\\)$"), QDateTime(QDate(2026, 12, 15), QTime(10, 30)));
-                sim.responder(QStringLiteral("From RC_CLI_CONV INNER JOIN"),
-                              {QStringLiteral("CD_CONV"), QStringLiteral("CD_CID"), QStringLiteral("CD_PRECO_CLAS_CLIENTE"),
-                               QStringLiteral("CD_REGI"), QStringLiteral("FLAG_PRODUZIR_CARTAO")},
-                              {{10, 5, QVariant(), 4, 1}});
+                responderConvenio(sim, true);
                 sim.responder(QStringLiteral("^SELECT K.KIVO_N, A.CD_CLI, B.RZ_CLI, .* FROM \\(VALUES \\(0,'00000123'\\)"),
                               {QStringLiteral("KIVO_N"), QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI"), QStringLiteral("MATRICULA")},
                               {{0, 500, QStringLiteral("ANA"), QStringLiteral("00000123")},
@@ -1795,11 +1798,7 @@ private slots:
         const QStringList comandos = RodarNoSqlServer(
             entrada({{CnpjA + QStringLiteral("#ANA#123#0#%1#52998224725#1").arg(creditoArquivo)}}, o),
             [&vinculo](SqlServerSimulado& sim) {
-                sim.responderValor(QStringLiteral("^SELECT GETDATE\\(\\)$"), QDateTime(QDate(2026, 12, 15), QTime(10, 30)));
-                sim.responder(QStringLiteral("From RC_CLI_CONV INNER JOIN"),
-                              {QStringLiteral("CD_CONV"), QStringLiteral("CD_CID"), QStringLiteral("CD_PRECO_CLAS_CLIENTE"),
-                               QStringLiteral("CD_REGI"), QStringLiteral("FLAG_PRODUZIR_CARTAO")},
-                              {{10, 5, QVariant(), 4, 0}});
+                responderConvenio(sim, false);
                 sim.responderValor(QStringLiteral("MAX\\(CD_CONV_DEMITE\\)"), 31);
                 sim.responder(QStringLiteral("^Select A.CD_CLI, B.RZ_CLI, .* IN \\('00000123'"),
                               {QStringLiteral("CD_CLI"), QStringLiteral("RZ_CLI"), QStringLiteral("MATRICULA")},
@@ -1837,11 +1836,7 @@ private slots:
         const QStringList comandos = RodarNoSqlServer(
             entrada({{QStringLiteral("83.451.276/0001-13#ANA#123#0#500,50#529.982.247-25#3")}}, o),
             [](SqlServerSimulado& sim) {
-                sim.responderValor(QStringLiteral("^SELECT GETDATE\\(\\)$"), QDateTime(QDate(2026, 12, 15), QTime(10, 30)));
-                sim.responder(QStringLiteral("From RC_CLI_CONV INNER JOIN"),
-                              {QStringLiteral("CD_CONV"), QStringLiteral("CD_CID"), QStringLiteral("CD_PRECO_CLAS_CLIENTE"),
-                               QStringLiteral("CD_REGI"), QStringLiteral("FLAG_PRODUZIR_CARTAO")},
-                              {{10, 5, QVariant(), 4, 0}});
+                responderConvenio(sim, false);
                 sim.responderValor(QStringLiteral("MAX\\(CD_CLI\\)"), 200);
                 sim.responderValor(QStringLiteral("MAX\\(NR_CONTROLE_CARTAO\\)"), 6);
                 sim.responderValor(QStringLiteral("MAX\\(CD_CONV_DEMITE\\)"), 31);

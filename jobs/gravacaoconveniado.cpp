@@ -125,8 +125,8 @@ QString CamposVinculoCliente()
 {
     const Dialeto& d = Global().Conexao.dialeto();
     return QStringLiteral("C.CD_CONV, ") + d.isNull(QStringLiteral("C.VLR_DEB"), QStringLiteral("0")) + QStringLiteral(" AS VLR_DEB, ")
-        + d.isNull(QStringLiteral("C.VLR_CRED"), QStringLiteral("0")) + QStringLiteral(" AS VLR_CRED, ")
-        + d.isNull(QStringLiteral("C.STS_CRED"), QStringLiteral("0")) + QStringLiteral(" AS STS_CRED, C.VLR_CRED AS VLR_CRED_GUARDADO, C.CD_USU_ALT");
+        + QStringLiteral("C.VLR_CRED, ") + d.isNull(QStringLiteral("C.STS_CRED"), QStringLiteral("0"))
+        + QStringLiteral(" AS STS_CRED, C.CD_USU_ALT");
 }
 
 ComandoSql CondicaoVinculoCliente(qint64 cliente)
@@ -139,11 +139,14 @@ VinculoCliente VinculoDeLinha(const QVariantList& linha)
     VinculoCliente v;
     v.convenio = qint64(ValorNumerico(linha.value(0)));
     v.debito = ValorNumerico(linha.value(1));
-    v.credito = ValorNumerico(linha.value(2));
-    v.situacao = qint64(ValorNumerico(linha.value(3)));
-    if (const QVariant c = linha.value(4); !EhNulo(c))
+    // A null limit counts as none, and is kept apart as null: the credit
+    // UPDATE still writes one.
+    if (const QVariant c = linha.value(2); !EhNulo(c)) {
         v.creditoGuardado = ValorNumerico(c);
-    if (const QVariant u = linha.value(5); !EhNulo(u))
+        v.credito = *v.creditoGuardado;
+    }
+    v.situacao = qint64(ValorNumerico(linha.value(3)));
+    if (const QVariant u = linha.value(4); !EhNulo(u))
         v.usuarioAlteracao = qint64(ValorNumerico(u));
     return v;
 }
@@ -161,7 +164,7 @@ ResultadoBusca LerVinculoCliente(qint64 cliente, VinculoCliente& v)
     const ResultadoBusca r = SelecionarLinhas(rs, TabelasVinculoCliente(), CamposVinculoCliente(), CondicaoVinculoCliente(cliente), QString());
     if (!r.achou())
         return r;
-    v = VinculoDeLinha({rs.campo(0), rs.campo(1), rs.campo(2), rs.campo(3), rs.campo(4), rs.campo(5)});
+    v = VinculoDeLinha(rs.linhas().value(0));
     return r;
 }
 

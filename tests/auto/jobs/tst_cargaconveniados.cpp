@@ -1805,8 +1805,8 @@ private slots:
                               {{500, QStringLiteral("ANA"), QStringLiteral("00000123")}});
                 sim.responder(QStringLiteral("Select C.CD_CONV, "),
                               {QStringLiteral("CD_CONV"), QStringLiteral("VLR_DEB"), QStringLiteral("VLR_CRED"), QStringLiteral("STS_CRED"),
-                               QStringLiteral("VLR_CRED_GUARDADO"), QStringLiteral("CD_USU_ALT")},
-                              {{vinculo[0], 0, vinculo[1].isValid() ? vinculo[1] : QVariant(0), 0, vinculo[1], vinculo[2]}});
+                               QStringLiteral("CD_USU_ALT")},
+                              {{vinculo[0], 0, vinculo[1], 0, vinculo[2]}});
             },
             painel);
         {

@@ -1,7 +1,5 @@
 #include "db/dialeto.h"
 
-#include "db/conexao.h"
-
 #include <algorithm>
 
 Produto ProdutoDoTipo(const QString& tipoBanco)

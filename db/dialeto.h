@@ -9,6 +9,20 @@
 #include <QString>
 #include <QStringList>
 
+// An import commits its lines in groups of up to this many (the key
+// "Linhas Por Transacao" of KIVO2.INI): one disk flush for the group
+// instead of one per line. A PostgreSQL transaction keeps the first 64
+// subtransactions (one per statement that writes) in shared memory; the
+// default stays near that for a loose-points file.
+inline constexpr int LinhasPorTransacaoPadrao = 50;
+// SQLite's default (Dialeto::linhasPorTransacaoPadrao): the database is a
+// file of this machine with no subtransactions to keep, and each group's
+// commit writes every page its lines touched again (a customer's indexes, a
+// member's presence in the file), so fewer commits are fewer writes of the
+// same pages. The group's time limit still ends it within 0.2 s.
+inline constexpr int LinhasPorTransacaoPadraoSqlite = 500;
+inline constexpr int LinhasPorTransacaoMaximo = 1000;
+
 enum class Produto { Desconhecido, SqlServer, Oracle, PostgreSql, Sqlite };
 
 // "SQL SERVER", "ORACLE", "POSTGRESQL", "SQLITE" (upper-cased "Nome").

@@ -56,14 +56,25 @@ ResultadoBusca buscaDadosConvenio(const QString& strCNPJ, DadosConvenio& dados)
 
 namespace {
 
+// The look-up's text up to its condition, built once per product: it runs
+// for every line of a members file.
+QString inicioTitulares()
+{
+    static QHash<Produto, QString> textos;
+    const Produto produto = Global().Conexao.produto();
+    auto i = textos.constFind(produto);
+    if (i == textos.cend())
+        i = textos.insert(produto, QStringLiteral("Select ") + CamposTitulares() + QStringLiteral(" From ") + TabelasTitulares()
+                                       + QStringLiteral(" Where "));
+    return *i;
+}
+
 // The agreement's members holding the registration number, with their names.
 bool titularesMatricula(qint64 CodConv, const QString& Matricula, Registros& rs)
 {
     // Names are compared here, not in the statement: the folding of a name
     // is this program's own, the same on every product.
-    const ComandoSql sql = ComandoSql(QStringLiteral("Select ") + CamposTitulares() + QStringLiteral(" From ") + TabelasTitulares()
-                                      + QStringLiteral(" Where "))
-        + CondicaoTitulares(CodConv, Matricula);
+    const ComandoSql sql = ComandoSql(inicioTitulares()) + CondicaoTitulares(CodConv, Matricula);
     rs.limpar();
     return ConsultarSql(sql, rs);
 }

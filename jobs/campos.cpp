@@ -2,6 +2,7 @@
 
 #include "db/operador.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -98,15 +99,23 @@ QString RetiraCaracteresEspeciais(const QString& texto)
     // Every replacement maps one character to one character and none of the
     // results is searched for by a later row, so a single pass over the text
     // gives the same result as the 38 passes in order.
+    const auto substituto = [](QChar c) -> char16_t {
+        // Letters, digits and blanks, most of any name, are never replaced.
+        if (c.unicode() < 0x80 && (c.isLetterOrNumber() || c == u' '))
+            return 0;
+        for (const auto& [de, para] : tabela)
+            if (c.unicode() == de)
+                return para;
+        return 0;
+    };
+    // A text with nothing to replace is handed back shared, not copied.
+    const auto primeiro = std::find_if(texto.cbegin(), texto.cend(), [&](QChar c) { return substituto(c) != 0; });
+    if (primeiro == texto.cend())
+        return texto;
     QString r = texto;
-    for (QChar& c : r) {
-        for (const auto& [de, para] : tabela) {
-            if (c.unicode() == de) {
-                c = QChar(para);
-                break;
-            }
-        }
-    }
+    for (qsizetype i = primeiro - texto.cbegin(); i < r.size(); ++i)
+        if (const char16_t para = substituto(r[i]))
+            r[i] = QChar(para);
     return r;
 }
 

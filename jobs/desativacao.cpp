@@ -301,7 +301,7 @@ bool ListarConveniadosAusentes(qint64 convenio, qint64 importacao, const QSet<QS
             continue;
         c.matricula = EhNulo(rs.campo(1)) ? QString() : rs.campo(1).toString().trimmed();
         c.nome = EhNulo(rs.campo(2)) ? QString() : rs.campo(2).toString().trimmed();
-        ausentes.append(c);
+        ausentes.append(std::move(c));
     }
     std::stable_sort(ausentes.begin(), ausentes.end(),
                      [](const ConveniadoDesativado& a, const ConveniadoDesativado& b) { return a.codigo < b.codigo; });

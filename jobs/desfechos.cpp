@@ -9,6 +9,16 @@ ContagemDesfechos g_confirmados;
 ContagemDesfechos g_pendentes;
 qsizetype g_textosNovosPendentes = 0; // pending texts the confirmed counts do not have
 
+// An agreement's dismissal lists tens of thousands of members; added to an
+// empty list it is shared, not copied member by member.
+void acrescentarDesativados(QList<ConveniadoDesativado>& lista, const QList<ConveniadoDesativado>& mais)
+{
+    if (lista.isEmpty())
+        lista = mais;
+    else
+        lista += mais;
+}
+
 } // namespace
 
 QList<Desfecho> TodosDesfechos()
@@ -62,7 +72,7 @@ void ContagemDesfechos::somar(const ContagemDesfechos& outra)
     for (auto i = outra.ocorrencias.cbegin(); i != outra.ocorrencias.cend(); ++i)
         contarOcorrencia(i.key(), i.value());
     outrasOcorrencias += outra.outrasOcorrencias;
-    desativados += outra.desativados;
+    acrescentarDesativados(desativados, outra.desativados);
 }
 
 void ContagemDesfechos::contarOcorrencia(const QString& texto, qint64 quantos)
@@ -147,7 +157,7 @@ void RegistrarDesativados(const QList<ConveniadoDesativado>& conveniados)
     if (conveniados.isEmpty())
         return;
     g_pendentes.desfechos[Desfecho::ConveniadoDesativado] += conveniados.size();
-    g_pendentes.desativados += conveniados;
+    acrescentarDesativados(g_pendentes.desativados, conveniados);
 }
 
 void IniciarContagemDesfechos()

@@ -25,6 +25,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <algorithm>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -62,6 +63,14 @@ QString TextoSeguroTerminal(const QString& texto, bool quebras)
     // A file name, a name read from a file or from the database may hold
     // control characters (an escape sequence would retitle or clear the
     // operator's terminal): they are shown as \xNN.
+    const auto escapar = [quebras](QChar c) {
+        return (c.unicode() < 0x20 && !(quebras && c == u'\n')) || c.unicode() == 0x7f
+            || (c.unicode() >= 0x80 && c.unicode() < 0xa0);
+    };
+    // Nearly every text is clean: it goes out as it is, without a copy (a
+    // dismissal prints one line per member).
+    if (std::none_of(texto.cbegin(), texto.cend(), escapar))
+        return texto;
     QString r;
     r.reserve(texto.size());
     for (const QChar c : texto) {

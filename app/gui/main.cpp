@@ -1,5 +1,6 @@
 // importa-conveniado: the import window.
 #include "db/estado.h"
+#include "db/memoria.h"
 #include "db/operador.h"
 #include "services/trataerro.h"
 #include "shell/frm_imp_conveniado.h"
@@ -31,6 +32,7 @@ const char* const Ajuda =
 
 int main(int argc, char** argv)
 {
+    prepararMemoriaDoProcesso();
     // Answered before the window system is touched, so they work on a
     // machine without a display too.
     for (int i = 1; i < argc; ++i) {

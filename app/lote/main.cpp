@@ -1,5 +1,6 @@
 // importa-conveniado-lote: the import jobs without a window.
 #include "app/lote/lote.h"
+#include "db/memoria.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -9,6 +10,7 @@
 
 int main(int argc, char** argv)
 {
+    prepararMemoriaDoProcesso();
     QCoreApplication app(argc, argv);
     QTextStream saida(stdout);
     QTextStream erro(stderr);

@@ -156,6 +156,10 @@ bool ConexaoBanco::abrir(const QString& stringConexao, Produto produto)
     // A failure of the connection that was closed says nothing of this one.
     limparFalhaGrave();
     limparImpasse();
+    // Before the old connection can be closed (by the removal below or by
+    // the open): SQLite does not close a connection with statements alive.
+    esquecerPreparados();
+    m_sqlite = false;
     const Destino d = traduzir(stringConexao, produto, m_driverOdbc);
     if (!d.valido) {
         Err().definir(CodigoErro::FalhaGenerica, QStringLiteral("Conexao"),
@@ -192,6 +196,7 @@ bool ConexaoBanco::abrir(const QString& stringConexao, Produto produto)
         registrarFalha(db.lastError(), true);
         return false;
     }
+    m_sqlite = d.driver == u"QSQLITE";
     if (produto == Produto::PostgreSql) {
         // The limit is the client's (a role's default on the server would
         // cut a look-up that may run 500 seconds).
@@ -424,6 +429,7 @@ void ConexaoBanco::esquecerPreparados()
     for (auto it = m_preparados.begin(); it != m_preparados.end(); ++it)
         it->finish();
     m_preparados.clear();
+    m_comandosSqlite.esquecer();
 }
 
 void ConexaoBanco::fechar()
@@ -711,6 +717,39 @@ QSqlQuery* ConexaoBanco::preparado(const QString& texto)
     return &*m_preparados.insert(texto, q);
 }
 
+QVariantList ConexaoBanco::valoresVinculados(const ComandoSql& comando) const
+{
+    QVariantList valores;
+    valores.reserve(comando.valores().size());
+    for (const ValorSql& v : comando.valores()) {
+        if (!v.vinculado())
+            continue;
+        // SQLite keeps dates as the text the date literal writes; the
+        // servers take a real date.
+        if (m_sqlite && v.tipo() == ValorSql::Tipo::Data) {
+            QString t = v.textoLiteral();
+            if (t.size() >= 2 && t.startsWith(u'\'') && t.endsWith(u'\''))
+                t = t.mid(1, t.size() - 2);
+            valores << t;
+        } else {
+            valores << v.valor();
+        }
+    }
+    return valores;
+}
+
+bool ConexaoBanco::rodarNoSqlite(const ComandoSql& comando, Registros* tudo, QVariant* valor)
+{
+    if (!prepararComando() || recusarNoImpasse())
+        return false;
+    QSqlError erro;
+    if (m_comandosSqlite.executar(ComandosSqlite::conexaoDe(banco().driver()->handle()), comando.textoPreparado(),
+                                  valoresVinculados(comando), tudo, valor, erro))
+        return true;
+    registrarFalha(erro);
+    return false;
+}
+
 bool ConexaoBanco::rodarPreparado(const ComandoSql& comando, QSqlQuery*& q)
 {
     q = nullptr;
@@ -720,22 +759,9 @@ bool ConexaoBanco::rodarPreparado(const ComandoSql& comando, QSqlQuery*& q)
     q = preparado(texto);
     if (!q)
         return false;
-    const bool sqlite = banco().driverName() == u"QSQLITE";
-    int i = 0;
-    for (const ValorSql& v : comando.valores()) {
-        if (!v.vinculado())
-            continue;
-        // SQLite keeps dates as the text the date literal writes; the
-        // servers take a real date.
-        if (sqlite && v.tipo() == ValorSql::Tipo::Data) {
-            QString t = v.textoLiteral();
-            if (t.size() >= 2 && t.startsWith(u'\'') && t.endsWith(u'\''))
-                t = t.mid(1, t.size() - 2);
-            q->bindValue(i++, t);
-        } else {
-            q->bindValue(i++, v.valor());
-        }
-    }
+    const QVariantList valores = valoresVinculados(comando);
+    for (int i = 0; i < valores.size(); ++i)
+        q->bindValue(i, valores[i]);
     if (!executarVigiado(*q, nullptr)) {
         q->finish();
         m_preparados.remove(texto);
@@ -751,6 +777,8 @@ bool ConexaoBanco::executar(const ComandoSql& comando)
         return isolado([&] { return executar(comando); });
     if (m_executor)
         return executar(comando.literal());
+    if (m_sqlite)
+        return rodarNoSqlite(comando, nullptr, nullptr);
     QSqlQuery* q = nullptr;
     if (!rodarPreparado(comando, q))
         return false;
@@ -765,6 +793,8 @@ bool ConexaoBanco::consultar(const ComandoSql& comando, Registros& saida)
     saida.limpar();
     if (m_executor)
         return consultar(comando.literal(), saida);
+    if (m_sqlite)
+        return rodarNoSqlite(comando, &saida, nullptr);
     QSqlQuery* q = nullptr;
     if (!rodarPreparado(comando, q))
         return false;
@@ -778,6 +808,8 @@ bool ConexaoBanco::consultarValor(const ComandoSql& comando, QVariant& valor)
     valor = QVariant();
     if (m_executor)
         return consultarValor(comando.literal(), valor);
+    if (m_sqlite)
+        return rodarNoSqlite(comando, nullptr, &valor);
     QSqlQuery* q = nullptr;
     if (!rodarPreparado(comando, q))
         return false;

@@ -6,6 +6,7 @@
 // connection that is gone or unreachable is FalhaGenerica.
 
 #include "db/comandosql.h"
+#include "db/comandossqlite.h"
 #include "db/dialeto.h"
 #include "db/erro.h"
 #include "db/registros.h"
@@ -190,6 +191,13 @@ private:
     bool lerTudo(QSqlQuery& q, Registros& saida);
     void esquecerPreparados();
     bool rodarPreparado(const ComandoSql& comando, QSqlQuery*& q);
+    // The values a statement binds, in order, as the connection's product
+    // takes them.
+    QVariantList valoresVinculados(const ComandoSql& comando) const;
+    // On SQLite, a statement with bound values runs through SQLite's own
+    // interface (see db/comandossqlite.h): `tudo` gets every row, `valor`
+    // the first value.
+    bool rodarNoSqlite(const ComandoSql& comando, Registros* tudo, QVariant* valor);
     // Executes `q` (prepared, or `texto` when given) under the command
     // timeout; false with the failure in Err().
     bool executarVigiado(QSqlQuery& q, const QString* texto);
@@ -218,6 +226,8 @@ private:
     int m_linhasPorTransacao = LinhasPorTransacaoPadrao;
     Dialeto m_dialetoReal;
     QHash<QString, QSqlQuery> m_preparados;
+    ComandosSqlite m_comandosSqlite;
+    bool m_sqlite = false;
     // What a server would accept in each column of a table SQLite writes
     // to, read once per table.
     struct TipoColuna {

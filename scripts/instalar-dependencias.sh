@@ -10,7 +10,7 @@ demo=0
 PACOTES=(
     build-essential cmake ninja-build pkg-config git ccache
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-odbc
-    unixodbc unixodbc-dev libgl1-mesa-dev
+    unixodbc unixodbc-dev libsqlite3-dev libgl1-mesa-dev
 )
 if [ "$demo" -eq 0 ]; then
     # The tests: PostgreSQL through ODBC, the windows drawn without a

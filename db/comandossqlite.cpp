@@ -25,10 +25,9 @@ QSqlError erroSqlite(sqlite3* conexao, const char* texto, QSqlError::ErrorType t
                      QString::number(codigo));
 }
 
-bool vincularTexto(sqlite3_stmt* comando, int posicao, const QString& texto)
+int vincularTexto(sqlite3_stmt* comando, int posicao, const QString& texto)
 {
-    return sqlite3_bind_text16(comando, posicao, texto.utf16(), int(texto.size() * sizeof(QChar)), SQLITE_TRANSIENT)
-        == SQLITE_OK;
+    return sqlite3_bind_text16(comando, posicao, texto.utf16(), int(texto.size() * sizeof(QChar)), SQLITE_TRANSIENT);
 }
 
 // A value bound as the driver binds it: by its type, text for the types
@@ -51,12 +50,11 @@ int vincular(sqlite3_stmt* comando, int posicao, const QVariant& valor)
     case QMetaType::LongLong:
         return sqlite3_bind_int64(comando, posicao, valor.toLongLong());
     case QMetaType::QDateTime:
-        return vincularTexto(comando, posicao, valor.toDateTime().toString(Qt::ISODateWithMs)) ? SQLITE_OK : SQLITE_NOMEM;
+        return vincularTexto(comando, posicao, valor.toDateTime().toString(Qt::ISODateWithMs));
     case QMetaType::QTime:
-        return vincularTexto(comando, posicao, valor.toTime().toString(QStringLiteral("hh:mm:ss.zzz"))) ? SQLITE_OK
-                                                                                                        : SQLITE_NOMEM;
+        return vincularTexto(comando, posicao, valor.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
     default:
-        return vincularTexto(comando, posicao, valor.toString()) ? SQLITE_OK : SQLITE_NOMEM;
+        return vincularTexto(comando, posicao, valor.toString());
     }
 }
 
@@ -141,7 +139,6 @@ void ComandosSqlite::esquecer()
     for (sqlite3_stmt* comando : std::as_const(m_comandos))
         sqlite3_finalize(comando);
     m_comandos.clear();
-    m_conexao = nullptr;
 }
 
 void ComandosSqlite::descartar(const QString& texto)
@@ -161,10 +158,8 @@ sqlite3_stmt* ComandosSqlite::preparado(sqlite3* conexao, const QString& texto, 
         return comando;
     // A run uses a few dozen shapes; a caller that builds unbounded shapes
     // must not make the cache grow without end.
-    if (m_comandos.size() >= 256) {
+    if (m_comandos.size() >= 256)
         esquecer();
-        m_conexao = conexao;
-    }
     sqlite3_stmt* comando = nullptr;
     const void* resto = nullptr;
     const QString sql = comMarcasNomeadas(texto);

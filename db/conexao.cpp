@@ -187,7 +187,6 @@ bool ConexaoBanco::abrir(const QString& stringConexao, Produto produto)
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
     else
         db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=30"));
-    esquecerPreparados();
     m_executor = nullptr;
     m_dialeto = Dialeto(produto);
     m_nivelTransacao = 0;

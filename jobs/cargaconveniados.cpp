@@ -792,7 +792,7 @@ private:
             } else if (const ResultadoBusca vinculo = LerVinculoCliente(l.cliente, l.vinculo); vinculo.falhou()) {
                 return FalhaNaConsulta(vinculo);
             }
-            l.limite = l.vinculo.credito;
+            l.limite = l.vinculo.credito();
             if (lido)
                 if (const auto noConvenio = m_vinculosNoConvenio.constFind({m_convenio.codigo, l.cliente});
                     noConvenio != m_vinculosNoConvenio.cend())

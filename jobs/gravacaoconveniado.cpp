@@ -139,12 +139,10 @@ VinculoCliente VinculoDeLinha(const QVariantList& linha)
     VinculoCliente v;
     v.convenio = qint64(ValorNumerico(linha.value(0)));
     v.debito = ValorNumerico(linha.value(1));
-    // A null limit counts as none, and is kept apart as null: the credit
-    // UPDATE still writes one.
-    if (const QVariant c = linha.value(2); !EhNulo(c)) {
+    // A null limit is kept apart as null: the credit UPDATE still writes
+    // one.
+    if (const QVariant c = linha.value(2); !EhNulo(c))
         v.creditoGuardado = ValorNumerico(c);
-        v.credito = *v.creditoGuardado;
-    }
     v.situacao = qint64(ValorNumerico(linha.value(3)));
     if (const QVariant u = linha.value(4); !EhNulo(u))
         v.usuarioAlteracao = qint64(ValorNumerico(u));
@@ -209,8 +207,8 @@ bool CorrigirConveniado(LinhaConveniado& l)
     }
 
     l.limite = l.registro.limite;
-    if (!l.modoCartao && l.sobrepor && !(l.registro.limite > l.vinculo.credito))
-        l.limite = l.vinculo.credito;
+    if (!l.modoCartao && l.sobrepor && !(l.registro.limite > l.vinculo.credito()))
+        l.limite = l.vinculo.credito();
 
     const ComandoSql condicaoVinculo = CondicaoVinculoNoConvenio(a, l.cliente);
     bool existe = l.vinculoNoConvenioLido == 1;

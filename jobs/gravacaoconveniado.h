@@ -45,11 +45,12 @@ enum class FormaCnpj {
 struct VinculoCliente {
     qint64 convenio = 0; // 0: no link
     double debito = 0;
-    double credito = 0;
     qint64 situacao = 0; // STS_CRED: 1 dismissed, 0 active
     // VLR_CRED and CD_USU_ALT as stored; none when null or not read.
     std::optional<double> creditoGuardado;
     std::optional<qint64> usuarioAlteracao;
+    // The limit as the rules weigh it: a null one counts as none.
+    double credito() const { return creditoGuardado.value_or(0); }
 };
 
 // What the line's writes work on and hand back to the line flow.

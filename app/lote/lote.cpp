@@ -74,9 +74,7 @@ QString TextoSeguroTerminal(const QString& texto, bool quebras)
     QString r;
     r.reserve(texto.size());
     for (const QChar c : texto) {
-        if (quebras && c == u'\n')
-            r += c;
-        else if (c.unicode() < 0x20 || c.unicode() == 0x7f || (c.unicode() >= 0x80 && c.unicode() < 0xa0))
+        if (escapar(c))
             r += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
         else
             r += c;
